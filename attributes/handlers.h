@@ -1,0 +1,15 @@
+// The field handlers: each turns one directory entry into attributes and comment lines.
+#pragma once
+
+#include "exif/tiff.h"
+#include "plugin/ac_record.h"
+
+namespace exifac {
+
+using Handler = void (*)(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+
+// IFD0 and its chain.
+void addModel(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+void addArtist(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+
+}  // namespace exifac

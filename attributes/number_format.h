@@ -1,0 +1,25 @@
+// Number texts of the attributes, written without the platform's printf so that every build
+// prints the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace exifac {
+
+// The longest text any of these writes: a sign, 309 integer digits, a point and two decimals.
+constexpr std::size_t kNumberChars = 320;
+
+// "%1.1f" (decimals 1) or "%1.2f" (decimals 2): the exact decimal value of `value`, rounded to
+// 17 significant digits, then to `decimals` places; in both steps a first dropped digit of 5 or
+// more rounds the magnitude up. "inf", "-inf" and "nan" for the values that have no digits.
+// Returns the number of characters written to `out`, with no terminating zero.
+std::size_t formatFixed(char* out, double value, int decimals);
+
+// The integer part of a non-negative `value` with all its exact digits; "inf" for infinity.
+std::size_t formatWhole(char* out, double value);
+
+// "%u".
+std::size_t formatUnsigned(char* out, std::uint32_t value);
+
+}  // namespace exifac

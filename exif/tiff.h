@@ -1,0 +1,58 @@
+// The bounded view of the Exif data and the TIFF readers that every handler shares.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace exifac {
+
+// A run of bytes that nothing may read past. Offsets are 64-bit so that no sum taken from the
+// file can wrap, on 32-bit builds either.
+struct ByteView {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+
+  // The `length` bytes at `offset`, or null when they do not all lie inside the view.
+  const std::uint8_t* at(std::uint64_t offset, std::uint64_t length) const {
+    return offset <= size && length <= size - offset ? data + offset : nullptr;
+  }
+  // Everything from `offset` to the end, empty when `offset` lies outside.
+  ByteView from(std::uint64_t offset) const {
+    return offset <= size ? ByteView{data + offset, static_cast<std::size_t>(size - offset)}
+                          : ByteView{};
+  }
+};
+
+inline std::uint16_t readU16(const std::uint8_t* p, bool bigEndian) {
+  return static_cast<std::uint16_t>(bigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t readU32(const std::uint8_t* p, bool bigEndian) {
+  return bigEndian ? (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                         (std::uint32_t{p[2]} << 8) | p[3]
+                   : (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) |
+                         (std::uint32_t{p[1]} << 8) | p[0];
+}
+
+// One 12-byte directory entry, decoded.
+struct IfdEntry {
+  std::uint16_t tag;
+  std::uint32_t type;
+  std::uint32_t count;
+  std::uint8_t rawValue[4];  // the value field as stored, never byte-swapped
+  std::uint32_t value;       // the same bytes as a number in the file's byte order
+};
+
+struct WalkLog;
+
+// The TIFF structure being read: its bytes, from the first byte of the header to the end of the
+// data, and the log of what the walk of this request has already visited.
+struct Tiff {
+  ByteView bytes;
+  WalkLog* walked;
+};
+
+// Decodes the entry at `offset` from the TIFF header; false when its 12 bytes lie outside.
+bool readIfdEntry(IfdEntry& entry, const Tiff& tiff, std::uint64_t offset, bool bigEndian);
+
+}  // namespace exifac

@@ -1,0 +1,28 @@
+// The result record handed to the host, and the only operations that fill and free it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "exifac.h"
+
+struct Att {
+  char* name;     // never null, never empty
+  char* catPath;  // null when none was given or its copy found no memory
+};
+
+struct AC {
+  std::uint32_t attNum;  // entries in atts
+  Att* atts;             // exactly attNum entries; null while attNum is 0
+  char* comment;         // lines joined by CR LF; null while no line was appended
+  std::size_t commentLength;
+};
+
+namespace exifac {
+
+// Both copy what they are given and drop the one addition when memory runs out.
+void acAddAtt(AC& ac, const char* name, const char* catPath);
+void acAppendComment(AC& ac, const char* line);
+void acFree(AC* ac);
+
+}  // namespace exifac
