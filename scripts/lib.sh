@@ -1,0 +1,27 @@
+# Shared by the run and test scripts: package installation and the build.
+# shellcheck shell=bash
+
+# Installs the Debian packages that are not there yet (as root, or through sudo).
+install_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
+
+BASE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev)
+
+# Configures and builds the native tree in `$1` with the remaining arguments given to CMake.
+build_tree() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
