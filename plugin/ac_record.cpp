@@ -7,17 +7,37 @@
 namespace exifac {
 namespace {
 
-// A heap copy of `text` (length known) with its zero byte, or null when memory runs out.
-char* copyText(const char* text, std::size_t length) {
+bool fitsBudget(const AC& ac, std::size_t bytes) {
+  return bytes <= kMaxRecordBytes - ac.heldBytes;
+}
+
+// A heap copy of `text` (length known) with its zero byte, held by the record, or null when
+// memory or the budget runs out.
+char* copyText(AC& ac, const char* text, std::size_t length) {
+  if (!fitsBudget(ac, length + 1)) return nullptr;
   auto* copy = static_cast<char*>(heapAlloc(length + 1));
-  if (copy != nullptr) std::memcpy(copy, text, length + 1);
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, text, length + 1);
+  ac.heldBytes += length + 1;
   return copy;
 }
 
-// Grows the array by one entry; null when memory runs out, leaving the old array valid.
+// Frees a copy that no entry took.
+void dropText(AC& ac, char* text) {
+  if (text == nullptr) return;
+  ac.heldBytes -= std::strlen(text) + 1;
+  heapFree(text);
+}
+
+// Grows the array by one entry; null when memory or the budget runs out, leaving the old array
+// valid.
 Att* growAtts(AC& ac) {
-  if (ac.attNum == 0) return static_cast<Att*>(heapZeroAlloc(sizeof(Att)));
-  return static_cast<Att*>(heapResize(ac.atts, (std::size_t{ac.attNum} + 1) * sizeof(Att)));
+  if (!fitsBudget(ac, sizeof(Att))) return nullptr;
+  void* atts = ac.attNum == 0
+                   ? heapZeroAlloc(sizeof(Att))
+                   : heapResize(ac.atts, (std::size_t{ac.attNum} + 1) * sizeof(Att));
+  if (atts != nullptr) ac.heldBytes += sizeof(Att);
+  return static_cast<Att*>(atts);
 }
 
 }  // namespace
@@ -25,14 +45,16 @@ Att* growAtts(AC& ac) {
 void acAddAtt(AC& ac, const char* name, const char* catPath) {
   const std::size_t nameLength = std::strlen(name);
   if (nameLength == 0) return;
-  char* nameCopy = copyText(name, nameLength);
+  char* nameCopy = copyText(ac, name, nameLength);
   if (nameCopy == nullptr) return;
   char* pathCopy = nullptr;
-  if (catPath != nullptr && catPath[0] != '\0') pathCopy = copyText(catPath, std::strlen(catPath));
+  if (catPath != nullptr && catPath[0] != '\0') {
+    pathCopy = copyText(ac, catPath, std::strlen(catPath));
+  }
   Att* atts = growAtts(ac);
   if (atts == nullptr) {
-    heapFree(nameCopy);
-    heapFree(pathCopy);
+    dropText(ac, nameCopy);
+    dropText(ac, pathCopy);
     return;
   }
   ac.atts = atts;
@@ -44,13 +66,15 @@ void acAppendComment(AC& ac, const char* line) {
   if (line == nullptr || line[0] == '\0') return;
   const std::size_t lineLength = std::strlen(line);
   if (ac.comment == nullptr) {
-    ac.comment = copyText(line, lineLength);
+    ac.comment = copyText(ac, line, lineLength);
     ac.commentLength = ac.comment != nullptr ? lineLength : 0;
     return;
   }
+  if (!fitsBudget(ac, lineLength + 2)) return;
   const std::size_t length = ac.commentLength + 2 + lineLength;
   auto* comment = static_cast<char*>(heapResize(ac.comment, length + 1));
   if (comment == nullptr) return;
+  ac.heldBytes += lineLength + 2;
   comment[ac.commentLength] = '\r';
   comment[ac.commentLength + 1] = '\n';
   std::memcpy(comment + ac.commentLength + 2, line, lineLength + 1);

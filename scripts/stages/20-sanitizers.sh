@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Every test of the project (unit, corpus, regressions, threads, work bounds, memory exhaustion)
+# built with clang under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+# packages: clang libclang-rt-14-dev
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib.sh
+CC=clang CXX=clang++ build_tree build/asan -DEXIFAC_SANITIZE=address,undefined
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build/asan --output-on-failure -j "$(nproc)"

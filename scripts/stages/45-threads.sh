@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The whole suite, its many-threads corpus test included, under ThreadSanitizer (clang).
+# packages: clang libclang-rt-14-dev
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib.sh
+CC=clang CXX=clang++ build_tree build/tsan -DEXIFAC_SANITIZE=thread
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$(nproc)"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The values that libexiv2 reads from every real camera file against the plug-in's texts.
+# packages: libexiv2-dev
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib.sh
+build_tree build/peers -DEXIFAC_PEER_TESTS=ON
+ctest --test-dir build/peers -R exiv2_peer --output-on-failure

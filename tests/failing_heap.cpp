@@ -1,0 +1,63 @@
+#include "tests/failing_heap.h"
+
+#include <cstdlib>
+
+#include "plugin/heap.h"
+
+namespace exifac {
+namespace {
+
+std::size_t refused = 0;
+std::size_t asked = 0;
+std::size_t held = 0;
+
+// Counts one allocation; false when it is the one to refuse.
+bool grant() {
+  return ++asked != refused;
+}
+
+}  // namespace
+
+void* heapAlloc(std::size_t bytes) {
+  void* block = grant() ? std::malloc(bytes) : nullptr;
+  held += block != nullptr ? 1 : 0;
+  return block;
+}
+
+void* heapZeroAlloc(std::size_t bytes) {
+  void* block = grant() ? std::calloc(1, bytes) : nullptr;
+  held += block != nullptr ? 1 : 0;
+  return block;
+}
+
+void* heapResize(void* block, std::size_t bytes) {
+  if (!grant()) return nullptr;
+  void* resized = std::realloc(block, bytes);
+  if (block == nullptr && resized != nullptr) ++held;
+  return resized;
+}
+
+void heapFree(void* block) {
+  if (block == nullptr) return;
+  --held;
+  std::free(block);
+}
+
+namespace test {
+
+void refuseAllocation(std::size_t k) {
+  refused = k;
+  asked = 0;
+  held = 0;
+}
+
+bool refusalReached() {
+  return refused != 0 && asked >= refused;
+}
+
+std::size_t blocksHeld() {
+  return held;
+}
+
+}  // namespace test
+}  // namespace exifac

@@ -1,0 +1,148 @@
+// Runs a rich file once for every allocation that building its record asks for, refusing that
+// one allocation: each run gives a consistent record that differs from the full one exactly as
+// the drop rules say, and leaves no block behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugin/ac_record.h"
+#include "tests/failing_heap.h"
+#include "tests/support/cp932.h"
+#include "tests/support/exif_fixture.h"
+#include "tests/support/record.h"
+
+namespace exifac::test {
+namespace {
+
+// Every field, two of them with texts that outgrow the stack label buffer.
+Bytes richFile() {
+  ExifFixture f;
+  f.ifd0Chain = {{text(272, "Camera-1"), text(315, std::string(300, 'a')), exifPointer()}};
+  f.exifChain = {{rational(33434, 10, 1250), rational(33437, 28, 10), shorts(34855, {200}),
+                  text(36867, "2014:12:30 01:02:18"), srational(37377, 697, 100),
+                  srational(37377, -700, 1), rational(37378, 3, 1), rational(37386, 500, 10),
+                  bytesAt(37510, 7, 16, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'G', 'o', 'o', 'd', ' ',
+                                         'd', 'a', 'y'})}};
+  return f.jpeg();
+}
+
+std::vector<std::string> lines(const Record& r) {
+  std::vector<std::string> out;
+  const std::string comment = r.comment.value_or("");
+  for (std::size_t start = 0; start < comment.size();) {
+    const std::size_t end = std::min(comment.find("\r\n", start), comment.size());
+    out.push_back(comment.substr(start, end - start));
+    start = end + 2;
+  }
+  return out;
+}
+
+template <typename T>
+std::vector<T> without(std::vector<T> items, std::size_t i, std::size_t n = 1) {
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(i),
+              items.begin() + static_cast<std::ptrdiff_t>(i + n));
+  return items;
+}
+
+// How a record differs from the full one by a single dropped addition.
+enum class Drop { Attribute, CategoryPath, Line, AttributeAndItsLine, UserCommentLines };
+using Outcome = std::pair<Drop, std::size_t>;
+
+std::ostream& operator<<(std::ostream& out, Drop drop) {
+  const char* const names[] = {"attribute", "category path", "line", "attribute and its line",
+                               "user comment lines"};
+  return out << names[static_cast<int>(drop)];
+}
+
+bool classify(const Record& full, const Record& r, Outcome& outcome) {
+  const std::vector<std::string> fullLines = lines(full), rLines = lines(r);
+  const std::size_t atts = full.atts.size(), lineCount = fullLines.size();
+  for (std::size_t i = 0; i < atts; ++i) {
+    std::vector<Attribute> noPath = full.atts;
+    noPath[i].catPath.reset();
+    if (r.atts == noPath && rLines == fullLines) outcome = {Drop::CategoryPath, i};
+    if (r.atts != without(full.atts, i)) continue;
+    if (rLines == fullLines) outcome = {Drop::Attribute, i};
+    for (std::size_t j = 0; j < lineCount; ++j) {
+      if (fullLines[j] == full.atts[i].name && rLines == without(fullLines, j))
+        outcome = {Drop::AttributeAndItsLine, i};
+    }
+  }
+  for (std::size_t j = 0; j < lineCount && r.atts == full.atts; ++j) {
+    if (rLines == without(fullLines, j)) outcome = {Drop::Line, j};
+    if (fullLines[j] == cp932("(Exif)[コメント]:") && j + 1 < lineCount &&
+        rLines == without(fullLines, j, 2))
+      outcome = {Drop::UserCommentLines, j};
+  }
+  return outcome.second != SIZE_MAX;
+}
+
+// The record as a host sees it, after checking the layout's invariants; releases it.
+Record takeChecked(AC* ac) {
+  if (ac != nullptr) {
+    EXPECT_EQ(ac->atts == nullptr, ac->attNum == 0);
+    for (std::uint32_t i = 0; i < ac->attNum; ++i) {
+      EXPECT_GT(std::strlen(ac->atts[i].name), 0u);
+      EXPECT_TRUE(ac->atts[i].catPath == nullptr || ac->atts[i].catPath[0] != '\0');
+    }
+    if (ac->comment != nullptr) {
+      EXPECT_EQ(std::strlen(ac->comment), ac->commentLength);
+    }
+  }
+  return takeRecord(ac);
+}
+
+Record build(const Bytes& file) {
+  PIState state{};
+  state.flags = PI_FLAG_SIZE;
+  state.size = static_cast<std::uint32_t>(file.size());
+  state.data = file.data();
+  return takeChecked(acGetAC(&state, nullptr));
+}
+
+TEST(MemoryExhaustion, EachRefusedAllocationDropsOneAdditionAndLeaksNothing) {
+  const Bytes file = richFile();
+  refuseAllocation(0);
+  const Record full = build(file);
+  ASSERT_EQ(blocksHeld(), 0u);
+  ASSERT_EQ(full.atts.size(), 15u) << full;
+
+  std::set<Outcome> seen;
+  std::size_t k = 1;
+  for (;; ++k) {
+    refuseAllocation(k);
+    const Record r = build(file);
+    EXPECT_EQ(blocksHeld(), 0u) << "allocation " << k;
+    if (!refusalReached()) {
+      EXPECT_EQ(r, full) << "allocation " << k;
+      break;
+    }
+    if (k == 1) {
+      EXPECT_FALSE(r.present) << "the record itself was refused";
+      continue;
+    }
+    Outcome outcome{Drop::Attribute, SIZE_MAX};
+    EXPECT_TRUE(classify(full, r, outcome)) << "allocation " << k << ": " << r;
+    seen.insert(outcome);
+  }
+
+  std::set<Outcome> expected;
+  const std::vector<std::string> fullLines = lines(full);
+  for (std::size_t i = 0; i < full.atts.size(); ++i) {
+    expected.insert({Drop::CategoryPath, i});
+    // A name of 256 bytes or more was built on the heap; its refusal drops the line too.
+    if (full.atts[i].name.size() >= 256) expected.insert({Drop::AttributeAndItsLine, i});
+    expected.insert({Drop::Attribute, i});
+  }
+  for (std::size_t j = 0; j < fullLines.size(); ++j) expected.insert({Drop::Line, j});
+  expected.insert({Drop::UserCommentLines, fullLines.size() - 2});
+  EXPECT_EQ(seen, expected) << k << " allocations";
+}
+
+}  // namespace
+}  // namespace exifac::test

@@ -1,0 +1,56 @@
+// Files built to be expensive stay cheap: the walk stops at its bounds and the record keeps
+// within its budget, however the file multiplies its entries and texts. Their cost in time is
+// shown by bench/worst_case_bench.cpp.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "exif/ifd_walk.h"
+#include "plugin/ac_record.h"
+#include "tests/support/costly_files.h"
+#include "tests/support/cp932.h"
+#include "tests/support/record.h"
+
+namespace exifac::test {
+namespace {
+
+std::size_t recordBytes(const Record& r) {
+  std::size_t bytes = r.comment.value_or("").size() + 1;
+  for (const Attribute& a : r.atts) {
+    bytes += a.name.size() + 1 + sizeof(Att);
+    if (a.catPath) bytes += a.catPath->size() + 1;
+  }
+  return bytes;
+}
+
+TEST(WorkBounds, CostlyFilesGiveBoundedRecords) {
+  const std::string inlineModel = cp932("(Exif)[カメラ名]:") + "ab";
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::size_t atts;  // how many attributes the bounds let through
+  };
+  const Case cases[] = {
+      {"65535 entries in one directory", wideDirectory(65535), 0},
+      {"a chain of 1000 directories that loops", loopingChain(1000), WalkLog::kMaxDirectories},
+      {"255 directories pointing at one Exif IFD of 60000 entries", sharedExifIfd(255), 255},
+      {"15000 entries pointing at one text without a zero byte", unterminatedText(15000, 70000), 0},
+  };
+  for (const Case& c : cases) {
+    const Record r = runBytes(c.file);
+    ASSERT_TRUE(r.present) << c.what;
+    EXPECT_LE(recordBytes(r), kMaxRecordBytes) << c.what;
+    if (c.atts != 0) {
+      EXPECT_EQ(r.atts.size(), c.atts) << c.what;
+    }
+  }
+}
+
+TEST(WorkBounds, ATextWithoutZeroByteRunsToTheEndOfTheData) {
+  const Record r = runBytes(unterminatedText(1, 5000));
+  ASSERT_EQ(r.atts.size(), 1u);
+  EXPECT_EQ(r.atts[0].name, cp932("(Exif)[カメラ名]:") + std::string(5000, 'x'));
+}
+
+}  // namespace
+}  // namespace exifac::test
