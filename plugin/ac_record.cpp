@@ -33,9 +33,8 @@ void dropText(AC& ac, char* text) {
 // valid.
 Att* growAtts(AC& ac) {
   if (!fitsBudget(ac, sizeof(Att))) return nullptr;
-  void* atts = ac.attNum == 0
-                   ? heapZeroAlloc(sizeof(Att))
-                   : heapResize(ac.atts, (std::size_t{ac.attNum} + 1) * sizeof(Att));
+  void* atts = ac.attNum == 0 ? heapZeroAlloc(sizeof(Att))
+                              : heapResize(ac.atts, (std::size_t{ac.attNum} + 1) * sizeof(Att));
   if (atts != nullptr) ac.heldBytes += sizeof(Att);
   return static_cast<Att*>(atts);
 }

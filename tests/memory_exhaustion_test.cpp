@@ -19,15 +19,16 @@
 namespace exifac::test {
 namespace {
 
-// Every field, two of them with texts that outgrow the stack label buffer.
+// Every field; the author, a shutter speed and the user comment outgrow the stack label buffer.
 Bytes richFile() {
+  Bytes userComment(8 + 300, 'c');
+  std::memcpy(userComment.data(), "ASCII\0\0\0", 8);
   ExifFixture f;
   f.ifd0Chain = {{text(272, "Camera-1"), text(315, std::string(300, 'a')), exifPointer()}};
   f.exifChain = {{rational(33434, 10, 1250), rational(33437, 28, 10), shorts(34855, {200}),
                   text(36867, "2014:12:30 01:02:18"), srational(37377, 697, 100),
                   srational(37377, -700, 1), rational(37378, 3, 1), rational(37386, 500, 10),
-                  bytesAt(37510, 7, 16, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'G', 'o', 'o', 'd', ' ',
-                                         'd', 'a', 'y'})}};
+                  bytesAt(37510, 7, static_cast<std::uint32_t>(userComment.size()), userComment)}};
   return f.jpeg();
 }
 
