@@ -8,15 +8,18 @@
 namespace exifac {
 
 // The longest text any of these writes: a sign, 309 integer digits, a point and two decimals.
+// Each writes to `out`, which must hold kNumberChars bytes, and allocates nothing.
 constexpr std::size_t kNumberChars = 320;
 
 // "%1.1f" (decimals 1) or "%1.2f" (decimals 2): the exact decimal value of `value`, rounded to
 // 17 significant digits, then to `decimals` places; in both steps a first dropped digit of 5 or
 // more rounds the magnitude up. "inf", "-inf" and "nan" for the values that have no digits.
+// A minus sign exactly when the sign bit is set, so "-0.0" and "-0.00" too.
 // Returns the number of characters written to `out`, with no terminating zero.
 std::size_t formatFixed(char* out, double value, int decimals);
 
-// The integer part of a non-negative `value` with all its exact digits; "inf" for infinity.
+// The integer part of a non-negative `value` (not NaN) with all its exact digits; "inf" for
+// infinity.
 std::size_t formatWhole(char* out, double value);
 
 // "%u".

@@ -31,10 +31,10 @@ extern "C" {
 /* The host's request for one file. On 32-bit targets the offsets are 0, 4, 8, 12 and 44. */
 typedef struct PIState {
   uint32_t flags;
-  const char* path;            /* zero-terminated, system code page; read only when data is null */
-  uint32_t size;               /* the file's length in bytes */
-  unsigned char hostData[32];  /* the host's own; never read by the plug-in */
-  const void* data;            /* the file's bytes in memory, or null to open path */
+  const char* path;           /* zero-terminated, system code page; read only when data is null */
+  uint32_t size;              /* the file's length in bytes */
+  unsigned char hostData[32]; /* the host's own; never read by the plug-in */
+  const void* data;           /* the file's bytes in memory, or null to open path */
 } PIState;
 
 /* The result record; its layout is the plug-in's own. */

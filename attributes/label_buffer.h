@@ -1,0 +1,38 @@
+// The working text of one attribute: label and value, built on the stack and moved to the heap
+// only when a value outgrows the usual 256 bytes, so that no text is ever cut.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "plugin/ac_record.h"
+
+namespace exifac {
+
+class LabelBuffer {
+ public:
+  LabelBuffer() { inline_[0] = '\0'; }
+  LabelBuffer(const LabelBuffer&) = delete;
+  LabelBuffer& operator=(const LabelBuffer&) = delete;
+  ~LabelBuffer();
+
+  void append(const char* bytes, std::size_t length);
+  void append(const char* text) { append(text, std::strlen(text)); }
+  // The zero-terminated text, or null when memory ran out while it grew.
+  const char* text() const { return failed_ ? nullptr : text_; }
+
+ private:
+  bool reserve(std::size_t length);
+
+  char inline_[256];
+  char* text_ = inline_;
+  std::size_t length_ = 0;
+  std::size_t capacity_ = sizeof(inline_);
+  bool failed_ = false;
+};
+
+// Adds the text as an attribute under `catPath` and as a comment line; a text that found no
+// memory adds neither.
+void addAttributeAndLine(AC& ac, const LabelBuffer& label, const char* catPath);
+
+}  // namespace exifac

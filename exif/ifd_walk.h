@@ -1,0 +1,32 @@
+// The directory walkers: IFD0 with its chain, and the Exif IFD with its chain, each dispatching
+// the entries whose tags it knows to their handlers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "exif/tiff.h"
+#include "plugin/ac_record.h"
+
+namespace exifac {
+
+// What one request's walk has spent: the directories entered, so that no chain can loop, and
+// the entries read, so that no file can make the walk long.
+struct WalkLog {
+  static constexpr std::size_t kMaxDirectories = 256;
+  static constexpr std::uint32_t kMaxEntries = 65536;
+
+  std::uint32_t directories[kMaxDirectories];
+  std::size_t directoryCount = 0;
+  std::uint32_t entriesLeft = kMaxEntries;
+
+  // False when the directory was entered before or the log is full.
+  bool enter(std::uint32_t offset);
+  // False when the budget of entries is spent.
+  bool takeEntry();
+};
+
+void walkIfd0(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian);
+void walkExifIfd(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian);
+
+}  // namespace exifac

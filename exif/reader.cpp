@@ -1,0 +1,46 @@
+#include "exif/reader.h"
+
+#include "exif/exif_locator.h"
+#include "exif/ifd_walk.h"
+#include "platform/file_view.h"
+#include "plugin/ac_record.h"
+#include "plugin/heap.h"
+
+namespace exifac {
+namespace {
+
+constexpr std::uint32_t kSmallestFile = 12;
+
+bool hasFlag(const PIState& request, std::uint32_t flag) {
+  return (request.flags & flag) != 0;
+}
+
+}  // namespace
+
+AC* buildACFromBytes(ByteView bytes) {
+  ExifLocation exif;
+  if (!findExifTiff(bytes, exif)) return nullptr;
+  auto* ac = static_cast<AC*>(heapZeroAlloc(sizeof(AC)));
+  if (ac == nullptr) return nullptr;
+  WalkLog walked;
+  walkIfd0(*ac, Tiff{exif.tiff, &walked}, exif.ifd0Offset, exif.bigEndian);
+  if (ac->attNum != 0 || ac->comment != nullptr) return ac;
+  acFree(ac);
+  return nullptr;
+}
+
+AC* buildAC(const PIState* request) {
+  if (!hasFlag(*request, PI_FLAG_SIZE) || request->size < kSmallestFile) return nullptr;
+  if (request->data != nullptr) {
+    return buildACFromBytes(
+        ByteView{static_cast<const std::uint8_t*>(request->data), request->size});
+  }
+  if (!hasFlag(*request, PI_FLAG_PATH)) return nullptr;
+  FileView file;
+  if (!openFileView(request->path, request->size, file)) return nullptr;
+  AC* ac = buildACFromBytes(ByteView{file.data, file.size});
+  closeFileView(file);
+  return ac;
+}
+
+}  // namespace exifac

@@ -1,0 +1,63 @@
+#include "plugin/ac_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "plugin/heap.h"
+
+namespace exifac {
+namespace {
+
+struct RecordFixture : ::testing::Test {
+  AC* ac = static_cast<AC*>(heapZeroAlloc(sizeof(AC)));
+  ~RecordFixture() override { acFree(ac); }
+};
+
+TEST_F(RecordFixture, EmptyNameAddsNothingWhateverThePath) {
+  acAddAtt(*ac, "", "Exif\\x");
+  acAddAtt(*ac, "", nullptr);
+  EXPECT_EQ(ac->attNum, 0u);
+  EXPECT_EQ(ac->atts, nullptr);
+}
+
+TEST_F(RecordFixture, NullOrEmptyPathGivesEntryWithoutPath) {
+  acAddAtt(*ac, "a", nullptr);
+  acAddAtt(*ac, "b", "");
+  ASSERT_EQ(ac->attNum, 2u);
+  EXPECT_EQ(ac->atts[0].catPath, nullptr);
+  EXPECT_EQ(ac->atts[1].catPath, nullptr);
+  EXPECT_EQ(acGetCatPath(ac, 1), nullptr);
+}
+
+TEST_F(RecordFixture, EntriesAreCopiesInOrderWithDuplicatesKept) {
+  char name[] = "name";
+  char path[] = "Exif\\path";
+  acAddAtt(*ac, name, path);
+  std::strcpy(name, "XXXX");
+  std::strcpy(path, "changed!!");
+  acAddAtt(*ac, "name", "Exif\\path");
+  ASSERT_EQ(acGetAttNum(ac), 2u);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    EXPECT_STREQ(acGetAttName(ac, i), "name");
+    EXPECT_STREQ(acGetCatPath(ac, i), "Exif\\path");
+  }
+  EXPECT_NE(acGetAttName(ac, 0), acGetAttName(ac, 1));
+}
+
+TEST_F(RecordFixture, LinesJoinWithCrLfAndEmptyLinesVanish) {
+  acAppendComment(*ac, nullptr);
+  acAppendComment(*ac, "");
+  EXPECT_EQ(ac->comment, nullptr);
+  acAppendComment(*ac, "first");
+  EXPECT_STREQ(acGetComment(ac), "first");
+  acAppendComment(*ac, "");
+  acAppendComment(*ac, "second");
+  acAppendComment(*ac, nullptr);
+  acAppendComment(*ac, "third");
+  EXPECT_STREQ(acGetComment(ac), "first\r\nsecond\r\nthird");
+}
+
+}  // namespace
+}  // namespace exifac

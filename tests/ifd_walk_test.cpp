@@ -1,0 +1,140 @@
+#include "exif/ifd_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/byte_orders.h"
+#include "tests/support/cp932.h"
+#include "tests/support/exif_fixture.h"
+#include "tests/support/record.h"
+
+namespace exifac::test {
+namespace {
+
+constexpr std::uint16_t kModel = 272, kArtist = 315, kUnknown = 0x0100, kExifIfdPointer = 34665;
+
+std::vector<std::string> names(const Record& r) {
+  std::vector<std::string> out;
+  for (const Attribute& a : r.atts) out.push_back(a.name);
+  return out;
+}
+
+std::string model(const std::string& v) {
+  return cp932("(Exif)[カメラ名]:") + v;
+}
+std::string artist(const std::string& v) {
+  return cp932("(Exif)[作者名]:") + v;
+}
+
+class IfdWalk : public ::testing::TestWithParam<bool> {
+ protected:
+  ExifFixture fixture() const {
+    ExifFixture f;
+    f.bigEndian = GetParam();
+    return f;
+  }
+};
+
+TEST_P(IfdWalk, ChainsAndOrder) {
+  struct Case {
+    const char* what;
+    std::vector<FixtureIfd> ifd0Chain;
+    std::vector<FixtureIfd> exifChain;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"entries in stored order around the Exif IFD pointer",
+       {{text(kArtist, "first"), exifPointer(), text(kModel, "second")}},
+       {{text(kUnknown, "x")}},
+       {artist("first"), model("second")}},
+      {"a Model in IFD1 is handled like one in IFD0",
+       {{text(kArtist, "zero")}, {text(kModel, "one")}},
+       {},
+       {artist("zero"), model("one")}},
+      {"an empty IFD0 still leads to IFD1", {{}, {text(kModel, "one")}}, {}, {model("one")}},
+      {"a tag met twice is handled twice",
+       {{text(kModel, "a"), text(kModel, "b")}, {text(kModel, "c")}},
+       {},
+       {model("a"), model("b"), model("c")}},
+      {"tags not in the tables are passed over",
+       {{text(kUnknown, "u"), text(kModel, "m")}},
+       {},
+       {model("m")}},
+      {"IFD0 tags in the Exif IFD are passed over", {{exifPointer()}}, {{text(kModel, "m")}}, {}},
+  };
+  for (const Case& c : cases) {
+    ExifFixture f = fixture();
+    f.ifd0Chain = c.ifd0Chain;
+    f.exifChain = c.exifChain;
+    const Record r = runBytes(f.jpeg());
+    EXPECT_EQ(r.present, !c.names.empty()) << c.what;
+    EXPECT_EQ(names(r), c.names) << c.what;
+  }
+}
+
+TEST_P(IfdWalk, NoDirectoryOrNoHandledFieldGivesNothing) {
+  ExifFixture none = fixture();
+  none.ifd0Chain.clear();
+  EXPECT_FALSE(runBytes(none.jpeg()).present);
+  ExifFixture unknown = fixture();
+  unknown.ifd0Chain = {{text(kUnknown, "u"), exifPointer()}};
+  unknown.exifChain = {{shorts(0x9999, {1})}};
+  EXPECT_FALSE(runBytes(unknown.jpeg()).present);
+}
+
+TEST_P(IfdWalk, DirectoriesMetAgainAreNotWalkedAgain) {
+  // IFD1 leads back to IFD0; IFD0's Exif IFD pointer leads to IFD0 itself.
+  ExifFixture f = fixture();
+  f.ifd0Chain = {{text(kModel, "zero"), rawField(kExifIfdPointer, 4, 1, 8), text(kArtist, "after")},
+                 {text(kModel, "one")}};
+  Bytes tiff = f.tiff();
+  patchU32(tiff, f.directoryOffset(1) + 2 + 12, 8, GetParam());
+  const Bytes payload = exifPayload(tiff);
+  EXPECT_EQ(names(runBytes(jpegWithApp1(payload))),
+            (std::vector<std::string>{model("zero"), artist("after"), model("one")}));
+}
+
+TEST_P(IfdWalk, DirectoriesReachingPastTheDataEndTheirChain) {
+  ExifFixture f = fixture();
+  f.ifd0Chain = {{bytesAt(kModel, 2, 3, {'A', 'B', 0}), text(kUnknown, "u"), text(kUnknown, "v")}};
+  Bytes jpeg = f.jpeg();
+  // SOI, APP1 marker and length, "Exif\0\0": the TIFF header starts at 12; IFD0 at 8 from it.
+  jpeg.resize(12 + 8 + 2 + 12 + 5);
+  EXPECT_EQ(names(runBytes(jpeg)), std::vector<std::string>{model("AB")});
+
+  struct Case {
+    const char* what;
+    std::uint32_t field;
+  };
+  for (const Case& c : {Case{"Exif IFD far outside", 0xFFFFFFF0u}, Case{"just past", 100000}}) {
+    ExifFixture g = fixture();
+    g.ifd0Chain = {
+        {text(kModel, "m"), rawField(kExifIfdPointer, 4, 1, c.field), text(kArtist, "a")}};
+    EXPECT_EQ(names(runBytes(g.jpeg())), (std::vector<std::string>{model("m"), artist("a")}))
+        << c.what;
+  }
+}
+
+TEST_P(IfdWalk, AtMost65536EntriesAreRead) {
+  for (const bool modelIsLast : {true, false}) {
+    ExifFixture f = fixture();
+    f.ifd0Chain = {FixtureIfd(65535, shorts(kUnknown, {1})), {bytesAt(kModel, 2, 2, {'M', 0})}};
+    if (!modelIsLast) f.ifd0Chain[1].insert(f.ifd0Chain[1].begin(), shorts(kUnknown, {1}));
+    EXPECT_EQ(runBytes(f.jpeg()).present, modelIsLast)
+        << "Model as entry 65536 is read, as 65537 not";
+  }
+}
+
+EXIFAC_FOR_BOTH_BYTE_ORDERS(IfdWalk);
+
+TEST(WalkLog, EachDirectoryOnceAndAtMostTheLimit) {
+  WalkLog log;
+  EXPECT_TRUE(log.enter(8));
+  EXPECT_FALSE(log.enter(8));
+  for (std::uint32_t k = 1; k < WalkLog::kMaxDirectories; ++k) EXPECT_TRUE(log.enter(8 + 6 * k));
+  EXPECT_FALSE(log.enter(1));
+}
+
+}  // namespace
+}  // namespace exifac::test

@@ -1,0 +1,26 @@
+// Whole-file reads and a temporary folder for tests that hand the plug-in a path.
+#pragma once
+
+#include <filesystem>
+
+#include "tests/support/exif_fixture.h"
+
+namespace exifac::test {
+
+Bytes readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const Bytes& bytes);
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace exifac::test
