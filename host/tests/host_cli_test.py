@@ -399,9 +399,13 @@ class RealPlugin(ToolTest):
         names = [a["Name"] for a in files[0]["Attributes"]]
         self.assertIn("山田 花子", "\n".join(names))
         self.assertIn("exifac sample camera", "\n".join(names))
-        for attribute in files[0]["Attributes"]:
-            self.assertEqual(attribute["Category"].split("\\")[0], "Exif")
-            self.assertIn(attribute["Name"], files[0]["CommentLines"])
+        self.assertTrue(any(line.endswith("]:山田 花子") for line in files[0]["CommentLines"]))
+        # Nine fields give attributes, each under a category of its own; the user comment
+        # goes into the comment only.
+        levels = [a["Category"].split("\\") for a in files[0]["Attributes"]]
+        self.assertEqual({level[0] for level in levels}, {"Exif"})
+        self.assertEqual(len({level[1] for level in levels}), 9)
+        self.assertIn("Four squares, for exifac", files[0]["CommentLines"])
 
     def test_file_text_that_is_not_cp932_is_escaped(self):
         photo = self.photo("odd.jpg", {272: make_sample.ascii_field(b"Cam \x81\x20\xff" + YAMADA)})
@@ -450,8 +454,8 @@ class Corpus(ToolTest):
                 lines = f["Comment"].split("\r\n") if f["Comment"] is not None else []
                 self.assertEqual(f["CommentLines"], lines)
                 for attribute in f["Attributes"]:
-                    self.assertTrue(attribute["Name"])
-                    self.assertIn(attribute["Name"], lines)
+                    self.assertTrue(attribute["Name"].startswith("(Exif)["), attribute)
+                    self.assertTrue(attribute["Category"].startswith("Exif\\"), attribute)
 
     def test_text_and_tree_say_what_json_says(self):
         _, text, _ = self.text("-r", self.real, plugin=None)
