@@ -42,7 +42,7 @@ std::unique_ptr<Report> makeReport(const Options& options) {
 }
 
 // Reads every input and reports it; true when all were read.
-bool readAll(const Plugin& plugin, const std::vector<Input>& inputs, const Options& options) {
+bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const Options& options) {
   const Delivery delivery = options.memory ? Delivery::Memory : Delivery::Path;
   const auto work = [&](std::size_t i) {
     if (!inputs[i].error.empty()) return FileResult{inputs[i].path, inputs[i].error, false, {}, {}};
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
       return kAllRead;
     }
     const std::vector<Input> inputs = listInputs(options.operands, options.recursive);
-    return readAll(plugin, inputs, options) ? kAllRead : kSomeNotRead;
+    return describeAll(plugin, inputs, options) ? kAllRead : kSomeNotRead;
   } catch (const std::exception& e) {
     // The plug-in cannot be loaded, or the system lacks what the tool needs to run at all.
     std::cerr << "exifac: " << e.what() << '\n';

@@ -17,14 +17,15 @@ const char* const kFooter = R"(Exit codes:
 
 std::optional<int> parseOptions(int argc, char** argv, Options& options) {
   CLI::App app(
-      "Runs an Exif attribute-generator plug-in on JPEG files and shows, in UTF-8, "
-      "the attributes, category paths and comment that it gives each file.",
+      "Shows in UTF-8 what an Exif attribute-generator plug-in gives JPEG files:\n"
+      "attributes with their category paths, and a comment.",
       "exifac");
   app.footer(kFooter);
   app.set_version_flag("--version", "exifac " EXIFAC_HOST_VERSION);
   options.threads = std::max(std::thread::hardware_concurrency(), 1u);
 
-  app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read");
+  app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read")
+      ->type_name("");
   app.add_flag("-r,--recursive", options.recursive,
                "read the files of sub-folders too, hidden folders left out");
   auto* json = app.add_flag("--json", "one JSON array with an object per file");
@@ -34,11 +35,13 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
   app.add_flag("--memory", options.memory, "hand the plug-in the file's bytes instead of its path");
   auto* info = app.add_flag("--info", options.info,
                             "show the plug-in's version, summary and requirement mask");
-  app.add_option("--plugin", options.plugin, "the plug-in library to load")
-      ->default_str("the exifac library beside this program");
-  app.add_option("-j,--jobs", options.threads, "files read at the same time")
+  app.add_option("--plugin", options.plugin,
+                 "the plug-in library to load (default: the one beside this program)")
+      ->type_name("PATH");
+  app.add_option("-j,--jobs", options.threads,
+                 "files read at the same time (default: the number of cores)")
       ->check(CLI::PositiveNumber)
-      ->default_str("the number of cores");
+      ->type_name("N");
   json->excludes(tree);
   raw->excludes(json);
   info->excludes(json)->excludes(tree);
