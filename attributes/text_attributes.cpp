@@ -1,6 +1,4 @@
 // Camera name and author: label plus the entry's text, copied byte for byte.
-#include <cstring>
-
 #include "attributes/handlers.h"
 #include "attributes/label_buffer.h"
 
@@ -13,7 +11,8 @@ constexpr char kArtistLabel[] = "(Exif)[\x8d\xec\x8e\xd2\x96\xbc]:";         // 
 constexpr char kArtistPath[] = "Exif\\\x8d\xec\x8e\xd2\x96\xbc";             // Exif\作者名
 
 // Up to four bytes stand in the entry itself; a longer text lies at its offset and runs to its
-// first zero byte or to the end of the data. False when the offset lies outside the data.
+// first zero byte or to the end of the data. False when the offset lies outside the data or the
+// request's text budget is spent.
 bool findText(const IfdEntry& entry, const Tiff& tiff, const char*& text, std::size_t& length) {
   const std::uint8_t* bytes = entry.rawValue;
   std::size_t available = sizeof(entry.rawValue);
@@ -22,12 +21,8 @@ bool findText(const IfdEntry& entry, const Tiff& tiff, const char*& text, std::s
     if (bytes == nullptr) return false;
     available = tiff.bytes.size - entry.value;
   }
-  const void* zero = std::memchr(bytes, 0, available);
   text = reinterpret_cast<const char*>(bytes);
-  length = zero != nullptr
-               ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes)
-               : available;
-  return true;
+  return measureText(tiff, bytes, available, length);
 }
 
 void addTextTag(AC& ac, const IfdEntry& entry, const Tiff& tiff, const char* label,

@@ -1,6 +1,5 @@
 // The user comment goes into the comment only: a label line, then its text as one line.
 #include <algorithm>
-#include <cstring>
 
 #include "attributes/handlers.h"
 #include "attributes/label_buffer.h"
@@ -22,12 +21,11 @@ void addUserComment(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool) {
   // Only what lies inside the data is ever copied, whatever the count claims.
   const std::size_t length = static_cast<std::size_t>(
       std::min<std::uint64_t>(entry.count - kPrefixBytes, tiff.bytes.size - start));
-  const auto* bytes = reinterpret_cast<const char*>(tiff.bytes.data + start);
-  const void* zero = std::memchr(bytes, 0, length);
+  const std::uint8_t* bytes = tiff.bytes.data + start;
+  std::size_t textLength = 0;
+  if (!measureText(tiff, bytes, length, textLength)) return;
   LabelBuffer text;
-  text.append(bytes, zero != nullptr
-                         ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes)
-                         : length);
+  text.append(reinterpret_cast<const char*>(bytes), textLength);
   if (text.text() == nullptr) return;
   acAppendComment(ac, kLabel);
   acAppendComment(ac, text.text());

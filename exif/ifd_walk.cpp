@@ -1,6 +1,8 @@
 #include "exif/ifd_walk.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "attributes/handlers.h"
 
@@ -77,6 +79,22 @@ bool WalkLog::enter(std::uint32_t offset) {
   }
   if (directoryCount == kMaxDirectories) return false;
   directories[directoryCount++] = offset;
+  return true;
+}
+
+bool measureText(const Tiff& tiff, const std::uint8_t* bytes, std::size_t available,
+                 std::size_t& length) {
+  std::size_t& left = tiff.walked->textBytesLeft;
+  const std::size_t readable = std::min(available, left);
+  const void* zero = std::memchr(bytes, 0, readable);
+  if (zero == nullptr && readable < available) {
+    left = 0;
+    return false;
+  }
+  length = zero != nullptr
+               ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes)
+               : readable;
+  left -= std::min(length + 1, readable);
   return true;
 }
 

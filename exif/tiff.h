@@ -55,4 +55,10 @@ struct Tiff {
 // Decodes the entry at `offset` from the TIFF header; false when its 12 bytes lie outside.
 bool readIfdEntry(IfdEntry& entry, const Tiff& tiff, std::uint64_t offset, bool bigEndian);
 
+// The length of the text at `bytes`: up to its first zero byte, or all `available` bytes when
+// none comes. The bytes read are taken from the request's budget of text bytes (WalkLog); false,
+// with nothing to add, when the budget ends before the text does.
+bool measureText(const Tiff& tiff, const std::uint8_t* bytes, std::size_t available,
+                 std::size_t& length);
+
 }  // namespace exifac

@@ -52,5 +52,17 @@ TEST(WorkBounds, ATextWithoutZeroByteRunsToTheEndOfTheData) {
   EXPECT_EQ(r.atts[0].name, cp932("(Exif)[カメラ名]:") + std::string(5000, 'x'));
 }
 
+TEST(WorkBounds, TextsAreReadWithinTheRequestsBudgetOfTextBytes) {
+  Bytes data(3 << 20, 'x');
+  data.back() = 0;
+  WalkLog log;
+  const Tiff tiff{ByteView{data.data(), data.size()}, &log};
+  std::size_t length = 0;
+  ASSERT_TRUE(measureText(tiff, data.data(), data.size(), length));
+  EXPECT_EQ(length, data.size() - 1);
+  EXPECT_FALSE(measureText(tiff, data.data(), data.size(), length)) << "1 MiB is left of 4";
+  EXPECT_FALSE(measureText(tiff, data.data() + data.size() - 1, 1, length)) << "nothing is left";
+}
+
 }  // namespace
 }  // namespace exifac::test
