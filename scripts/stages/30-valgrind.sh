@@ -4,8 +4,9 @@
 # packages: valgrind
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/lib.sh
-build_tree build/valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/valgrind -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/valgrind -j "$(nproc)" --target exifac_tests exifac_exhaustion_tests
 for program in exifac_tests exifac_exhaustion_tests; do
   echo "valgrind: $program"
   valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \

@@ -3,7 +3,7 @@
 namespace exifac::test {
 namespace {
 
-constexpr std::uint16_t kModel = 272, kUnknown = 0x0100, kAscii = 2;
+constexpr std::uint16_t kModel = 272, kDateTimeOriginal = 36867, kUnknown = 0x0100, kAscii = 2;
 
 Bytes inlineModel() {
   return {'a', 'b', 0, 0};
@@ -15,6 +15,18 @@ Bytes wideDirectory(std::uint16_t entries) {
   ExifFixture f;
   f.ifd0Chain = {FixtureIfd(entries, text(kModel, "model name"))};
   return f.jpeg();
+}
+
+Bytes wideExifIfd(std::uint16_t entries) {
+  ExifFixture f;
+  f.ifd0Chain = {{exifPointer()}};
+  f.exifChain = {FixtureIfd(entries, rawField(kDateTimeOriginal, kAscii, 20, 0))};
+  const auto timeAt = static_cast<std::uint32_t>(f.tiff().size());
+  for (FixtureEntry& e : f.exifChain[0]) e.rawField = timeAt;
+  Bytes tiff = f.tiff();
+  const std::string time = "2014:12:30 01:02:18";
+  tiff.insert(tiff.end(), time.begin(), time.end() + 1);
+  return jpegWithApp1(exifPayload(tiff));
 }
 
 Bytes loopingChain(std::size_t directories) {

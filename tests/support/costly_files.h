@@ -12,6 +12,9 @@ namespace exifac::test {
 // IFD0 of `entries` Model entries, each with its own short text.
 Bytes wideDirectory(std::uint16_t entries);
 
+// An Exif IFD of `entries` capture times that all point at one time: seven additions each.
+Bytes wideExifIfd(std::uint16_t entries);
+
 // An IFD0 chain of `directories` directories, each with an inline Model text, whose last one
 // leads back to the first.
 Bytes loopingChain(std::size_t directories);
