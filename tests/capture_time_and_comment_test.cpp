@@ -85,9 +85,7 @@ TEST_P(CaptureTime, NineteenBytesMustLieInsideTheData) {
 }
 
 Bytes prefixed(const char* prefix, const Bytes& body) {
-  Bytes out(prefix, prefix + 8);
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+  return joined({Bytes(prefix, prefix + 8), body});
 }
 
 TEST_P(CaptureTime, UserCommentGoesIntoTheCommentOnly) {
