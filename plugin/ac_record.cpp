@@ -1,5 +1,6 @@
 #include "plugin/ac_record.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "plugin/heap.h"
@@ -14,10 +15,33 @@ char* copyText(const char* text, std::size_t length) {
   return copy;
 }
 
-// Grows the array by one entry; null when memory runs out, leaving the old array valid.
-Att* growAtts(AC& ac) {
-  if (ac.attNum == 0) return static_cast<Att*>(heapZeroAlloc(sizeof(Att)));
-  return static_cast<Att*>(heapResize(ac.atts, (std::size_t{ac.attNum} + 1) * sizeof(Att)));
+// The first allocations hold a usual camera file's record: sixteen attributes, ten or so lines.
+constexpr std::uint32_t kFirstAtts = 16;
+constexpr std::size_t kFirstComment = 512;
+
+// Room for one more entry; false when memory runs out, leaving the array as it was.
+bool reserveAtt(AC& ac) {
+  if (ac.attNum < ac.attCapacity) return true;
+  const std::uint32_t capacity = ac.attCapacity == 0 ? kFirstAtts : ac.attCapacity * 2;
+  auto* atts = static_cast<Att*>(heapResize(ac.atts, std::size_t{capacity} * sizeof(Att)));
+  if (atts == nullptr) return false;
+  ac.atts = atts;
+  ac.attCapacity = capacity;
+  return true;
+}
+
+// Room for a comment of `length` bytes and its zero; false when memory runs out, leaving the
+// comment as it was.
+bool reserveComment(AC& ac, std::size_t length) {
+  if (length < ac.commentCapacity) return true;
+  std::size_t capacity = ac.commentCapacity == 0 ? kFirstComment : ac.commentCapacity;
+  while (capacity <= length && capacity <= SIZE_MAX / 2) capacity *= 2;
+  if (capacity <= length) capacity = length + 1;
+  auto* comment = static_cast<char*>(heapResize(ac.comment, capacity));
+  if (comment == nullptr) return false;
+  ac.comment = comment;
+  ac.commentCapacity = capacity;
+  return true;
 }
 
 }  // namespace
@@ -29,13 +53,11 @@ void acAddAtt(AC& ac, const char* name, const char* catPath) {
   if (nameCopy == nullptr) return;
   char* pathCopy = nullptr;
   if (catPath != nullptr && catPath[0] != '\0') pathCopy = copyText(catPath, std::strlen(catPath));
-  Att* atts = growAtts(ac);
-  if (atts == nullptr) {
+  if (!reserveAtt(ac)) {
     heapFree(nameCopy);
     heapFree(pathCopy);
     return;
   }
-  ac.atts = atts;
   ac.atts[ac.attNum] = Att{nameCopy, pathCopy};
   ++ac.attNum;
 }
@@ -43,18 +65,15 @@ void acAddAtt(AC& ac, const char* name, const char* catPath) {
 void acAppendComment(AC& ac, const char* line) {
   if (line == nullptr || line[0] == '\0') return;
   const std::size_t lineLength = std::strlen(line);
-  if (ac.comment == nullptr) {
-    ac.comment = copyText(line, lineLength);
-    ac.commentLength = ac.comment != nullptr ? lineLength : 0;
-    return;
+  const std::size_t separator = ac.comment == nullptr ? 0 : 2;
+  const std::size_t length = ac.commentLength + separator + lineLength;
+  if (!reserveComment(ac, length)) return;
+  char* end = ac.comment + ac.commentLength;
+  if (separator != 0) {
+    end[0] = '\r';
+    end[1] = '\n';
   }
-  const std::size_t length = ac.commentLength + 2 + lineLength;
-  auto* comment = static_cast<char*>(heapResize(ac.comment, length + 1));
-  if (comment == nullptr) return;
-  comment[ac.commentLength] = '\r';
-  comment[ac.commentLength + 1] = '\n';
-  std::memcpy(comment + ac.commentLength + 2, line, lineLength + 1);
-  ac.comment = comment;
+  std::memcpy(end + separator, line, lineLength + 1);
   ac.commentLength = length;
 }
 

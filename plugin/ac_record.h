@@ -11,11 +11,15 @@ struct Att {
   char* catPath;  // null when none was given or its copy found no memory
 };
 
+// The arrays grow with room to spare, so that a record of n attributes and lines costs a few
+// allocations beyond its texts rather than one per addition.
 struct AC {
-  std::uint32_t attNum;  // entries in atts
-  Att* atts;             // exactly attNum entries; null while attNum is 0
-  char* comment;         // lines joined by CR LF; null while no line was appended
+  std::uint32_t attNum;       // entries in use in atts
+  std::uint32_t attCapacity;  // entries allocated in atts
+  Att* atts;                  // null while nothing was allocated
+  char* comment;              // lines joined by CR LF; null while no line was appended
   std::size_t commentLength;
+  std::size_t commentCapacity;  // bytes allocated in comment, its zero included
 };
 
 namespace exifac {
