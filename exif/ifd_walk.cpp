@@ -23,6 +23,7 @@ void followExifIfdPointer(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool 
   walkExifIfd(ac, tiff, entry.value, bigEndian);
 }
 
+// Each table is sorted by tag, so that a lookup stops at the first larger tag.
 constexpr std::array<TagOperation, 3> kIfd0Operations{{
     {272, addModel},
     {315, addArtist},
@@ -40,18 +41,28 @@ constexpr std::array<TagOperation, 8> kExifIfdOperations{{
     {37510, addUserComment},
 }};
 
-void dispatch(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian,
-              DispatchTable table) {
-  for (const TagOperation* op = table.begin; op != table.end; ++op) {
-    if (op->tag == entry.tag) {
-      op->operation(ac, entry, tiff, bigEndian);
-      return;
-    }
+template <std::size_t N>
+constexpr bool sortedByTag(const std::array<TagOperation, N>& table) {
+  for (std::size_t i = 1; i < N; ++i) {
+    if (table[i - 1].tag >= table[i].tag) return false;
   }
+  return true;
+}
+static_assert(sortedByTag(kIfd0Operations) && sortedByTag(kExifIfdOperations));
+
+// The operation for `tag`, or null. Most entries of a camera file carry tags above the highest
+// in the table, and leave at the first test.
+Handler find(DispatchTable table, std::uint16_t tag) {
+  if (tag > table.end[-1].tag) return nullptr;
+  for (const TagOperation* op = table.begin; op->tag <= tag; ++op) {
+    if (op->tag == tag) return op->operation;
+  }
+  return nullptr;
 }
 
 // Walks the chain from `offset`. A directory outside the data, one entered before, or a spent
-// budget ends the chain; what its entries added stays.
+// budget ends the chain; what its entries added stays. Only an entry whose tag is in the table is
+// decoded whole.
 void walkChain(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian,
                DispatchTable table) {
   while (offset != 0 && tiff.walked->enter(offset)) {
@@ -60,8 +71,13 @@ void walkChain(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian,
     std::uint64_t position = std::uint64_t{offset} + 2;
     IfdEntry entry;
     for (std::uint32_t n = readU16(count, bigEndian); n > 0; --n, position += 12) {
-      if (!tiff.walked->takeEntry() || !readIfdEntry(entry, tiff, position, bigEndian)) return;
-      dispatch(ac, entry, tiff, bigEndian, table);
+      if (!tiff.walked->takeEntry()) return;
+      const std::uint8_t* raw = tiff.bytes.at(position, 12);
+      if (raw == nullptr) return;
+      const Handler operation = find(table, readU16(raw, bigEndian));
+      if (operation == nullptr) continue;
+      readIfdEntry(entry, tiff, position, bigEndian);
+      operation(ac, entry, tiff, bigEndian);
     }
     const std::uint8_t* next = tiff.bytes.at(position, 4);
     if (next == nullptr) return;
@@ -77,12 +93,6 @@ bool WalkLog::enter(std::uint32_t offset) {
   }
   if (directoryCount == kMaxDirectories) return false;
   directories[directoryCount++] = offset;
-  return true;
-}
-
-bool WalkLog::takeEntry() {
-  if (entriesLeft == 0) return false;
-  --entriesLeft;
   return true;
 }
 
