@@ -1,4 +1,5 @@
 // Camera name and author: label plus the entry's text, copied byte for byte.
+#include <cstdint>
 #include <cstring>
 
 #include "attributes/handlers.h"
@@ -15,18 +16,15 @@ constexpr char kArtistPath[] = "Exif\\\x8d\xec\x8e\xd2\x96\xbc";             // 
 // Up to four bytes stand in the entry itself; a longer text lies at its offset and runs to its
 // first zero byte or to the end of the data. False when the offset lies outside the data.
 bool findText(const IfdEntry& entry, const Tiff& tiff, const char*& text, std::size_t& length) {
-  const std::uint8_t* bytes = entry.rawValue;
-  std::size_t available = sizeof(entry.rawValue);
   if (entry.count > 4) {
-    bytes = tiff.bytes.at(entry.value, 1);
-    if (bytes == nullptr) return false;
-    available = tiff.bytes.size - entry.value;
+    if (tiff.bytes.at(entry.value, 1) == nullptr) return false;
+    text = tiff.bytes.textAt(entry.value, UINT64_MAX, length);
+    return true;
   }
-  const void* zero = std::memchr(bytes, 0, available);
-  text = reinterpret_cast<const char*>(bytes);
-  length = zero != nullptr
-               ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes)
-               : available;
+  const void* zero = std::memchr(entry.rawValue, 0, sizeof(entry.rawValue));
+  text = reinterpret_cast<const char*>(entry.rawValue);
+  length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
+                           : sizeof(entry.rawValue);
   return true;
 }
 
