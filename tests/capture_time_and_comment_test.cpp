@@ -85,7 +85,9 @@ TEST_P(CaptureTime, NineteenBytesMustLieInsideTheData) {
 }
 
 Bytes prefixed(const char* prefix, const Bytes& body) {
-  return joined({Bytes(prefix, prefix + 8), body});
+  Bytes out(prefix, prefix + 8);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
 }
 
 TEST_P(CaptureTime, UserCommentGoesIntoTheCommentOnly) {

@@ -172,32 +172,36 @@ void patchU32(Bytes& bytes, std::size_t position, std::uint32_t value, bool bigE
   std::copy(encoded.begin(), encoded.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
-Bytes joined(std::initializer_list<Bytes> parts) {
-  std::size_t size = 0;
-  for (const Bytes& part : parts) size += part.size();
-  Bytes out(size);
-  auto end = out.begin();
-  for (const Bytes& part : parts) end = std::copy(part.begin(), part.end(), end);
-  return out;
-}
-
 Bytes exifPayload(const Bytes& tiff) {
-  return joined({{'E', 'x', 'i', 'f', 0, 0}, tiff});
+  Bytes payload{'E', 'x', 'i', 'f', 0, 0};
+  payload.insert(payload.end(), tiff.begin(), tiff.end());
+  return payload;
 }
 
 Bytes segment(std::uint8_t code, const Bytes& payload) {
-  Bytes header{0xFF, code};
+  Bytes out{0xFF, code};
   const auto length = static_cast<std::uint16_t>(payload.size() + 2);
-  putU16(header, length, true);
-  return joined({header, payload});
+  putU16(out, length, true);
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
 }
 
 Bytes jpegWithApp1(const Bytes& app1Payload) {
-  return joined({{0xFF, 0xD8}, segment(0xE1, app1Payload), {0xFF, 0xD9}});
+  Bytes out{0xFF, 0xD8};
+  Bytes app1 = segment(0xE1, app1Payload);
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
 }
 
 Bytes ExifFixture::jpeg() const {
-  return joined({{0xFF, 0xD8}, segmentsBefore, segment(0xE1, exifPayload(tiff())), {0xFF, 0xD9}});
+  const Bytes payload = exifPayload(tiff());
+  Bytes out{0xFF, 0xD8};
+  out.insert(out.end(), segmentsBefore.begin(), segmentsBefore.end());
+  const Bytes app1 = segment(0xE1, payload);
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
 }
 
 }  // namespace exifac::test

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -60,9 +59,6 @@ Bytes exifIfdJpeg(const FixtureIfd& entries, bool bigEndian);
 
 // Overwrites the four bytes at `position` with `value` in the given byte order.
 void patchU32(Bytes& bytes, std::size_t position, std::uint32_t value, bool bigEndian);
-// The parts one after the other, in a vector sized once: GCC 12 at -O3 takes an insert into a
-// vector built from a short list for a copy out of bounds.
-Bytes joined(std::initializer_list<Bytes> parts);
 // The APP1 payload "Exif\0\0" followed by `tiff`.
 Bytes exifPayload(const Bytes& tiff);
 
