@@ -23,7 +23,7 @@ void followExifIfdPointer(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool 
   walkExifIfd(ac, tiff, entry.value, bigEndian);
 }
 
-// Each table is sorted by tag, so that a lookup stops at the first larger tag.
+// Each table is sorted by tag, as TableCursor needs.
 constexpr std::array<TagOperation, 3> kIfd0Operations{{
     {272, addModel},
     {315, addArtist},
@@ -50,21 +50,33 @@ constexpr bool sortedByTag(const std::array<TagOperation, N>& table) {
 }
 static_assert(sortedByTag(kIfd0Operations) && sortedByTag(kExifIfdOperations));
 
-// The operation for `tag`, or null. Most entries of a camera file carry tags above the highest
-// in the table, and leave at the first test.
-Handler find(DispatchTable table, std::uint16_t tag) {
-  if (tag > table.end[-1].tag) return nullptr;
-  for (const TagOperation* op = table.begin; op->tag <= tag; ++op) {
-    if (op->tag == tag) return op->operation;
+// Looks tags up in a sorted table. Directories keep their entries sorted by tag too, so each
+// lookup goes on from where the one before stopped; a tag smaller than the one before starts
+// again from the top. Every table entry before `next_` has a tag below `previous_`.
+class TableCursor {
+ public:
+  explicit TableCursor(DispatchTable table) : table_(table), next_(table.begin) {}
+
+  // The operation for `tag`, or null.
+  Handler find(std::uint16_t tag) {
+    if (tag < previous_) next_ = table_.begin;
+    previous_ = tag;
+    while (next_ != table_.end && next_->tag < tag) ++next_;
+    return next_ != table_.end && next_->tag == tag ? next_->operation : nullptr;
   }
-  return nullptr;
-}
+
+ private:
+  DispatchTable table_;
+  const TagOperation* next_;
+  std::uint16_t previous_ = 0;
+};
 
 // Walks the chain from `offset`. A directory outside the data, one entered before, or a spent
 // budget ends the chain; what its entries added stays. Only an entry whose tag is in the table is
 // decoded whole.
 void walkChain(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian,
                DispatchTable table) {
+  TableCursor operations(table);
   while (offset != 0 && tiff.walked->enter(offset)) {
     const std::uint8_t* count = tiff.bytes.at(offset, 2);
     if (count == nullptr) return;
@@ -74,7 +86,7 @@ void walkChain(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian,
       if (!tiff.walked->takeEntry()) return;
       const std::uint8_t* raw = tiff.bytes.at(position, 12);
       if (raw == nullptr) return;
-      const Handler operation = find(table, readU16(raw, bigEndian));
+      const Handler operation = operations.find(readU16(raw, bigEndian));
       if (operation == nullptr) continue;
       readIfdEntry(entry, tiff, position, bigEndian);
       operation(ac, entry, tiff, bigEndian);
