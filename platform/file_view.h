@@ -12,9 +12,10 @@ constexpr std::size_t kFileHeadBytes = 8192;
 struct FileView {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;  // readable bytes at data, never more than the asked size nor the file's
-  // True when data holds every byte up to the asked size or the file's end; false when it holds
-  // only a head of them, which extendFileView can make longer.
-  bool complete = false;
+  // True when data holds every byte up to the asked size or the file's end, as a view that maps
+  // the whole file always does; false when it holds only a head of them, which extendFileView
+  // can make longer.
+  bool complete = true;
   std::uint32_t askedSize = 0;
   // Resources of the platform, released by closeFileView in the reverse order of acquisition.
   std::intptr_t file = -1;
