@@ -12,4 +12,14 @@ using Handler = void (*)(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool b
 void addModel(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
 void addArtist(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
 
+// The Exif IFD and its chain.
+void addExposureTime(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+void addFNumber(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+void addISOSpeedRatings(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+void addDateTimeOriginal(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+void addShutterSpeedValue(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+void addApertureValue(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+void addFocalLength(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+void addUserComment(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian);
+
 }  // namespace exifac

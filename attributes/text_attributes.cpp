@@ -7,10 +7,10 @@
 namespace exifac {
 namespace {
 
-constexpr char kModelLabel[] = "(Exif)[\x83J\x83\x81\x83\x89\x96\xbc]:";  // (Exif)[カメラ名]:
-constexpr char kModelPath[] = "Exif\\\x83J\x83\x81\x83\x89\x96\xbc";      // Exif\カメラ名
-constexpr char kArtistLabel[] = "(Exif)[\x8d\xec\x8e\xd2\x96\xbc]:";      // (Exif)[作者名]:
-constexpr char kArtistPath[] = "Exif\\\x8d\xec\x8e\xd2\x96\xbc";          // Exif\作者名
+constexpr char kModelLabel[] = "(Exif)[\x83\x4a\x83\x81\x83\x89\x96\xbc]:";  // (Exif)[カメラ名]:
+constexpr char kModelPath[] = "Exif\\\x83\x4a\x83\x81\x83\x89\x96\xbc";      // Exif\カメラ名
+constexpr char kArtistLabel[] = "(Exif)[\x8d\xec\x8e\xd2\x96\xbc]:";         // (Exif)[作者名]:
+constexpr char kArtistPath[] = "Exif\\\x8d\xec\x8e\xd2\x96\xbc";             // Exif\作者名
 
 // Up to four bytes stand in the entry itself; a longer text lies at its offset and runs to its
 // first zero byte or to the end of the data. False when the offset lies outside the data.

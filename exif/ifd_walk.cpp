@@ -29,7 +29,16 @@ constexpr std::array<TagOperation, 3> kIfd0Operations{{
     {kExifIfdPointer, followExifIfdPointer},
 }};
 
-constexpr std::array<TagOperation, 0> kExifIfdOperations{};
+constexpr std::array<TagOperation, 8> kExifIfdOperations{{
+    {33434, addExposureTime},
+    {33437, addFNumber},
+    {34855, addISOSpeedRatings},
+    {36867, addDateTimeOriginal},
+    {37377, addShutterSpeedValue},
+    {37378, addApertureValue},
+    {37386, addFocalLength},
+    {37510, addUserComment},
+}};
 
 void dispatch(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian,
               DispatchTable table) {

@@ -83,7 +83,43 @@ char32_t nextCodePoint(const std::string& utf8, std::size_t& i) {
   throw std::invalid_argument("unexpected UTF-8 in a test text");
 }
 
+void appendUtf8(std::string& out, char32_t cp) {
+  out += static_cast<char>(0xE0 | (cp >> 12));
+  out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+const Glyph* glyphOf(std::uint8_t lead, std::uint8_t trail) {
+  for (const Glyph& g : kGlyphs) {
+    if (g.lead == lead && g.trail == trail) return &g;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::string readable(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (i + 1 < bytes.size()) {
+      if (const Glyph* g = glyphOf(b, static_cast<std::uint8_t>(bytes[i + 1]))) {
+        appendUtf8(out, g->codePoint);
+        ++i;
+        continue;
+      }
+    }
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
 
 std::string cp932(const std::string& utf8) {
   std::string out;

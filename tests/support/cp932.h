@@ -9,4 +9,8 @@ namespace exifac::test {
 // labels only.
 std::string cp932(const std::string& utf8);
 
+// The reverse, for reading: the characters of the table back in UTF-8, printable ASCII as it is,
+// and every other byte as \xNN.
+std::string readable(const std::string& bytes);
+
 }  // namespace exifac::test

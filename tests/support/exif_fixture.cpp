@@ -170,6 +170,14 @@ Bytes ExifFixture::tiff() const {
   return out;
 }
 
+Bytes exifIfdJpeg(const FixtureIfd& entries, bool bigEndian) {
+  ExifFixture f;
+  f.bigEndian = bigEndian;
+  f.ifd0Chain = {{exifPointer()}};
+  f.exifChain = {entries};
+  return f.jpeg();
+}
+
 void patchU32(Bytes& bytes, std::size_t position, std::uint32_t value, bool bigEndian) {
   Bytes encoded;
   putU32(encoded, value, bigEndian);

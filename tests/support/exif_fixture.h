@@ -54,6 +54,9 @@ struct ExifFixture {
   Bytes jpeg() const;
 };
 
+// A JPEG whose IFD0 holds only the Exif IFD pointer, and whose Exif IFD holds `entries`.
+Bytes exifIfdJpeg(const FixtureIfd& entries, bool bigEndian);
+
 // Overwrites the four bytes at `position` with `value` in the given byte order.
 void patchU32(Bytes& bytes, std::size_t position, std::uint32_t value, bool bigEndian);
 // The APP1 payload "Exif\0\0" followed by `tiff`.

@@ -1,0 +1,21 @@
+// Turns the command line's operands into the list of files to read, in a stable order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// A file to read, or a place that could not be listed together with the cause.
+struct Input {
+  std::string path;
+  std::string error;
+};
+
+// Operands keep their order; a folder gives the files directly in it, sorted by name, and with
+// `recursive` those of its sub-folders too, depth first, hidden folders left out. Without
+// `recursive` a sub-folder is an error. Anything but files and folders inside a folder is passed
+// over; an operand that is no folder is taken as a file, to be checked when it is read.
+std::vector<Input> listInputs(const std::vector<std::string>& operands, bool recursive);
+
+}  // namespace host

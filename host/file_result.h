@@ -1,0 +1,24 @@
+// What the host keeps of one file: copies of the plug-in's texts, taken before the record is
+// released, or the reason why the file could not be read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Attribute {
+  std::string name;                    // code page 932 bytes, as the plug-in gave them
+  std::optional<std::string> catPath;  // absent when the plug-in gave none
+};
+
+struct FileResult {
+  std::string path;
+  std::string error;  // empty when the file was read
+  bool hasRecord = false;
+  std::vector<Attribute> attributes;
+  std::optional<std::string> comment;  // lines joined by CR LF, absent when the plug-in gave none
+};
+
+}  // namespace host

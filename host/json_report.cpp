@@ -1,0 +1,60 @@
+#include <nlohmann/json.hpp>
+
+#include "report.h"
+#include "text_encoding.h"
+
+namespace host {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json textOrNull(const std::optional<std::string>& text) {
+  return text ? json(cp932ToUtf8(*text)) : json(nullptr);
+}
+
+json describe(const FileResult& file) {
+  json attributes = json::array();
+  for (const Attribute& attribute : file.attributes) {
+    attributes.push_back(
+        {{"Name", cp932ToUtf8(attribute.name)}, {"Category", textOrNull(attribute.catPath)}});
+  }
+  json lines = json::array();
+  if (file.comment) {
+    for (const std::string& line : splitLines(*file.comment)) lines.push_back(cp932ToUtf8(line));
+  }
+  return {{"SourceFile", escapeInvalidUtf8(file.path)},
+          {"Record", file.hasRecord},
+          {"Attributes", std::move(attributes)},
+          {"Comment", textOrNull(file.comment)},
+          {"CommentLines", std::move(lines)}};
+}
+
+// Writes each object as it comes, so that a long run shows its files before it ends.
+class JsonReport : public Report {
+ public:
+  explicit JsonReport(std::ostream& out) : out_(out) {}
+
+  void add(const FileResult& file) override {
+    std::string text = describe(file).dump(2);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3)) {
+      text.insert(at + 1, "  ");
+    }
+    out_ << (first_ ? "[\n  " : ",\n  ") << text;
+    first_ = false;
+  }
+
+  void finish() override { out_ << (first_ ? "[]\n" : "\n]\n"); }
+
+ private:
+  std::ostream& out_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Report> makeJsonReport(std::ostream& out) {
+  return std::make_unique<JsonReport>(out);
+}
+
+}  // namespace host

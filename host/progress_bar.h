@@ -1,0 +1,35 @@
+// A progress bar on standard error for runs long enough to need one.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+
+namespace host {
+
+bool isTerminal(std::FILE* stream);
+
+class ProgressBar {
+ public:
+  // A disabled bar never writes anything.
+  ProgressBar(std::size_t total, bool enabled);
+  ~ProgressBar() { hide(); }
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  // Draws the bar once the run has lasted half a second, at most ten times a second.
+  void update(std::size_t done);
+  // Erases the bar, so that other output can take its line; the next update draws it again.
+  void hide();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  const std::size_t total_;
+  const bool enabled_;
+  const Clock::time_point start_;
+  Clock::time_point lastDrawn_;
+  std::size_t drawnWidth_ = 0;
+};
+
+}  // namespace host

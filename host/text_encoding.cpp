@@ -1,0 +1,205 @@
+#include "text_encoding.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace host {
+
+namespace {
+
+unsigned char byteAt(std::string_view text, std::size_t i) {
+  return static_cast<unsigned char>(text[i]);
+}
+
+void appendEscaped(std::string& out, unsigned char byte) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+  out += escaped;
+}
+
+bool isCp932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Bytes of the character that starts at `i`: two after a lead byte that has a byte behind it.
+std::size_t cp932CharLength(std::string_view text, std::size_t i) {
+  return isCp932LeadByte(byteAt(text, i)) && i + 1 < text.size() ? 2 : 1;
+}
+
+#ifdef _WIN32
+
+// Appends the UTF-8 of one code page 932 character; false when it is not a valid one.
+bool decodeCharacter(const char* bytes, std::size_t length, std::string& out) {
+  wchar_t wide[2];
+  const int wideLength =
+      MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), wide, 2);
+  if (wideLength <= 0) return false;
+  char utf8[8];
+  const int utf8Length = WideCharToMultiByte(CP_UTF8, 0, wide, wideLength, utf8,
+                                             static_cast<int>(sizeof utf8), nullptr, nullptr);
+  if (utf8Length <= 0) return false;
+  out.append(utf8, static_cast<std::size_t>(utf8Length));
+  return true;
+}
+
+#else
+
+class Cp932Converter {
+ public:
+  Cp932Converter() : handle_(iconv_open("UTF-8", "CP932")) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error("no converter from code page 932 to UTF-8 on this system");
+    }
+  }
+  ~Cp932Converter() { iconv_close(handle_); }
+  Cp932Converter(const Cp932Converter&) = delete;
+  Cp932Converter& operator=(const Cp932Converter&) = delete;
+
+  bool convert(const char* bytes, std::size_t length, std::string& out) const {
+    char in[2];
+    std::memcpy(in, bytes, length);
+    char utf8[8];
+    char* inPointer = in;
+    char* outPointer = utf8;
+    std::size_t inLeft = length;
+    std::size_t outLeft = sizeof utf8;
+    if (iconv(handle_, &inPointer, &inLeft, &outPointer, &outLeft) ==
+        static_cast<std::size_t>(-1)) {
+      return false;
+    }
+    out.append(utf8, sizeof utf8 - outLeft);
+    return true;
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+// Appends the UTF-8 of one code page 932 character; false when it is not a valid one.
+bool decodeCharacter(const char* bytes, std::size_t length, std::string& out) {
+  thread_local const Cp932Converter converter;
+  return converter.convert(bytes, length, out);
+}
+
+#endif
+
+// Bytes of the valid UTF-8 sequence that starts at `i`, or 0.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+  const unsigned char lead = byteAt(text, i);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char byte = byteAt(text, i + k);
+    if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string cp932ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 3 / 2);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char byte = byteAt(bytes, i);
+    const std::size_t length = cp932CharLength(bytes, i);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+    } else if (!decodeCharacter(bytes.data() + i, length, out)) {
+      // Only the first byte is given up: the next one may start a character of its own.
+      appendEscaped(out, byte);
+      i += 1;
+      continue;
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::vector<std::string> splitCategoryPath(std::string_view path) {
+  std::vector<std::string> levels(1);
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t length = cp932CharLength(path, i);
+    if (length == 1 && path[i] == '\\') {
+      levels.emplace_back();
+    } else {
+      levels.back().append(path.substr(i, length));
+    }
+    i += length;
+  }
+  return levels;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (;;) {
+    const std::size_t end = text.find("\r\n");
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) return lines;
+    text.remove_prefix(end + 2);
+  }
+}
+
+std::string escapeInvalidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, i);
+    if (length == 0) {
+      appendEscaped(out, byteAt(text, i));
+      i += 1;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      appendEscaped(out, byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string displayPath(std::string_view path, bool raw) {
+  return raw ? std::string(path) : escapeControls(escapeInvalidUtf8(path));
+}
+
+std::string displayText(std::string_view text, bool raw) {
+  return raw ? std::string(text) : escapeControls(cp932ToUtf8(text));
+}
+
+}  // namespace host
