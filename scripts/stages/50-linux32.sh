@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 EXIFAC_WERROR=ON build_tree build/linux32 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DEXIFAC_GTEST_SOURCE=/usr/src/googletest
+  -DCMAKE_BUILD_TYPE=Release -DEXIFAC_GTEST_SOURCE=/usr/src/googletest -DEXIFAC_HOST=OFF
 
 tests=build/linux32/bin/exifac_tests
 header=$(readelf -h "$tests")
