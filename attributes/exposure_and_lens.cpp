@@ -65,6 +65,63 @@ void appendUnsigned(LabelBuffer& text, std::uint32_t value) {
   text.append(digits, formatUnsigned(digits, value));
 }
 
+// A rational written with one decimal between a label and a unit.
+struct DecimalField {
+  const char* label;
+  const char* unit;
+  const char* catPath;
+};
+
+void addDecimalField(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian,
+                     const DecimalField& field) {
+  Rational r;
+  if (!readRational(entry, tiff, bigEndian, r)) return;
+  LabelBuffer text;
+  text.append(field.label);
+  appendFixed(text, quotient(r), 1);
+  text.append(field.unit);
+  addAttributeAndLine(ac, text, field.catPath);
+}
+
+// An APEX value with two decimals, then in parentheses what it converts to.
+struct ApexField {
+  const char* label;
+  const char* catPath;
+  double (*read)(Rational);
+  void (*appendConverted)(LabelBuffer&, double);
+};
+
+// The time value d stands for 2^-d seconds: a fraction 1/k when shorter than a second.
+void appendExposureTime(LabelBuffer& text, double d) {
+  if (d > 0.0) {
+    text.append(kConvertedFraction);
+    appendWhole(text, std::pow(2.0, d));
+  } else {
+    text.append(kConverted);
+    appendFixed(text, 1.0 / std::pow(2.0, d), 1);
+  }
+  text.append(kSeconds);
+}
+
+// The aperture value d stands for the F-number root(2^d), the power taken first.
+void appendFNumber(LabelBuffer& text, double d) {
+  text.append(kConvertedFNumber);
+  appendFixed(text, std::sqrt(std::pow(2.0, d)), 1);
+}
+
+void addApexField(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian,
+                  const ApexField& field) {
+  Rational r;
+  if (!readRational(entry, tiff, bigEndian, r)) return;
+  const double d = field.read(r);
+  LabelBuffer text;
+  text.append(field.label);
+  appendFixed(text, d, 2);
+  field.appendConverted(text, d);
+  text.append(")");
+  addAttributeAndLine(ac, text, field.catPath);
+}
+
 }  // namespace
 
 void addExposureTime(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian) {
@@ -85,12 +142,7 @@ void addExposureTime(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEn
 }
 
 void addFNumber(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian) {
-  Rational r;
-  if (!readRational(entry, tiff, bigEndian, r)) return;
-  LabelBuffer text;
-  text.append(kFNumberLabel);
-  appendFixed(text, quotient(r), 1);
-  addAttributeAndLine(ac, text, kFNumberPath);
+  addDecimalField(ac, entry, tiff, bigEndian, {kFNumberLabel, "", kFNumberPath});
 }
 
 void addISOSpeedRatings(AC& ac, const IfdEntry& entry, const Tiff&, bool bigEndian) {
@@ -101,46 +153,17 @@ void addISOSpeedRatings(AC& ac, const IfdEntry& entry, const Tiff&, bool bigEndi
 }
 
 void addShutterSpeedValue(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian) {
-  Rational r;
-  if (!readRational(entry, tiff, bigEndian, r)) return;
-  const double d = signedQuotient(r);
-  LabelBuffer text;
-  text.append(kShutterLabel);
-  appendFixed(text, d, 2);
-  // The exposure time is 2^-d seconds: a fraction 1/k when shorter than a second.
-  if (d > 0.0) {
-    text.append(kConvertedFraction);
-    appendWhole(text, std::pow(2.0, d));
-  } else {
-    text.append(kConverted);
-    appendFixed(text, 1.0 / std::pow(2.0, d), 1);
-  }
-  text.append(kSeconds);
-  text.append(")");
-  addAttributeAndLine(ac, text, kShutterPath);
+  addApexField(ac, entry, tiff, bigEndian,
+               {kShutterLabel, kShutterPath, signedQuotient, appendExposureTime});
 }
 
 void addApertureValue(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian) {
-  Rational r;
-  if (!readRational(entry, tiff, bigEndian, r)) return;
-  const double d = quotient(r);
-  LabelBuffer text;
-  text.append(kApertureLabel);
-  appendFixed(text, d, 2);
-  text.append(kConvertedFNumber);
-  appendFixed(text, std::sqrt(std::pow(2.0, d)), 1);
-  text.append(")");
-  addAttributeAndLine(ac, text, kAperturePath);
+  addApexField(ac, entry, tiff, bigEndian,
+               {kApertureLabel, kAperturePath, quotient, appendFNumber});
 }
 
 void addFocalLength(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian) {
-  Rational r;
-  if (!readRational(entry, tiff, bigEndian, r)) return;
-  LabelBuffer text;
-  text.append(kFocalLabel);
-  appendFixed(text, quotient(r), 1);
-  text.append(" mm");
-  addAttributeAndLine(ac, text, kFocalPath);
+  addDecimalField(ac, entry, tiff, bigEndian, {kFocalLabel, " mm", kFocalPath});
 }
 
 }  // namespace exifac

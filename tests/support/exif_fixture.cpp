@@ -35,12 +35,18 @@ std::size_t directorySize(const FixtureIfd& ifd) {
   return 2 + 12 * ifd.size() + 4;
 }
 
+FixtureEntry entryHeader(std::uint16_t tag, std::uint16_t type, std::uint32_t count) {
+  FixtureEntry e;
+  e.tag = tag;
+  e.type = type;
+  e.count = count;
+  return e;
+}
+
 }  // namespace
 
 FixtureEntry text(std::uint16_t tag, const std::string& value) {
-  FixtureEntry e;
-  e.tag = tag;
-  e.type = kAscii;
+  FixtureEntry e = entryHeader(tag, kAscii, 0);
   e.bytes.assign(value.begin(), value.end());
   e.bytes.push_back(0);
   e.count = static_cast<std::uint32_t>(e.bytes.size());
@@ -49,20 +55,14 @@ FixtureEntry text(std::uint16_t tag, const std::string& value) {
 
 FixtureEntry bytesAt(std::uint16_t tag, std::uint16_t type, std::uint32_t count, Bytes bytes,
                      Placement placement) {
-  FixtureEntry e;
-  e.tag = tag;
-  e.type = type;
-  e.count = count;
+  FixtureEntry e = entryHeader(tag, type, count);
   e.bytes = std::move(bytes);
   e.placement = placement;
   return e;
 }
 
 FixtureEntry rational(std::uint16_t tag, std::uint32_t numerator, std::uint32_t denominator) {
-  FixtureEntry e;
-  e.tag = tag;
-  e.type = kRational;
-  e.count = 1;
+  FixtureEntry e = entryHeader(tag, kRational, 1);
   e.u32 = {numerator, denominator};
   return e;
 }
@@ -75,38 +75,26 @@ FixtureEntry srational(std::uint16_t tag, std::int32_t numerator, std::int32_t d
 }
 
 FixtureEntry shorts(std::uint16_t tag, std::vector<std::uint16_t> values) {
-  FixtureEntry e;
-  e.tag = tag;
-  e.type = kShort;
-  e.count = static_cast<std::uint32_t>(values.size());
+  FixtureEntry e = entryHeader(tag, kShort, static_cast<std::uint32_t>(values.size()));
   e.u16 = std::move(values);
   return e;
 }
 
 FixtureEntry longs(std::uint16_t tag, std::vector<std::uint32_t> values) {
-  FixtureEntry e;
-  e.tag = tag;
-  e.type = kLong;
-  e.count = static_cast<std::uint32_t>(values.size());
+  FixtureEntry e = entryHeader(tag, kLong, static_cast<std::uint32_t>(values.size()));
   e.u32 = std::move(values);
   return e;
 }
 
 FixtureEntry exifPointer() {
-  FixtureEntry e;
-  e.tag = 34665;
-  e.type = kLong;
-  e.count = 1;
+  FixtureEntry e = entryHeader(34665, kLong, 1);
   e.linksExifIfd = true;
   return e;
 }
 
 FixtureEntry rawField(std::uint16_t tag, std::uint16_t type, std::uint32_t count,
                       std::uint32_t field) {
-  FixtureEntry e;
-  e.tag = tag;
-  e.type = type;
-  e.count = count;
+  FixtureEntry e = entryHeader(tag, type, count);
   e.hasRawField = true;
   e.rawField = field;
   return e;
