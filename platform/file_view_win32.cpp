@@ -19,7 +19,8 @@ HANDLE handleOf(std::intptr_t kept) {
 }  // namespace
 
 bool openFileView(const char* path, std::uint32_t size, FileView& view) {
-  // Readers may share the file while it is mapped, writers may not; nor may one that holds it.
+  // Other readers may share the file during the call, writers may not: a file that a writer
+  // already holds is refused.
   const HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
