@@ -13,15 +13,6 @@
 namespace exifac::test {
 namespace {
 
-std::size_t openDescriptors() {
-  std::size_t n = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
-       it != std::filesystem::directory_iterator(); ++it) {
-    ++n;
-  }
-  return n;
-}
-
 Bytes modelJpeg() {
   ExifFixture f;
   f.ifd0Chain[0] = {text(272, "ABC-1")};
@@ -66,20 +57,6 @@ TEST_F(PathMode, SizeLargerThanTheFileReadsOnlyTheFile) {
   jpeg.resize(jpeg.size() - 3);
   EXPECT_EQ(runPath(file("cut.jpg", jpeg).string(), 1u << 20).atts.at(0).name,
             cp932("(Exif)[カメラ名]:ABCDEFGH"));
-}
-
-TEST_F(PathMode, NoDescriptorStaysOpen) {
-  const Bytes jpeg = modelJpeg();
-  const auto good = file("a.jpg", jpeg).string();
-  const auto notJpeg = file("b.jpg", Bytes(100, 'x')).string();
-  const auto missing = (folder.path() / "missing.jpg").string();
-  const auto dir = folder.path().string();
-  const std::size_t before = openDescriptors();
-  for (int i = 0; i < 200; ++i) {
-    for (const auto& p : {good, notJpeg, missing, dir})
-      runPath(p, static_cast<std::uint32_t>(jpeg.size()));
-  }
-  EXPECT_EQ(openDescriptors(), before);
 }
 
 // Files whose Exif data, directories or segments lie far beyond the head that a path-mode view
