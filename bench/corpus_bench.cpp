@@ -131,7 +131,9 @@ int countInstructions(const std::vector<Job>& all, const std::string& name) {
   return 2;
 }
 
-std::string takeOption(int& argc, char** argv, const std::string& prefix, std::string fallback) {
+// Takes the first argument that starts with `prefix` out of the command line and gives what
+// follows the prefix; std::nullopt when there is none.
+std::optional<std::string> takeOption(int& argc, char** argv, const std::string& prefix) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind(prefix, 0) != 0) continue;
@@ -139,7 +141,7 @@ std::string takeOption(int& argc, char** argv, const std::string& prefix, std::s
     --argc;
     return arg.substr(prefix.size());
   }
-  return fallback;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -147,9 +149,9 @@ std::string takeOption(int& argc, char** argv, const std::string& prefix, std::s
 
 int main(int argc, char** argv) {
   using namespace exifac::bench;
-  const std::string corpus = takeOption(argc, argv, "--corpus=", EXIFAC_DEFAULT_CORPUS);
-  const std::string instructions = takeOption(argc, argv, "--instructions=", "");
-  const bool list = takeOption(argc, argv, "--list", "-") != "-";
+  const std::string corpus = takeOption(argc, argv, "--corpus=").value_or(EXIFAC_DEFAULT_CORPUS);
+  const std::string instructions = takeOption(argc, argv, "--instructions=").value_or("");
+  const bool list = takeOption(argc, argv, "--list").has_value();
   const Scratch scratch;
   std::vector<LazySet> sets = sampleSets(corpus, scratch);
   if (sets.front().get().samples.empty()) {
