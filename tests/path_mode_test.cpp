@@ -179,7 +179,7 @@ TEST_F(PathMode, FarBytesPastTheHostSizeAreNeverRead) {
   for (const std::uint32_t size : {std::uint32_t{kHead}, std::uint32_t{kHead + 500}, 150000u}) {
     SCOPED_TRACE(size);
     const Bytes jpeg = exifIfdAt(200000);
-    const Bytes firstBytes(jpeg.begin(), jpeg.begin() + size);
+    const Bytes firstBytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(size));
     const Record fromPath = runPath(file("far.jpg", jpeg).string(), size);
     EXPECT_FALSE(fromPath.present);
     EXPECT_EQ(fromPath, runBytes(firstBytes));
