@@ -59,7 +59,8 @@ bool mapWhole(FileView& view) {
 }  // namespace
 
 bool openFileView(const char* path, std::uint32_t size, FileView& view) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe would wait for a writer and hang the host.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   view.file = fd;
   view.askedSize = size;

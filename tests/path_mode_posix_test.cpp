@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -35,6 +36,13 @@ TEST(PathModePosix, NoDescriptorStaysOpen) {
       runPath(p, static_cast<std::uint32_t>(jpeg.size()));
   }
   EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(PathModePosix, NamedPipeGivesNothingAtOnce) {
+  TempFolder folder;
+  const auto pipe = (folder.path() / "pipe.jpg").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(runPath(pipe, 1000).present) << "no writer ever comes: the open must not wait";
 }
 
 }  // namespace
