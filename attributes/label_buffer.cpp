@@ -21,7 +21,7 @@ bool LabelBuffer::reserve(std::size_t length) {
   return true;
 }
 
-void LabelBuffer::append(const char* bytes, std::size_t length) {
+void LabelBuffer::appendGrowing(const char* bytes, std::size_t length) {
   if (failed_) return;
   if (!reserve(length_ + length)) {
     failed_ = true;

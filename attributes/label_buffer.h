@@ -16,12 +16,18 @@ class LabelBuffer {
   LabelBuffer& operator=(const LabelBuffer&) = delete;
   ~LabelBuffer();
 
-  void append(const char* bytes, std::size_t length);
+  void append(const char* bytes, std::size_t length) {
+    if (failed_ || length_ + length >= capacity_) return appendGrowing(bytes, length);
+    std::memcpy(text_ + length_, bytes, length);
+    length_ += length;
+    text_[length_] = '\0';
+  }
   void append(const char* text) { append(text, std::strlen(text)); }
   // The zero-terminated text, or null when memory ran out while it grew.
   const char* text() const { return failed_ ? nullptr : text_; }
 
  private:
+  void appendGrowing(const char* bytes, std::size_t length);
   bool reserve(std::size_t length);
 
   char inline_[256];

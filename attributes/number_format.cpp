@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace exifac {
 namespace {
@@ -82,15 +83,9 @@ std::size_t copyText(char* out, const char* text) {
   return n;
 }
 
-}  // namespace
-
-std::size_t formatFixed(char* out, double value, int decimals) {
-  if (std::isnan(value)) return copyText(out, "nan");
-  char* p = out;
-  if (std::signbit(value)) *p++ = '-';
-  const double magnitude = std::fabs(value);
-  if (std::isinf(magnitude)) return static_cast<std::size_t>(p - out) + copyText(p, "inf");
-
+// Both rounding steps on the leading digits, for any finite magnitude.
+std::size_t formatDigits(char* p, double magnitude, int decimals) {
+  char* const out = p;
   Leading leading = leadingDigits(magnitude);
   char* digits = leading.digits;
   int exponent = leading.exponent;
@@ -117,6 +112,113 @@ std::size_t formatFixed(char* out, double value, int decimals) {
   *p++ = '.';
   for (int j = 1; j <= decimals; ++j) *p++ = digitAt(exponent + j);
   return static_cast<std::size_t>(p - out);
+}
+
+constexpr std::uint64_t kPowersOfTen[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000};
+
+int decimalDigitCount(std::uint64_t n) {
+  int count = 1;
+  while (count < 19 && n >= kPowersOfTen[count]) ++count;
+  return count;
+}
+
+// The usual magnitudes, from 10^-3 up to 10^(16 - decimals), in 64-bit integers: the magnitude
+// times 10^decimals, rounded by both steps. The first step rounds at 10^(E - 16), E the place of
+// the first digit, which lies below the last decimal; so the two steps merge into one floor:
+// floor(v * 10^d + 1/2 + 10^(E + d - 16) / 2). With v = m / 2^k exactly, that adds one to
+// floor(m * 10^d / 2^k) when the fraction f left over is at least 1/2 - 10^(E + d - 16) / 2, that
+// is when 2^(k-1) - f * 2^k <= 2^(k-1) / 10^(16 - E - d). False for any other magnitude.
+bool roundScaled(double magnitude, int decimals, std::uint64_t& scaled) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0) {
+    scaled = 0;
+    return bits == 0;  // a zero; subnormals take the general path
+  }
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int k = 1075 - biased;  // magnitude = m / 2^k
+  const std::uint64_t unit = kPowersOfTen[decimals];
+  if (k <= 0) {
+    // A whole number: below 10^17 it has no digit for the first step to drop.
+    if (-k > 4 || (m << -k) >= kPowersOfTen[17]) return false;
+    scaled = (m << -k) * unit;
+    return true;
+  }
+  if (k > 62) return false;
+  const std::uint64_t integer = m >> k;
+  int first = 0;  // E
+  if (integer != 0) {
+    first = decimalDigitCount(integer) - 1;
+    if (first > 15 - decimals) return false;
+  } else {
+    const std::uint64_t one = std::uint64_t{1} << k;
+    first = m * 10 >= one ? -1 : m * 100 >= one ? -2 : m * 1000 >= one ? -3 : 0;
+    if (first == 0) return false;
+  }
+  const std::uint64_t product = m * unit;
+  const std::uint64_t fraction = product & ((std::uint64_t{1} << k) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (k - 1);
+  const bool up = fraction >= half || half - fraction <= half / kPowersOfTen[16 - first - decimals];
+  scaled = (product >> k) + (up ? 1 : 0);
+  return true;
+}
+
+std::size_t writeUnsigned(char* out, std::uint64_t value) {
+  char reversed[20];
+  std::size_t n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  return n;
+}
+
+// `scaled` / 10^decimals with its decimals.
+std::size_t writeScaled(char* out, std::uint64_t scaled, int decimals) {
+  const std::uint64_t unit = kPowersOfTen[decimals];
+  std::size_t n = writeUnsigned(out, scaled / unit);
+  out[n++] = '.';
+  std::uint64_t rest = scaled % unit;
+  for (int place = decimals - 1; place >= 0; --place) {
+    const std::uint64_t digit = rest / kPowersOfTen[place];
+    out[n++] = static_cast<char>('0' + digit);
+    rest -= digit * kPowersOfTen[place];
+  }
+  return n;
+}
+
+}  // namespace
+
+std::size_t formatFixed(char* out, double value, int decimals) {
+  if (std::isnan(value)) return copyText(out, "nan");
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
+  const double magnitude = std::fabs(value);
+  if (std::isinf(magnitude)) return static_cast<std::size_t>(p - out) + copyText(p, "inf");
+  std::uint64_t scaled = 0;
+  const std::size_t sign = static_cast<std::size_t>(p - out);
+  if (roundScaled(magnitude, decimals, scaled)) return sign + writeScaled(p, scaled, decimals);
+  return sign + formatDigits(p, magnitude, decimals);
 }
 
 std::size_t formatWhole(char* out, double value) {

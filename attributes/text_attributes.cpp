@@ -1,4 +1,7 @@
 // Camera name and author: label plus the entry's text, copied byte for byte.
+#include <cstdint>
+#include <cstring>
+
 #include "attributes/handlers.h"
 #include "attributes/label_buffer.h"
 
@@ -12,17 +15,18 @@ constexpr char kArtistPath[] = "Exif\\\x8d\xec\x8e\xd2\x96\xbc";             // 
 
 // Up to four bytes stand in the entry itself; a longer text lies at its offset and runs to its
 // first zero byte or to the end of the data. False when the offset lies outside the data or the
-// request's text budget is spent.
+// request's budget of text bytes is spent.
 bool findText(const IfdEntry& entry, const Tiff& tiff, const char*& text, std::size_t& length) {
-  const std::uint8_t* bytes = entry.rawValue;
-  std::size_t available = sizeof(entry.rawValue);
   if (entry.count > 4) {
-    bytes = tiff.bytes.at(entry.value, 1);
-    if (bytes == nullptr) return false;
-    available = tiff.bytes.size - entry.value;
+    if (tiff.bytes.at(entry.value, 1) == nullptr) return false;
+    text = takeText(tiff, entry.value, UINT64_MAX, length);
+    return text != nullptr;
   }
-  text = reinterpret_cast<const char*>(bytes);
-  return measureText(tiff, bytes, available, length);
+  const void* zero = std::memchr(entry.rawValue, 0, sizeof(entry.rawValue));
+  text = reinterpret_cast<const char*>(entry.rawValue);
+  length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
+                           : sizeof(entry.rawValue);
+  return true;
 }
 
 void addTextTag(AC& ac, const IfdEntry& entry, const Tiff& tiff, const char* label,

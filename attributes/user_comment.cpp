@@ -1,5 +1,4 @@
 // The user comment goes into the comment only: a label line, then its text as one line.
-#include <algorithm>
 
 #include "attributes/handlers.h"
 #include "attributes/label_buffer.h"
@@ -16,16 +15,14 @@ constexpr std::uint32_t kPrefixBytes = 8;
 
 void addUserComment(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool) {
   if (entry.count <= kPrefixBytes) return;
-  const std::uint64_t start = std::uint64_t{entry.value} + kPrefixBytes;
   if (tiff.bytes.at(entry.value, kPrefixBytes) == nullptr) return;
   // Only what lies inside the data is ever copied, whatever the count claims.
-  const std::size_t length = static_cast<std::size_t>(
-      std::min<std::uint64_t>(entry.count - kPrefixBytes, tiff.bytes.size - start));
-  const std::uint8_t* bytes = tiff.bytes.data + start;
-  std::size_t textLength = 0;
-  if (!measureText(tiff, bytes, length, textLength)) return;
+  std::size_t length = 0;
+  const char* bytes =
+      takeText(tiff, std::uint64_t{entry.value} + kPrefixBytes, entry.count - kPrefixBytes, length);
+  if (bytes == nullptr) return;
   LabelBuffer text;
-  text.append(reinterpret_cast<const char*>(bytes), textLength);
+  text.append(bytes, length);
   if (text.text() == nullptr) return;
   acAppendComment(ac, kLabel);
   acAppendComment(ac, text.text());

@@ -30,7 +30,6 @@ bool findFirstApp1(ByteView stream, std::uint64_t& position) {
     const std::uint8_t* length = stream.at(p + 2, 2);
     if (length == nullptr) return false;
     p += 2 + std::uint64_t{readU16(length, true)};
-    if (p > stream.size) return false;
   }
   return false;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "attributes/handlers.h"
 
@@ -25,6 +24,7 @@ void followExifIfdPointer(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool 
   walkExifIfd(ac, tiff, entry.value, bigEndian);
 }
 
+// Each table is sorted by tag, as TableCursor needs.
 constexpr std::array<TagOperation, 3> kIfd0Operations{{
     {272, addModel},
     {315, addArtist},
@@ -42,28 +42,55 @@ constexpr std::array<TagOperation, 8> kExifIfdOperations{{
     {37510, addUserComment},
 }};
 
-void dispatch(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian,
-              DispatchTable table) {
-  for (const TagOperation* op = table.begin; op != table.end; ++op) {
-    if (op->tag == entry.tag) {
-      op->operation(ac, entry, tiff, bigEndian);
-      return;
-    }
+template <std::size_t N>
+constexpr bool sortedByTag(const std::array<TagOperation, N>& table) {
+  for (std::size_t i = 1; i < N; ++i) {
+    if (table[i - 1].tag >= table[i].tag) return false;
   }
+  return true;
 }
+static_assert(sortedByTag(kIfd0Operations) && sortedByTag(kExifIfdOperations));
+
+// Looks tags up in a sorted table. Directories keep their entries sorted by tag too, so each
+// lookup goes on from where the one before stopped; a tag smaller than the one before starts
+// again from the top. Every table entry before `next_` has a tag below `previous_`.
+class TableCursor {
+ public:
+  explicit TableCursor(DispatchTable table) : table_(table), next_(table.begin) {}
+
+  // The operation for `tag`, or null.
+  Handler find(std::uint16_t tag) {
+    if (tag < previous_) next_ = table_.begin;
+    previous_ = tag;
+    while (next_ != table_.end && next_->tag < tag) ++next_;
+    return next_ != table_.end && next_->tag == tag ? next_->operation : nullptr;
+  }
+
+ private:
+  DispatchTable table_;
+  const TagOperation* next_;
+  std::uint16_t previous_ = 0;
+};
 
 // Walks the chain from `offset`. A directory outside the data, one entered before, or a spent
-// budget ends the chain; what its entries added stays.
+// budget ends the chain; what its entries added stays. Only an entry whose tag is in the table is
+// decoded whole.
 void walkChain(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian,
                DispatchTable table) {
+  TableCursor operations(table);
   while (offset != 0 && tiff.walked->enter(offset)) {
     const std::uint8_t* count = tiff.bytes.at(offset, 2);
     if (count == nullptr) return;
     std::uint64_t position = std::uint64_t{offset} + 2;
     IfdEntry entry;
     for (std::uint32_t n = readU16(count, bigEndian); n > 0; --n, position += 12) {
-      if (!tiff.walked->takeEntry() || !readIfdEntry(entry, tiff, position, bigEndian)) return;
-      dispatch(ac, entry, tiff, bigEndian, table);
+      if (!tiff.walked->takeEntry()) return;
+      const std::uint8_t* raw = tiff.bytes.at(position, 12);
+      if (raw == nullptr) return;
+      const Handler operation = operations.find(readU16(raw, bigEndian));
+      if (operation == nullptr) continue;
+      readIfdEntry(entry, tiff, position, bigEndian);
+      operation(ac, entry, tiff, bigEndian);
     }
     const std::uint8_t* next = tiff.bytes.at(position, 4);
     if (next == nullptr) return;
@@ -82,34 +109,28 @@ bool WalkLog::enter(std::uint32_t offset) {
   return true;
 }
 
-bool measureText(const Tiff& tiff, const std::uint8_t* bytes, std::size_t available,
-                 std::size_t& length) {
-  std::size_t& left = tiff.walked->textBytesLeft;
-  const std::size_t readable = std::min(available, left);
-  const void* zero = std::memchr(bytes, 0, readable);
-  if (zero == nullptr && readable < available) {
-    left = 0;
-    return false;
-  }
-  length = zero != nullptr
-               ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes)
-               : readable;
-  left -= std::min(length + 1, readable);
-  return true;
-}
-
-bool WalkLog::takeEntry() {
-  if (entriesLeft == 0) return false;
-  --entriesLeft;
-  return true;
-}
-
 void walkIfd0(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian) {
   walkChain(ac, tiff, offset, bigEndian, {kIfd0Operations.begin(), kIfd0Operations.end()});
 }
 
 void walkExifIfd(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian) {
   walkChain(ac, tiff, offset, bigEndian, {kExifIfdOperations.begin(), kExifIfdOperations.end()});
+}
+
+const char* takeText(const Tiff& tiff, std::uint64_t offset, std::uint64_t limit,
+                     std::size_t& length) {
+  std::size_t& left = tiff.walked->textBytesLeft;
+  const char* text = tiff.bytes.textAt(offset, std::min<std::uint64_t>(limit, left), length);
+  if (text == nullptr) return nullptr;
+  // textAt reads up to its limit, or to the end of the data when that comes first.
+  const std::uint64_t wanted = std::min<std::uint64_t>(limit, tiff.bytes.size - offset);
+  const std::size_t scanned = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left));
+  if (length == scanned && scanned < wanted) {
+    left = 0;
+    return nullptr;
+  }
+  left -= std::min(length + 1, scanned);
+  return text;
 }
 
 }  // namespace exifac

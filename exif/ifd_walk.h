@@ -26,7 +26,11 @@ struct WalkLog {
   // False when the directory was entered before or the log is full.
   bool enter(std::uint32_t offset);
   // False when the budget of entries is spent.
-  bool takeEntry();
+  bool takeEntry() {
+    if (entriesLeft == 0) return false;
+    --entriesLeft;
+    return true;
+  }
 };
 
 void walkIfd0(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian);

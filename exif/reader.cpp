@@ -15,6 +15,26 @@ bool hasFlag(const PIState& request, std::uint32_t flag) {
   return (request.flags & flag) != 0;
 }
 
+// Path mode. The walk runs on what the file view holds; when it wanted bytes beyond a head, what
+// it built is dropped and it runs again on more of the file, so that the result is the one that
+// all the bytes give.
+AC* buildACFromFile(const char* path, std::uint32_t size) {
+  FileView file;
+  if (!openFileView(path, size, file)) return nullptr;
+  AC* ac = nullptr;
+  for (;;) {
+    bool shortOfData = false;
+    const std::uint64_t beyond = file.complete ? 0 : std::uint64_t{size} - file.size;
+    ac = buildACFromBytes(ByteView{file.data, file.size, beyond, &shortOfData});
+    if (!shortOfData) break;
+    if (ac != nullptr) acFree(ac);
+    ac = nullptr;
+    if (!extendFileView(file)) break;
+  }
+  closeFileView(file);
+  return ac;
+}
+
 }  // namespace
 
 AC* buildACFromBytes(ByteView bytes) {
@@ -36,11 +56,7 @@ AC* buildAC(const PIState* request) {
         ByteView{static_cast<const std::uint8_t*>(request->data), request->size});
   }
   if (!hasFlag(*request, PI_FLAG_PATH)) return nullptr;
-  FileView file;
-  if (!openFileView(request->path, request->size, file)) return nullptr;
-  AC* ac = buildACFromBytes(ByteView{file.data, file.size});
-  closeFileView(file);
-  return ac;
+  return buildACFromFile(request->path, request->size);
 }
 
 }  // namespace exifac

@@ -8,19 +8,33 @@ namespace exifac {
 
 // A run of bytes that nothing may read past. Offsets are 64-bit so that no sum taken from the
 // file can wrap, on 32-bit builds either.
+//
+// A view may hold only the head of its data: then `beyond` counts the bytes that the data may
+// still hold after `size`, and a read that reaches into them raises *shortOfData, as only the
+// whole data can answer it. A view of complete data has `beyond` 0.
 struct ByteView {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
+  std::uint64_t beyond = 0;
+  bool* shortOfData = nullptr;
 
   // The `length` bytes at `offset`, or null when they do not all lie inside the view.
   const std::uint8_t* at(std::uint64_t offset, std::uint64_t length) const {
-    return offset <= size && length <= size - offset ? data + offset : nullptr;
+    if (offset <= size && length <= size - offset) return data + offset;
+    if (beyond != 0) markShort(offset, length);
+    return nullptr;
   }
   // Everything from `offset` to the end, empty when `offset` lies outside.
   ByteView from(std::uint64_t offset) const {
-    return offset <= size ? ByteView{data + offset, static_cast<std::size_t>(size - offset)}
-                          : ByteView{};
+    if (at(offset, 0) == nullptr) return ByteView{};
+    return ByteView{data + offset, static_cast<std::size_t>(size - offset), beyond, shortOfData};
   }
+  // The text at `offset`: its bytes up to its first zero, at most `limit` of them, and never past
+  // the end of the data; `length` receives their count. Null when `offset` lies outside.
+  const char* textAt(std::uint64_t offset, std::uint64_t limit, std::size_t& length) const;
+
+ private:
+  void markShort(std::uint64_t offset, std::uint64_t length) const;
 };
 
 inline std::uint16_t readU16(const std::uint8_t* p, bool bigEndian) {
@@ -55,10 +69,10 @@ struct Tiff {
 // Decodes the entry at `offset` from the TIFF header; false when its 12 bytes lie outside.
 bool readIfdEntry(IfdEntry& entry, const Tiff& tiff, std::uint64_t offset, bool bigEndian);
 
-// The length of the text at `bytes`: up to its first zero byte, or all `available` bytes when
-// none comes. The bytes read are taken from the request's budget of text bytes (WalkLog); false,
-// with nothing to add, when the budget ends before the text does.
-bool measureText(const Tiff& tiff, const std::uint8_t* bytes, std::size_t available,
-                 std::size_t& length);
+// The text at `offset` as ByteView::textAt finds it, its bytes taken from the request's budget of
+// text bytes (WalkLog). Null, with nothing to add, when `offset` lies outside or the budget ends
+// before the text does.
+const char* takeText(const Tiff& tiff, std::uint64_t offset, std::uint64_t limit,
+                     std::size_t& length);
 
 }  // namespace exifac

@@ -1,5 +1,6 @@
 #include "plugin/ac_record.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "plugin/heap.h"
@@ -11,8 +12,8 @@ bool fitsBudget(const AC& ac, std::size_t bytes) {
   return bytes <= kMaxRecordBytes - ac.heldBytes;
 }
 
-// A heap copy of `text` (length known) with its zero byte, held by the record, or null when
-// memory or the budget runs out.
+// A heap copy of `text` (length known) with its zero byte, or null when memory or the budget runs
+// out.
 char* copyText(AC& ac, const char* text, std::size_t length) {
   if (!fitsBudget(ac, length + 1)) return nullptr;
   auto* copy = static_cast<char*>(heapAlloc(length + 1));
@@ -22,21 +23,40 @@ char* copyText(AC& ac, const char* text, std::size_t length) {
   return copy;
 }
 
-// Frees a copy that no entry took.
+// Frees a copy that no entry took, and gives its bytes back to the budget.
 void dropText(AC& ac, char* text) {
   if (text == nullptr) return;
   ac.heldBytes -= std::strlen(text) + 1;
   heapFree(text);
 }
 
-// Grows the array by one entry; null when memory or the budget runs out, leaving the old array
-// valid.
-Att* growAtts(AC& ac) {
-  if (!fitsBudget(ac, sizeof(Att))) return nullptr;
-  void* atts = ac.attNum == 0 ? heapZeroAlloc(sizeof(Att))
-                              : heapResize(ac.atts, (std::size_t{ac.attNum} + 1) * sizeof(Att));
-  if (atts != nullptr) ac.heldBytes += sizeof(Att);
-  return static_cast<Att*>(atts);
+// The first allocations hold a usual camera file's record: sixteen attributes, ten or so lines.
+constexpr std::uint32_t kFirstAtts = 16;
+constexpr std::size_t kFirstComment = 512;
+
+// Room for one more entry; false when memory runs out, leaving the array as it was.
+bool reserveAtt(AC& ac) {
+  if (ac.attNum < ac.attCapacity) return true;
+  const std::uint32_t capacity = ac.attCapacity == 0 ? kFirstAtts : ac.attCapacity * 2;
+  auto* atts = static_cast<Att*>(heapResize(ac.atts, std::size_t{capacity} * sizeof(Att)));
+  if (atts == nullptr) return false;
+  ac.atts = atts;
+  ac.attCapacity = capacity;
+  return true;
+}
+
+// Room for a comment of `length` bytes and its zero; false when memory runs out, leaving the
+// comment as it was.
+bool reserveComment(AC& ac, std::size_t length) {
+  if (length < ac.commentCapacity) return true;
+  std::size_t capacity = ac.commentCapacity == 0 ? kFirstComment : ac.commentCapacity;
+  while (capacity <= length && capacity <= SIZE_MAX / 2) capacity *= 2;
+  if (capacity <= length) capacity = length + 1;
+  auto* comment = static_cast<char*>(heapResize(ac.comment, capacity));
+  if (comment == nullptr) return false;
+  ac.comment = comment;
+  ac.commentCapacity = capacity;
+  return true;
 }
 
 }  // namespace
@@ -50,13 +70,12 @@ void acAddAtt(AC& ac, const char* name, const char* catPath) {
   if (catPath != nullptr && catPath[0] != '\0') {
     pathCopy = copyText(ac, catPath, std::strlen(catPath));
   }
-  Att* atts = growAtts(ac);
-  if (atts == nullptr) {
+  if (!fitsBudget(ac, sizeof(Att)) || !reserveAtt(ac)) {
     dropText(ac, nameCopy);
     dropText(ac, pathCopy);
     return;
   }
-  ac.atts = atts;
+  ac.heldBytes += sizeof(Att);
   ac.atts[ac.attNum] = Att{nameCopy, pathCopy};
   ++ac.attNum;
 }
@@ -64,20 +83,16 @@ void acAddAtt(AC& ac, const char* name, const char* catPath) {
 void acAppendComment(AC& ac, const char* line) {
   if (line == nullptr || line[0] == '\0') return;
   const std::size_t lineLength = std::strlen(line);
-  if (ac.comment == nullptr) {
-    ac.comment = copyText(ac, line, lineLength);
-    ac.commentLength = ac.comment != nullptr ? lineLength : 0;
-    return;
+  const std::size_t separator = ac.comment == nullptr ? 0 : 2;
+  const std::size_t length = ac.commentLength + separator + lineLength;
+  if (!fitsBudget(ac, separator + lineLength) || !reserveComment(ac, length)) return;
+  ac.heldBytes += separator + lineLength;
+  char* end = ac.comment + ac.commentLength;
+  if (separator != 0) {
+    end[0] = '\r';
+    end[1] = '\n';
   }
-  if (!fitsBudget(ac, lineLength + 2)) return;
-  const std::size_t length = ac.commentLength + 2 + lineLength;
-  auto* comment = static_cast<char*>(heapResize(ac.comment, length + 1));
-  if (comment == nullptr) return;
-  ac.heldBytes += lineLength + 2;
-  comment[ac.commentLength] = '\r';
-  comment[ac.commentLength + 1] = '\n';
-  std::memcpy(comment + ac.commentLength + 2, line, lineLength + 1);
-  ac.comment = comment;
+  std::memcpy(end + separator, line, lineLength + 1);
   ac.commentLength = length;
 }
 

@@ -25,3 +25,6 @@ build_tree() {
   cmake -S . -B "$dir" -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
+
+# What the benchmark needs beyond the base: the peers it is measured against and callgrind.
+BENCH_PACKAGES=(libbenchmark-dev libexif-dev libexiv2-dev valgrind)

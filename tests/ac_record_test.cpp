@@ -59,5 +59,26 @@ TEST_F(RecordFixture, LinesJoinWithCrLfAndEmptyLinesVanish) {
   EXPECT_STREQ(acGetComment(ac), "first\r\nsecond\r\nthird");
 }
 
+TEST_F(RecordFixture, ManyAdditionsKeepEveryTextInOrder) {
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string text = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+    acAddAtt(*ac, text.c_str(), i % 3 == 0 ? nullptr : text.c_str());
+    acAppendComment(*ac, text.c_str());
+    expected += (i == 0 ? "" : "\r\n") + text;
+  }
+  ASSERT_EQ(acGetAttNum(ac), 1000u);
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    const std::string text = std::to_string(i) + std::string(i % 97, 'x');
+    EXPECT_EQ(acGetAttName(ac, i), text);
+    if (i % 3 == 0) {
+      EXPECT_EQ(acGetCatPath(ac, i), nullptr);
+    } else {
+      EXPECT_EQ(acGetCatPath(ac, i), text);
+    }
+  }
+  EXPECT_EQ(acGetComment(ac), expected);
+}
+
 }  // namespace
 }  // namespace exifac

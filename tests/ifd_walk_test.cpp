@@ -12,7 +12,8 @@
 namespace exifac::test {
 namespace {
 
-constexpr std::uint16_t kModel = 272, kArtist = 315, kUnknown = 0x0100, kExifIfdPointer = 34665;
+constexpr std::uint16_t kModel = 272, kArtist = 315, kUnknown = 0x0100, kExifIfdPointer = 34665,
+                        kIsoSpeed = 34855;
 
 std::vector<std::string> names(const Record& r) {
   std::vector<std::string> out;
@@ -113,6 +114,58 @@ TEST_P(IfdWalk, DirectoriesReachingPastTheDataEndTheirChain) {
         {text(kModel, "m"), rawField(kExifIfdPointer, 4, 1, c.field), text(kArtist, "a")}};
     EXPECT_EQ(names(runBytes(g.jpeg())), (std::vector<std::string>{model("m"), artist("a")}))
         << c.what;
+  }
+}
+
+// A directory in an APP0 segment before the Exif block, and the offset from the TIFF header that
+// reaches it only around the top of a 32-bit address space: tiff + offset wraps to it there.
+struct WrapDecoy {
+  Bytes segment;
+  std::uint32_t offset;
+};
+
+WrapDecoy decoyBehindTheHeader(bool bigEndian) {
+  ExifFixture decoy;
+  decoy.bigEndian = bigEndian;
+  decoy.ifd0Chain = {{bytesAt(kModel, 2, 4, {'B', 'A', 'D', 0}), shorts(kIsoSpeed, {100})}};
+  const Bytes decoyTiff = decoy.tiff();
+  // The decoy's directory lies 8 bytes into its TIFF structure; after the structure come the APP1
+  // marker and length and "Exif\0\0", 10 bytes, before the real header.
+  return {segment(0xE0, decoyTiff), 0u - static_cast<std::uint32_t>(decoyTiff.size() - 8 + 10)};
+}
+
+TEST_P(IfdWalk, OffsetsWrappingAroundTheAddressSpaceReachNothing) {
+  const WrapDecoy decoy = decoyBehindTheHeader(GetParam());
+  enum class Patch { None, Ifd0Offset, NextIfdOffset };
+  struct Case {
+    const char* what;
+    FixtureIfd ifd0;
+    Patch patch;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"IFD0 offset", {text(kModel, "m")}, Patch::Ifd0Offset, {}},
+      {"Exif IFD pointer",
+       {text(kModel, "m"), rawField(kExifIfdPointer, 4, 1, decoy.offset), text(kArtist, "a")},
+       Patch::None,
+       {model("m"), artist("a")}},
+      {"next-IFD offset", {text(kModel, "m")}, Patch::NextIfdOffset, {model("m")}},
+  };
+  for (const Case& c : cases) {
+    ExifFixture f = fixture();
+    f.ifd0Chain = {c.ifd0};
+    f.segmentsBefore = decoy.segment;
+    Bytes jpeg = f.jpeg();
+    // SOI, the decoy segment, APP1 marker and length, "Exif\0\0".
+    const std::size_t header = 2 + decoy.segment.size() + 10;
+    if (c.patch == Patch::Ifd0Offset) patchU32(jpeg, header + 4, decoy.offset, GetParam());
+    if (c.patch == Patch::NextIfdOffset) {
+      patchU32(jpeg, header + f.directoryOffset(0) + 2 + 12 * c.ifd0.size(), decoy.offset,
+               GetParam());
+    }
+    const Record r = runBytes(jpeg);
+    EXPECT_EQ(r.present, !c.names.empty()) << c.what;
+    EXPECT_EQ(names(r), c.names) << c.what;
   }
 }
 

@@ -3,6 +3,7 @@
 // the drop rules say, and leaves no block behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <set>
@@ -87,12 +88,14 @@ bool classify(const Record& full, const Record& r, Outcome& outcome) {
 Record takeChecked(AC* ac) {
   if (ac != nullptr) {
     EXPECT_EQ(ac->atts == nullptr, ac->attNum == 0);
+    EXPECT_LE(ac->attNum, ac->attCapacity);
     for (std::uint32_t i = 0; i < ac->attNum; ++i) {
       EXPECT_GT(std::strlen(ac->atts[i].name), 0u);
       EXPECT_TRUE(ac->atts[i].catPath == nullptr || ac->atts[i].catPath[0] != '\0');
     }
     if (ac->comment != nullptr) {
       EXPECT_EQ(std::strlen(ac->comment), ac->commentLength);
+      EXPECT_LT(ac->commentLength, ac->commentCapacity);
     }
   }
   return takeRecord(ac);
@@ -132,17 +135,21 @@ TEST(MemoryExhaustion, EachRefusedAllocationDropsOneAdditionAndLeaksNothing) {
     seen.insert(outcome);
   }
 
-  std::set<Outcome> expected;
+  // Of the lines only the first surely asks for memory; the others do when the comment outgrows
+  // its room, which the long lines make happen at least once.
   const std::vector<std::string> fullLines = lines(full);
+  std::set<Outcome> required{{Drop::Line, 0}, {Drop::UserCommentLines, fullLines.size() - 2}};
   for (std::size_t i = 0; i < full.atts.size(); ++i) {
-    expected.insert({Drop::CategoryPath, i});
+    required.insert({Drop::Attribute, i});
+    required.insert({Drop::CategoryPath, i});
     // A name of 256 bytes or more was built on the heap; its refusal drops the line too.
-    if (full.atts[i].name.size() >= 256) expected.insert({Drop::AttributeAndItsLine, i});
-    expected.insert({Drop::Attribute, i});
+    if (full.atts[i].name.size() >= 256) required.insert({Drop::AttributeAndItsLine, i});
   }
-  for (std::size_t j = 0; j < fullLines.size(); ++j) expected.insert({Drop::Line, j});
-  expected.insert({Drop::UserCommentLines, fullLines.size() - 2});
-  EXPECT_EQ(seen, expected) << k << " allocations";
+  for (const Outcome& o : required) EXPECT_EQ(seen.count(o), 1u) << o.first << " " << o.second;
+  EXPECT_GE(std::count_if(seen.begin(), seen.end(),
+                          [](const Outcome& o) { return o.first == Drop::Line; }),
+            2)
+      << "a comment that grows";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -253,8 +254,32 @@ TEST(FormatFixed, MatchesReferenceOnRandomValues) {
     return randomSign(std::ldexp(static_cast<double>(m), -s));
   };
 
-  const std::function<double()> kinds[] = {anyBits, logUniform, decimalText, binaryFraction,
-                                           eighteenDigitTie};
+  // A value some ulps away from `value`, on either side.
+  const auto nudged = [&](double value, std::uint64_t ulps) {
+    const double toward = rng() % 2 != 0 ? HUGE_VAL : -HUGE_VAL;
+    for (std::uint64_t i = below(ulps + 1); i > 0; --i) value = std::nextafter(value, toward);
+    return value;
+  };
+  // Quotients of 32-bit numbers, as the handlers divide rationals.
+  const auto quotient = [&] {
+    return randomSign(static_cast<double>(static_cast<std::uint32_t>(rng())) /
+                      static_cast<double>(static_cast<std::uint32_t>(rng() >> 40) + 1));
+  };
+  // Around the halfway points of the last decimal, where both rounding steps decide.
+  const auto nearHalfway = [&] {
+    const double tie =
+        static_cast<double>(below(1000000000) * 10 + 5) / std::pow(10.0, below(3) + 2);
+    return randomSign(nudged(tie, 4));
+  };
+  // Around the magnitudes where the integer arithmetic gives way to the digit strings.
+  const auto nearBorder = [&] {
+    const double borders[] = {1e-3, 0x1p-9, 0x1p-10, 1e13, 1e14, 1e15, 0x1p53, 1e16, 1e17};
+    return randomSign(nudged(borders[below(std::size(borders))], 1000));
+  };
+
+  const std::function<double()> kinds[] = {anyBits,        logUniform,       decimalText,
+                                           binaryFraction, eighteenDigitTie, quotient,
+                                           nearHalfway,    nearBorder};
   int failures = 0;
   for (const auto& next : kinds) {
     for (int i = 0; i < 10000 && failures < 10; ++i) {

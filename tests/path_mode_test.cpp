@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/file_view.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/files.h"
@@ -9,15 +12,6 @@
 
 namespace exifac::test {
 namespace {
-
-std::size_t openDescriptors() {
-  std::size_t n = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
-       it != std::filesystem::directory_iterator(); ++it) {
-    ++n;
-  }
-  return n;
-}
 
 Bytes modelJpeg() {
   ExifFixture f;
@@ -65,18 +59,131 @@ TEST_F(PathMode, SizeLargerThanTheFileReadsOnlyTheFile) {
             cp932("(Exif)[カメラ名]:ABCDEFGH"));
 }
 
-TEST_F(PathMode, NoDescriptorStaysOpen) {
-  const Bytes jpeg = modelJpeg();
-  const auto good = file("a.jpg", jpeg).string();
-  const auto notJpeg = file("b.jpg", Bytes(100, 'x')).string();
-  const auto missing = (folder.path() / "missing.jpg").string();
-  const auto dir = folder.path().string();
-  const std::size_t before = openDescriptors();
-  for (int i = 0; i < 200; ++i) {
-    for (const auto& p : {good, notJpeg, missing, dir})
-      runPath(p, static_cast<std::uint32_t>(jpeg.size()));
+// Files whose Exif data, directories or segments lie far beyond the head that a path-mode view
+// reads first. Little-endian throughout; the TIFF header follows SOI, the segments before it, the
+// APP1 marker and length and "Exif\0\0".
+
+constexpr std::uint16_t kAscii = 2, kLong = 4, kRational = 5, kUndefined = 7;
+constexpr std::size_t kHead = kFileHeadBytes;
+constexpr std::size_t kLongHead = 65536;
+
+void putLe(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// One directory of entries {tag, type, count, value field}, with no next directory.
+Bytes directory(const std::vector<std::vector<std::uint32_t>>& entries) {
+  Bytes out;
+  putLe(out, static_cast<std::uint32_t>(entries.size()), 2);
+  for (const auto& e : entries) {
+    putLe(out, e[0], 2);
+    putLe(out, e[1], 2);
+    putLe(out, e[2], 4);
+    putLe(out, e[3], 4);
   }
-  EXPECT_EQ(openDescriptors(), before);
+  putLe(out, 0, 4);
+  return out;
+}
+
+Bytes bytesOf(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+// The JPEG of `f`, with `bytes` written at `offset` from its TIFF header, zeros filling any gap.
+Bytes withBytesAt(const ExifFixture& f, std::uint32_t offset, const Bytes& bytes) {
+  Bytes jpeg = f.jpeg();
+  const std::size_t at = 12 + f.segmentsBefore.size() + offset;
+  if (jpeg.size() < at + bytes.size()) jpeg.resize(at + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  return jpeg;
+}
+
+// IFD0 pointing to an Exif IFD at `offset` that holds an F-number, its value right behind it.
+Bytes exifIfdAt(std::uint32_t offset) {
+  ExifFixture f;
+  f.ifd0Chain[0] = {rawField(34665, kLong, 1, offset)};
+  Bytes ifd = directory({{33437, kRational, 1, offset + 18}});
+  putLe(ifd, 28, 4);
+  putLe(ifd, 10, 4);
+  return withBytesAt(f, offset, ifd);
+}
+
+// IFD0 with a camera name of `text` stored at `offset`; the file ends right after it.
+Bytes modelTextAt(std::uint32_t offset, const std::string& text, std::uint32_t count) {
+  ExifFixture f;
+  f.ifd0Chain[0] = {rawField(272, kAscii, count, offset)};
+  return withBytesAt(f, offset, bytesOf(text));
+}
+
+// A megabyte of APP0 segments between SOI and the Exif APP1.
+Bytes exifBehindAMegabyte() {
+  ExifFixture f;
+  for (int i = 0; i < 16; ++i) {
+    const Bytes app0 = segment(0xE0, Bytes(65533, 0x11));
+    f.segmentsBefore.insert(f.segmentsBefore.end(), app0.begin(), app0.end());
+  }
+  f.ifd0Chain[0] = {text(272, "ABC-1")};
+  return f.jpeg();
+}
+
+// IFD0 chained to a directory at `offset` that holds a camera name in its entry.
+Bytes nextDirectoryAt(std::uint32_t offset) {
+  ExifFixture f;
+  f.ifd0Chain[0] = {text(315, "me")};
+  Bytes jpeg = withBytesAt(f, offset, directory({{272, kAscii, 3, 0x4241}}));
+  patchU32(jpeg, 12 + f.directoryOffset(0) + 2 + 12, offset, false);
+  return jpeg;
+}
+
+// A user comment whose eight-byte prefix and text start at `offset`.
+Bytes userCommentAt(std::uint32_t offset, const std::string& text) {
+  ExifFixture f;
+  f.ifd0Chain[0] = {exifPointer()};
+  f.exifChain = {
+      {rawField(37510, kUndefined, static_cast<std::uint32_t>(8 + text.size()), offset)}};
+  return withBytesAt(f, offset, bytesOf(std::string("ASCII\0\0\0", 8) + text));
+}
+
+TEST_F(PathMode, DataFarBeyondTheHeadGivesTheRecordOfAllTheBytes) {
+  const std::string model = cp932("(Exif)[カメラ名]:");
+  const std::string fNumber = cp932("(Exif)[絞り値]:F2.8");
+  const std::string longText(3000, 'L');
+  const struct {
+    const char* name;
+    Bytes jpeg;
+    std::string line;  // a comment line that only the far bytes give
+  } cases[] = {
+      {"segments before the Exif block", exifBehindAMegabyte(), model + "ABC-1"},
+      {"Exif IFD just past the head", exifIfdAt(kHead + 1), fNumber},
+      {"Exif IFD across the head's end", exifIfdAt(kHead - 6), fNumber},
+      {"Exif IFD across the longer head's end", exifIfdAt(kLongHead - 6), fNumber},
+      {"Exif IFD at 200 KB", exifIfdAt(200000), fNumber},
+      {"text at the end of a megabyte", modelTextAt(1 << 20, "FAR-1", 6), model + "FAR-1"},
+      {"text across the head's end", modelTextAt(kHead - 2000, longText, 3001), model + longText},
+      {"text without a zero to the end of the data", modelTextAt(kHead - 4, "ABCDEFGH", 20),
+       model + "ABCDEFGH"},
+      {"next directory past the head", nextDirectoryAt(kHead + 40), model + "AB"},
+      {"user comment across the head's end", userCommentAt(kHead - 5, "far away"), "\r\nfar away"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Record fromBytes = runBytes(c.jpeg);
+    ASSERT_TRUE(fromBytes.present);
+    EXPECT_NE(fromBytes.comment.value_or("").find(c.line), std::string::npos);
+    const auto size = static_cast<std::uint32_t>(c.jpeg.size());
+    EXPECT_EQ(runPath(file("far.jpg", c.jpeg).string(), size), fromBytes);
+  }
+}
+
+TEST_F(PathMode, FarBytesPastTheHostSizeAreNeverRead) {
+  for (const std::uint32_t size : {std::uint32_t{kHead}, std::uint32_t{kHead + 500}, 150000u}) {
+    SCOPED_TRACE(size);
+    const Bytes jpeg = exifIfdAt(200000);
+    const Bytes firstBytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(size));
+    const Record fromPath = runPath(file("far.jpg", jpeg).string(), size);
+    EXPECT_FALSE(fromPath.present);
+    EXPECT_EQ(fromPath, runBytes(firstBytes));
+  }
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ TEST_P(TextAttributes, EntriesAndTheirTexts) {
       {"four inline bytes without zero", bytesAt(kModel, kAscii, 4, str("WXYZ")), model("WXYZ")},
       {"type is not looked at", bytesAt(kModel, kUndefined, 4, str("AB\0\0")), model("AB")},
       {"offset outside the data", rawField(kModel, kAscii, 10, 0xFFFFFF00u), ""},
+      // Wrapped around 32 bits, the offset would reach the APP1 marker 10 bytes before the header.
+      {"offset wrapping to the bytes before the header", rawField(kModel, kAscii, 10, 0xFFFFFFF6u),
+       ""},
       {"long text is built in full", text(kArtist, longText), artist(longText)},
   };
   for (const TextCase& c : cases) {

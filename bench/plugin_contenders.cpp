@@ -1,0 +1,39 @@
+// The plug-in through its public entry points, as a host calls it: request, record, release.
+#include "bench/contenders.h"
+#include "exifac.h"
+
+namespace exifac::bench {
+namespace {
+
+std::size_t take(const PIState& state) {
+  AC* ac = acGetAC(&state, nullptr);
+  if (ac == nullptr) return 0;
+  const std::size_t attributes = acGetAttNum(ac);
+  acReleaseAC(ac);
+  return attributes + 1;
+}
+
+std::size_t fromMemory(const Sample& sample) {
+  PIState state{};
+  state.flags = PI_FLAG_SIZE;
+  state.size = sample.size();
+  state.data = sample.bytes.data();
+  return take(state);
+}
+
+std::size_t fromPath(const Sample& sample) {
+  PIState state{};
+  state.flags = PI_FLAG_SIZE | PI_FLAG_PATH;
+  state.size = sample.size();
+  state.path = sample.path.c_str();
+  return take(state);
+}
+
+}  // namespace
+
+void addPluginContenders(std::vector<Contender>& out) {
+  out.push_back({"plugin", Mode::Memory, fromMemory});
+  out.push_back({"plugin", Mode::Path, fromPath});
+}
+
+}  // namespace exifac::bench

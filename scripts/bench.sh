@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmark and runs it: time per file of every contender
+# with its ratio to the plug-in (arguments go to Google Benchmark, e.g. --benchmark_filter=corpus),
+# or with --instructions, instructions per file of each benchmark under callgrind (an argument
+# after it keeps the benchmarks whose name contains it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+install_packages "${BASE_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+build_tree build/bench -DCMAKE_BUILD_TYPE=Release -DEXIFAC_TESTS=OFF -DEXIFAC_BENCH=ON
+bench=build/bench/bin/exifac_corpus_bench
+
+if [ "${1:-}" != "--instructions" ]; then
+  exec "$bench" "$@"
+fi
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+printf '%-36s %16s %10s\n' benchmark "instr per file" "x plugin"
+declare -A perFile
+while IFS= read -r name; do
+  case "$name" in *"${2:-}"*) ;; *) continue ;; esac
+  files=$(valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg" \
+    "$bench" --instructions="$name" 2>/dev/null | sed -n 's/^files //p')
+  total=$(sed -n 's/^totals: //p' "$out/cg")
+  perFile[$name]=$((total / files))
+  plugin="${name%%/*}/plugin/${name##*/}"
+  ratio=$(awk -v a="${perFile[$name]}" -v b="${perFile[$plugin]:-0}" \
+    'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }')
+  printf '%-36s %16d %10s\n' "$name" "${perFile[$name]}" "$ratio"
+done < <("$bench" --list)

@@ -1,0 +1,91 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/exif_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/record.h"
+
+namespace exifac::test {
+namespace {
+
+Bytes modelJpeg() {
+  ExifFixture f;
+  f.ifd0Chain[0] = {text(272, "ABC-1")};
+  return f.jpeg();
+}
+
+HANDLE openFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  return ::CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+class PathModeWin32 : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::string file(const char* name, const Bytes& bytes) {
+    const auto p = folder.path() / name;
+    writeFile(p, bytes);
+    return p.string();
+  }
+};
+
+TEST_F(PathModeWin32, OtherHandlesOnTheFile) {
+  const Bytes jpeg = modelJpeg();
+  const std::string path = file("a.jpg", jpeg);
+  const auto size = static_cast<std::uint32_t>(jpeg.size());
+  struct Case {
+    const char* what;
+    DWORD access;
+    DWORD share;
+    bool present;
+  };
+  const Case cases[] = {
+      {"writer sharing nothing", GENERIC_WRITE, 0, false},
+      {"writer sharing reads", GENERIC_WRITE, FILE_SHARE_READ, false},
+      {"writer sharing reads and writes", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {"reader sharing nothing", GENERIC_READ, 0, false},
+      {"reader sharing reads", GENERIC_READ, FILE_SHARE_READ, true},
+  };
+  for (const Case& c : cases) {
+    const HANDLE other = openFile(path, c.access, c.share, OPEN_EXISTING);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE) << c.what;
+    EXPECT_EQ(runPath(path, size).present, c.present) << c.what;
+    ::CloseHandle(other);
+  }
+  EXPECT_TRUE(runPath(path, size).present) << "once the other handles are gone";
+}
+
+// Opened alone for writing and cut to nothing: a handle left open refuses the first, a mapping or
+// a view left behind the second.
+TEST_F(PathModeWin32, FileCanBeRewrittenAtOnceAfterEveryCall) {
+  ExifFixture unhandled;
+  unhandled.ifd0Chain[0] = {text(0x0100, "u")};
+  const Bytes jpeg = modelJpeg();
+  const auto size = static_cast<std::uint32_t>(jpeg.size());
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint32_t size;
+    bool present;
+  };
+  const Case cases[] = {
+      {"record.jpg", jpeg, size, true},
+      {"size-beyond-the-file.jpg", jpeg, 0xFFFFFFFFu, true},
+      {"not-a-jpeg.jpg", Bytes(100, 'x'), 100, false},
+      {"no-handled-field.jpg", unhandled.jpeg(), size, false},
+      {"empty.jpg", {}, 100, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = file(c.name, c.bytes);
+    EXPECT_EQ(runPath(path, c.size).present, c.present) << c.name;
+    const HANDLE writer = openFile(path, GENERIC_WRITE, 0, TRUNCATE_EXISTING);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE) << c.name << ": error " << ::GetLastError();
+    ::CloseHandle(writer);
+  }
+}
+
+}  // namespace
+}  // namespace exifac::test
