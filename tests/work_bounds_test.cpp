@@ -59,10 +59,12 @@ TEST(WorkBounds, TextsAreReadWithinTheRequestsBudgetOfTextBytes) {
   WalkLog log;
   const Tiff tiff{ByteView{data.data(), data.size()}, &log};
   std::size_t length = 0;
-  ASSERT_TRUE(measureText(tiff, data.data(), data.size(), length));
+  ASSERT_NE(takeText(tiff, 0, UINT64_MAX, length), nullptr);
   EXPECT_EQ(length, data.size() - 1);
-  EXPECT_FALSE(measureText(tiff, data.data(), data.size(), length)) << "1 MiB is left of 4";
-  EXPECT_FALSE(measureText(tiff, data.data() + data.size() - 1, 1, length)) << "nothing is left";
+  EXPECT_NE(takeText(tiff, 0, 1000, length), nullptr) << "a text cut by its limit";
+  EXPECT_EQ(length, 1000u);
+  EXPECT_EQ(takeText(tiff, 0, UINT64_MAX, length), nullptr) << "less than 1 MiB is left of 4";
+  EXPECT_EQ(takeText(tiff, data.size() - 1, UINT64_MAX, length), nullptr) << "nothing is left";
 }
 
 }  // namespace
