@@ -1,0 +1,61 @@
+// libFuzzer entry: the bytes written to a file, then read once from its path and once from
+// memory. Path mode reads a head of the file first and more only when the walk asks for it, so
+// the two modes must agree on every input.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "exifac.h"
+
+namespace {
+
+// Every text of the record in order, null ones marked, then released.
+std::vector<std::string> take(AC* ac) {
+  std::vector<std::string> texts;
+  if (ac == nullptr) return texts;
+  const auto text = [](const char* t) { return t != nullptr ? "+" + std::string(t) : "-"; };
+  for (std::uint32_t i = 0; i < acGetAttNum(ac); ++i) {
+    texts.push_back(text(acGetAttName(ac, i)));
+    texts.push_back(text(acGetCatPath(ac, i)));
+  }
+  texts.push_back(text(acGetComment(ac)));
+  acReleaseAC(ac);
+  return texts;
+}
+
+// The file of this process, removed when it ends.
+struct TempFile {
+  std::string path = "/tmp/exifac-modes-" + std::to_string(::getpid()) + ".jpg";
+  ~TempFile() { std::remove(path.c_str()); }
+};
+
+const std::string& filePath() {
+  static const TempFile file;
+  return file.path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > std::numeric_limits<std::uint32_t>::max()) return 0;
+  std::FILE* file = std::fopen(filePath().c_str(), "wb");
+  if (file == nullptr) return 0;
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  if (std::fclose(file) != 0 || !written) return 0;
+
+  PIState state{};
+  state.flags = PI_FLAG_SIZE;
+  state.size = static_cast<std::uint32_t>(size);
+  state.data = data;
+  const std::vector<std::string> fromMemory = take(acGetAC(&state, nullptr));
+  state.flags = PI_FLAG_SIZE | PI_FLAG_PATH;
+  state.data = nullptr;
+  state.path = filePath().c_str();
+  if (take(acGetAC(&state, nullptr)) != fromMemory) __builtin_trap();
+  return 0;
+}
