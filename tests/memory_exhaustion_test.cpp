@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,14 +17,16 @@
 #include "tests/failing_heap.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/record.h"
 
 namespace exifac::test {
 namespace {
 
-// Every field; the author, a shutter speed and the user comment outgrow the stack label buffer.
-Bytes richFile() {
-  Bytes userComment(8 + 300, 'c');
+// Every field; the author, a shutter speed and the user comment (of more than 255 bytes) outgrow
+// the stack label buffer.
+Bytes richFile(std::size_t userCommentLength) {
+  Bytes userComment(8 + userCommentLength, 'c');
   std::memcpy(userComment.data(), "ASCII\0\0\0", 8);
   ExifFixture f;
   f.ifd0Chain = {{text(272, "Camera-1"), text(315, std::string(300, 'a')), exifPointer()}};
@@ -109,32 +113,57 @@ Record build(const Bytes& file) {
   return takeChecked(acGetAC(&state, nullptr));
 }
 
+Record buildFromPath(const std::filesystem::path& path, std::size_t size) {
+  const std::string name = path.string();
+  PIState state{};
+  state.flags = PI_FLAG_SIZE | PI_FLAG_PATH;
+  state.size = static_cast<std::uint32_t>(size);
+  state.path = name.c_str();
+  return takeChecked(acGetAC(&state, nullptr));
+}
+
+struct Refusals {
+  std::set<Outcome> drops;
+  std::size_t whole = 0;    // runs that lost nothing
+  std::size_t records = 0;  // runs whose record itself was refused
+};
+
+// Builds the record once for every allocation that building asks for, refusing that one, and
+// checks each result.
+Refusals refuseEachAllocation(const std::function<Record()>& build, const Record& full) {
+  Refusals seen;
+  for (std::size_t k = 1;; ++k) {
+    refuseAllocation(k);
+    const Record r = build();
+    EXPECT_EQ(blocksHeld(), 0u) << "allocation " << k;
+    if (!refusalReached()) {
+      EXPECT_EQ(r, full) << "allocation " << k;
+      return seen;
+    }
+    Outcome outcome{Drop::Attribute, SIZE_MAX};
+    if (!r.present) {
+      ++seen.records;
+    } else if (r == full) {
+      ++seen.whole;
+    } else if (classify(full, r, outcome)) {
+      seen.drops.insert(outcome);
+    } else {
+      ADD_FAILURE() << "allocation " << k << ": " << r;
+    }
+  }
+}
+
 TEST(MemoryExhaustion, EachRefusedAllocationDropsOneAdditionAndLeaksNothing) {
-  const Bytes file = richFile();
+  const Bytes file = richFile(300);
   refuseAllocation(0);
   const Record full = build(file);
   ASSERT_EQ(blocksHeld(), 0u);
   ASSERT_EQ(full.atts.size(), 15u) << full;
 
-  std::set<Outcome> seen;
-  std::size_t k = 1;
-  for (;; ++k) {
-    refuseAllocation(k);
-    const Record r = build(file);
-    EXPECT_EQ(blocksHeld(), 0u) << "allocation " << k;
-    if (!refusalReached()) {
-      EXPECT_EQ(r, full) << "allocation " << k;
-      break;
-    }
-    if (k == 1) {
-      EXPECT_FALSE(r.present) << "the record itself was refused";
-      continue;
-    }
-    Outcome outcome{Drop::Attribute, SIZE_MAX};
-    EXPECT_TRUE(classify(full, r, outcome)) << "allocation " << k << ": " << r;
-    seen.insert(outcome);
-  }
-
+  const Refusals refusals = refuseEachAllocation([&] { return build(file); }, full);
+  EXPECT_EQ(refusals.records, 1u) << "the record, asked for first";
+  EXPECT_EQ(refusals.whole, 0u) << "every allocation is for something";
+  const std::set<Outcome>& seen = refusals.drops;
   // Of the lines only the first surely asks for memory; the others do when the comment outgrows
   // its room, which the long lines make happen at least once.
   const std::vector<std::string> fullLines = lines(full);
@@ -150,6 +179,27 @@ TEST(MemoryExhaustion, EachRefusedAllocationDropsOneAdditionAndLeaksNothing) {
                           [](const Outcome& o) { return o.first == Drop::Line; }),
             2)
       << "a comment that grows";
+}
+
+// Path mode reads a head of the file first; a user comment that runs past it makes the walk run
+// again on more of the file. Refusals in the pass that is thrown away, or of the longer head's
+// copy (the mapping serves instead), leave the record whole; in the second pass they drop what
+// they were for.
+TEST(MemoryExhaustion, PathModeReadingPastItsHeadLeaksNothing) {
+  const Bytes file = richFile(20000);
+  TempFolder folder;
+  const std::filesystem::path path = folder.path() / "rich.jpg";
+  writeFile(path, file);
+  refuseAllocation(0);
+  const Record full = buildFromPath(path, file.size());
+  ASSERT_EQ(full, build(file));
+
+  const Refusals refusals =
+      refuseEachAllocation([&] { return buildFromPath(path, file.size()); }, full);
+  // One pass where the platform maps the whole file at once (Windows), two otherwise.
+  EXPECT_GE(refusals.records, 1u);
+  EXPECT_LE(refusals.records, 2u);
+  EXPECT_FALSE(refusals.drops.empty());
 }
 
 }  // namespace
