@@ -28,15 +28,9 @@ std::vector<std::string> take(AC* ac) {
   return texts;
 }
 
-// The file of this process, removed when it ends.
-struct TempFile {
-  std::string path = "/tmp/exifac-modes-" + std::to_string(::getpid()) + ".jpg";
-  ~TempFile() { std::remove(path.c_str()); }
-};
-
 const std::string& filePath() {
-  static const TempFile file;
-  return file.path;
+  static const std::string path = "/tmp/exifac-modes-" + std::to_string(::getpid()) + ".jpg";
+  return path;
 }
 
 }  // namespace
@@ -56,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.flags = PI_FLAG_SIZE | PI_FLAG_PATH;
   state.data = nullptr;
   state.path = filePath().c_str();
-  if (take(acGetAC(&state, nullptr)) != fromMemory) __builtin_trap();
+  const std::vector<std::string> fromPath = take(acGetAC(&state, nullptr));
+  std::remove(filePath().c_str());
+  if (fromPath != fromMemory) __builtin_trap();
   return 0;
 }
