@@ -231,14 +231,7 @@ std::size_t formatWhole(char* out, double value) {
 }
 
 std::size_t formatUnsigned(char* out, std::uint32_t value) {
-  char reversed[10];
-  std::size_t n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-  return n;
+  return writeUnsigned(out, value);
 }
 
 }  // namespace exifac

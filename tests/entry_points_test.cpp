@@ -29,12 +29,6 @@ TEST(EntryPoints, PIStateHasTheHostLayoutOn32BitTargets) {
   EXPECT_EQ(offsetof(PIState, data), 44u);
 }
 
-Bytes modelJpeg() {
-  ExifFixture f;
-  f.ifd0Chain[0] = {text(272, "ABC-1")};
-  return f.jpeg();
-}
-
 TEST(EntryPoints, RequestTests) {
   const Bytes jpeg = modelJpeg();
   struct Case {

@@ -13,12 +13,6 @@
 namespace exifac::test {
 namespace {
 
-Bytes modelJpeg() {
-  ExifFixture f;
-  f.ifd0Chain[0] = {text(272, "ABC-1")};
-  return f.jpeg();
-}
-
 class PathMode : public ::testing::Test {
  protected:
   TempFolder folder;

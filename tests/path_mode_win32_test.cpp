@@ -11,12 +11,6 @@
 namespace exifac::test {
 namespace {
 
-Bytes modelJpeg() {
-  ExifFixture f;
-  f.ifd0Chain[0] = {text(272, "ABC-1")};
-  return f.jpeg();
-}
-
 HANDLE openFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
   return ::CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                        nullptr);

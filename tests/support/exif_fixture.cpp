@@ -158,6 +158,12 @@ Bytes ExifFixture::tiff() const {
   return out;
 }
 
+Bytes modelJpeg() {
+  ExifFixture f;
+  f.ifd0Chain[0] = {text(272, "ABC-1")};
+  return f.jpeg();
+}
+
 Bytes exifIfdJpeg(const FixtureIfd& entries, bool bigEndian) {
   ExifFixture f;
   f.bigEndian = bigEndian;

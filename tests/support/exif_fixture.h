@@ -54,6 +54,9 @@ struct ExifFixture {
   Bytes jpeg() const;
 };
 
+// A JPEG whose IFD0 holds only a camera name: the smallest file that gives a record.
+Bytes modelJpeg();
+
 // A JPEG whose IFD0 holds only the Exif IFD pointer, and whose Exif IFD holds `entries`.
 Bytes exifIfdJpeg(const FixtureIfd& entries, bool bigEndian);
 
