@@ -117,6 +117,24 @@ class CommandLine(ToolTest):
         self.assertEqual(code, 0)
         self.assertIn("version:      9.9", out)
 
+    def test_installed_tool_finds_the_library_in_its_library_folder(self):
+        # An install tree of its own: the tool in bin/, the library where the error says it looked.
+        tool = self.dir / "bin" / "exifac"
+        tool.parent.mkdir()
+        shutil.copy(TOOL, tool)
+        code, _, err = self.text("--info", tool=tool, plugin=None)
+        self.assertEqual(code, 2)
+        places = re.findall(r"^  nor (.+?)(?: in the loader's search path)?: ", err, re.M)
+        self.assertEqual(len(places), 2, err)
+        installed, searched = Path(places[0]), places[1]
+        self.assertEqual(installed.name, searched)
+        self.assertTrue(installed.is_relative_to(self.dir), err)
+        installed.parent.mkdir(parents=True)
+        shutil.copy(FAKE, installed)
+        code, out, _ = self.text("--info", tool=tool, plugin=None)
+        self.assertEqual(code, 0)
+        self.assertIn(f"plug-in:      {installed}\n", out)
+
 
 class Errors(ToolTest):
     def test_plugin_that_cannot_be_used_exits_2(self):
