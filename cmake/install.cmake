@@ -16,7 +16,8 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/exifacConfig.cmake.in
 # Versions before 1.0.0 promise nothing to each other: only the same minor version matches.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/exifacConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/exifacConfig.cmake ${PROJECT_BINARY_DIR}/exifacConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/exifacConfig.cmake
+              ${PROJECT_BINARY_DIR}/exifacConfigVersion.cmake
         DESTINATION ${config_dir} COMPONENT development)
 
 # The pkg-config file finds the prefix from its own place, so that any install prefix works.

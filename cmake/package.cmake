@@ -33,8 +33,8 @@ else()
     COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/changelog > ${changelog}
     DEPENDS ${PROJECT_SOURCE_DIR}/docs/changelog VERBATIM)
   add_custom_target(exifac_changelog ALL DEPENDS ${changelog})
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR}
-          COMPONENT documentation)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright ${changelog}
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)

@@ -21,6 +21,11 @@ fail() {
   failures=$((failures + 1))
 }
 
+# The plug-in that tool $1 loads by itself, with no library path set.
+loaded_plugin() {
+  env -u LD_LIBRARY_PATH "$1" --info | sed -n 's/^plug-in: *//p' || true
+}
+
 bash scripts/package.sh
 version=$(sed -n 's/^project(exifac VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=build/exifac_${version}_$(dpkg --print-architecture).deb
@@ -30,8 +35,7 @@ echo "--- installed to a temporary prefix"
 prefix=$work/prefix
 cmake --install build/package-deb --prefix "$prefix" >/dev/null
 tool=$prefix/bin/exifac
-info=$(env -u LD_LIBRARY_PATH "$tool" --info)
-library=$(sed -n 's/^plug-in: *//p' <<<"$info")
+library=$(loaded_plugin "$tool")
 [[ $library == "$prefix"/lib/*/libexifac.so.0 ]] || fail "the installed tool loaded $library"
 echo "the installed tool loads $library"
 expected=$(env -u LD_LIBRARY_PATH "$tool" --raw "$sample" | sed -n 's/^  attribute: //p')
@@ -74,7 +78,8 @@ for file in ./usr/bin/exifac ./usr/include/exifac.h "$lib/libexifac.so.$version"
   ./usr/share/doc/exifac/copyright ./usr/share/doc/exifac/changelog.gz; do
   grep -qxF "$file" <<<"$contents" || fail "$deb lacks $file"
 done
-echo "$(wc -l <<<"$contents") entries, the library, header, CMake and pkg-config files, tool and manual page among them"
+echo "$(wc -l <<<"$contents") entries: the library, header, CMake and pkg-config files, tool and" \
+  "manual page among them"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 changelog=$(dpkg-parsechangelog -l docs/changelog -S Version)
 [ "$changelog" = "$version" ] || fail "docs/changelog's latest version is $changelog, not $version"
@@ -85,9 +90,11 @@ if grep -q '^E:' <<<"$lintian_report"; then
 else
   echo "lintian: no error ($(grep -c '^W:' <<<"$lintian_report" || true) warnings)"
 fi
+# Unpacked anywhere, the package's tool loads the package's library.
 dpkg-deb -x "$deb" "$work/deb"
-env -u LD_LIBRARY_PATH "$work/deb/usr/bin/exifac" --info | grep -q "^plug-in: *$work/deb${lib#.}/libexifac.so.0$" ||
-  fail "the unpacked package's tool does not load its own library"
+library=$(loaded_plugin "$work/deb/usr/bin/exifac")
+[ "$library" = "$work/deb${lib#.}/libexifac.so.0" ] ||
+  fail "the unpacked package's tool loaded $library"
 
 echo "--- the Windows zip: $zip"
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
