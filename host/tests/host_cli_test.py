@@ -78,8 +78,19 @@ class CommandLine(ToolTest):
         for option in ("--json", "--tree", "--raw", "--memory", "--info", "--plugin", "-r", "-j"):
             self.assertIn(option, out)
         self.assertIn("Exit codes", out)
+        self.assertRegex(out, r"\nExample:\n  exifac [^\n]+\n$")
         code, out, _ = self.text("--version", plugin=None)
         self.assertEqual((code, out), (0, "exifac 0.0.0.4\n"))
+
+    def test_manual_page_describes_every_option(self):
+        _, help_text, _ = self.text("--help", plugin=None)
+        manual = (SAMPLES.parent / "docs" / "exifac.1").read_text(encoding="utf-8")
+        options = set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", help_text))
+        self.assertGreater(len(options), 8)
+        for option in sorted(options):
+            with self.subTest(option=option):
+                roff = re.escape(option.replace("-", "\\-"))
+                self.assertRegex(manual, rf"(?<!-){roff}(?![a-z-])")
 
     def test_usage_errors_exit_2_with_nothing_on_stdout(self):
         photo = self.write("a.jpg", directives(b"Ax"))
