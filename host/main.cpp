@@ -84,10 +84,9 @@ int main(int argc, char** argv) {
   Options options;
   if (const std::optional<int> code = parseOptions(argc, argv, options)) return *code;
   try {
-    const std::string path = options.plugin.empty() ? defaultPluginPath() : options.plugin;
-    const Plugin plugin(path);
+    const Plugin plugin(pluginPlaces(options.plugin));
     if (options.info) {
-      printInfo(plugin, path, options.raw);
+      printInfo(plugin, plugin.path(), options.raw);
       return kAllRead;
     }
     const std::vector<Input> inputs = listInputs(options.operands, options.recursive);

@@ -11,7 +11,10 @@ namespace {
 const char* const kFooter = R"(Exit codes:
   0  every file was read (a file that yields no record counts as read)
   1  some file could not be read
-  2  usage error, or the plug-in could not be loaded)";
+  2  usage error, or the plug-in could not be loaded
+
+Example:
+  exifac -r --tree photos/   the category tree of every JPEG under photos/)";
 
 }  // namespace
 
@@ -36,7 +39,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
   auto* info = app.add_flag("--info", options.info,
                             "show the plug-in's version, summary and requirement mask");
   app.add_option("--plugin", options.plugin,
-                 "the plug-in library to load (default: the one beside this program)")
+                 "the plug-in library to load (default: the one beside this program, then the "
+                 "installed one)")
       ->type_name("PATH");
   app.add_option("-j,--jobs", options.threads,
                  "files read at the same time (default: the number of cores)")

@@ -1,6 +1,7 @@
 #include "plugin_loader.h"
 
 #include <cstring>
+#include <filesystem>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,8 +18,8 @@ namespace {
 
 const char* const kLibraryName = "exifac.dll";
 
-void* openLibrary(const std::string& path, std::string& error) {
-  HMODULE module = LoadLibraryA(path.c_str());
+void* openLibrary(const PluginPlace& place, std::string& error) {
+  HMODULE module = LoadLibraryA(place.path.c_str());
   if (!module) error = "error " + std::to_string(GetLastError());
   return reinterpret_cast<void*>(module);
 }
@@ -37,15 +38,14 @@ std::string executablePath() {
   return std::string(buffer, length);
 }
 
-const char* const kSeparators = "\\/";
-
 #else
 
 const char* const kLibraryName = "libexifac.so";
 
-void* openLibrary(const std::string& path, std::string& error) {
-  // A name without a slash would make dlopen search the system's folders, not name this file.
-  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+void* openLibrary(const PluginPlace& place, std::string& error) {
+  // A file name without a slash would make dlopen search the system's folders.
+  const bool bare = place.path.find('/') == std::string::npos;
+  const std::string file = bare && !place.searched ? "./" + place.path : place.path;
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) error = dlerror();
   return handle;
@@ -65,16 +65,32 @@ std::string executablePath() {
   return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
 }
 
-const char* const kSeparators = "/";
-
 #endif
+
+// Where the installed library lies, relative to the installed tool's folder (empty when it is
+// the same folder), and its file name there.
+const char* const kInstalledFolder = EXIFAC_INSTALLED_PLUGIN_DIR;
+const char* const kInstalledName = EXIFAC_INSTALLED_PLUGIN;
+
+std::string describe(const PluginPlace& place) {
+  return place.searched ? place.path + " in the loader's search path" : place.path;
+}
 
 }  // namespace
 
-Plugin::Plugin(const std::string& path) : path_(path) {
-  std::string error;
-  handle_ = openLibrary(path, error);
-  if (!handle_) throw PluginError("cannot load plug-in " + path + ": " + error);
+Plugin::Plugin(const std::vector<PluginPlace>& places) : handle_(nullptr) {
+  std::string failures;
+  for (const PluginPlace& place : places) {
+    std::string error;
+    handle_ = openLibrary(place, error);
+    if (handle_) {
+      path_ = place.path;
+      break;
+    }
+    failures +=
+        (failures.empty() ? "cannot load plug-in " : "\n  nor ") + describe(place) + ": " + error;
+  }
+  if (!handle_) throw PluginError(failures);
   try {
     getAC = entryPoint<acGetAC_fn>("acGetAC");
     getAttName = entryPoint<acGetAttName_fn>("acGetAttName");
@@ -105,10 +121,15 @@ Fn Plugin::entryPoint(const char* name) const {
   return fn;
 }
 
-std::string defaultPluginPath() {
-  const std::string exe = executablePath();
-  const std::size_t slash = exe.find_last_of(kSeparators);
-  return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + kLibraryName;
+std::vector<PluginPlace> pluginPlaces(const std::string& named) {
+  if (!named.empty()) return {{named}};
+  const std::filesystem::path folder = std::filesystem::path(executablePath()).parent_path();
+  std::vector<PluginPlace> places{{(folder / kLibraryName).string()}};
+  if (*kInstalledFolder) {
+    places.push_back({(folder / kInstalledFolder / kInstalledName).lexically_normal().string()});
+  }
+  places.push_back({kInstalledName, true});
+  return places;
 }
 
 }  // namespace host

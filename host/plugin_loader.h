@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "exifac.h"
 
@@ -12,12 +13,19 @@ struct PluginError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A place to load a plug-in from: a file, or a name that the system's loader looks up in its own
+// search path.
+struct PluginPlace {
+  std::string path;
+  bool searched = false;
+};
+
 // The entry points of one loaded library. The library stays loaded as long as the object lives.
 class Plugin {
  public:
-  // Throws PluginError naming the library and the cause when it cannot be loaded or lacks an
-  // entry point.
-  explicit Plugin(const std::string& path);
+  // Loads the first of `places` that the system can load. Throws PluginError naming each place
+  // and its cause when none loads, or the library and the entry point it lacks.
+  explicit Plugin(const std::vector<PluginPlace>& places);
   ~Plugin();
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
@@ -32,6 +40,9 @@ class Plugin {
   acGetVersion_fn getVersion;
   acReleaseAC_fn releaseAC;
 
+  // The place the library was loaded from.
+  const std::string& path() const { return path_; }
+
  private:
   template <typename Fn>
   Fn entryPoint(const char* name) const;
@@ -40,7 +51,9 @@ class Plugin {
   void* handle_;
 };
 
-// The plug-in built beside the running executable.
-std::string defaultPluginPath();
+// The file `named` when it is not empty; otherwise, in order, the plug-in beside the running
+// executable, the one in the library folder the tool was installed with, and the installed
+// library's name in the loader's search path.
+std::vector<PluginPlace> pluginPlaces(const std::string& named);
 
 }  // namespace host

@@ -28,3 +28,7 @@ build_tree() {
 
 # What the benchmark needs beyond the base: the peers it is measured against and callgrind.
 BENCH_PACKAGES=(libbenchmark-dev libexif-dev libexiv2-dev valgrind)
+
+# What scripts/package.sh needs beyond the base: the library dependencies of the Debian package
+# and the 32-bit Windows compiler.
+PACKAGE_PACKAGES=(dpkg-dev g++-mingw-w64-i686)

@@ -78,8 +78,19 @@ class CommandLine(ToolTest):
         for option in ("--json", "--tree", "--raw", "--memory", "--info", "--plugin", "-r", "-j"):
             self.assertIn(option, out)
         self.assertIn("Exit codes", out)
+        self.assertRegex(out, r"\nExample:\n  exifac [^\n]+\n$")
         code, out, _ = self.text("--version", plugin=None)
         self.assertEqual((code, out), (0, "exifac 0.0.0.4\n"))
+
+    def test_manual_page_describes_every_option(self):
+        _, help_text, _ = self.text("--help", plugin=None)
+        manual = (SAMPLES.parent / "docs" / "exifac.1").read_text(encoding="utf-8")
+        options = set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", help_text))
+        self.assertGreater(len(options), 8)
+        for option in sorted(options):
+            with self.subTest(option=option):
+                roff = re.escape(option.replace("-", "\\-"))
+                self.assertRegex(manual, rf"(?<!-){roff}(?![a-z-])")
 
     def test_usage_errors_exit_2_with_nothing_on_stdout(self):
         photo = self.write("a.jpg", directives(b"Ax"))
@@ -116,6 +127,24 @@ class CommandLine(ToolTest):
         code, out, _ = self.text("--info", tool=tool, plugin=None)
         self.assertEqual(code, 0)
         self.assertIn("version:      9.9", out)
+
+    def test_installed_tool_finds_the_library_in_its_library_folder(self):
+        # An install tree of its own: the tool in bin/, the library where the error says it looked.
+        tool = self.dir / "bin" / "exifac"
+        tool.parent.mkdir()
+        shutil.copy(TOOL, tool)
+        code, _, err = self.text("--info", tool=tool, plugin=None)
+        self.assertEqual(code, 2)
+        places = re.findall(r"^  nor (.+?)(?: in the loader's search path)?: ", err, re.M)
+        self.assertEqual(len(places), 2, err)
+        installed, searched = Path(places[0]), places[1]
+        self.assertEqual(installed.name, searched)
+        self.assertTrue(installed.is_relative_to(self.dir), err)
+        installed.parent.mkdir(parents=True)
+        shutil.copy(FAKE, installed)
+        code, out, _ = self.text("--info", tool=tool, plugin=None)
+        self.assertEqual(code, 0)
+        self.assertIn(f"plug-in:      {installed}\n", out)
 
 
 class Errors(ToolTest):
