@@ -1,6 +1,7 @@
 // 2^d for the values whose rounding the double-double kernel leaves open: e^(r ln 2) by its
-// series in fixed point, 256 fraction bits, error below 2^-248, far less than the distance of any
-// 2^d from a midpoint between two doubles, so that the bits decide the rounding.
+// series in fixed point, 256 fraction bits, error below 2^-248 relative. The nearest that 2^d
+// comes to a midpoint between two doubles, among the values that tests/exp2_test.cpp searches and
+// constructs, is 2^-58 ulp (2^-110 relative, for d near 0), so the bits decide the rounding.
 #include <array>
 #include <cstddef>
 #include <cstdint>
