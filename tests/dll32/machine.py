@@ -104,11 +104,37 @@ class Machine:
         self.uc.mem_unmap(address, page_align(size))
 
     def read(self, address, size):
-        return bytes(self.uc.mem_read(address, size)) if size else b""
+        try:
+            return bytes(self.uc.mem_read(address, size)) if size else b""
+        except UcError:
+            raise EmulationError(self._outside("read of", address, size)) from None
 
     def write(self, address, data):
-        if data:
-            self.uc.mem_write(address, bytes(data))
+        try:
+            if data:
+                self.uc.mem_write(address, bytes(data))
+        except UcError:
+            raise EmulationError(self._outside("write to", address, len(data))) from None
+
+    def _outside(self, access, address, size):
+        """Names the first page of [address, address + size) that is not mapped."""
+        mapped = [(begin, end) for begin, end, _ in self.uc.mem_regions()]
+        page = address & ~(PAGE - 1)
+        while any(begin <= page <= end for begin, end in mapped):
+            page += PAGE
+        first = max(page, address)
+        return f"{access} unmapped memory at 0x{first:08X} ({size} bytes from 0x{address:08X})"
+
+    def read_chunks(self, address, size=None, largest=PAGE):
+        """The bytes from `address` on, `largest` or less at a time and never across a page
+        boundary, up to `size` bytes if given."""
+        offset = 0
+        while size is None or offset < size:
+            step = min(largest, PAGE - (address + offset) % PAGE)
+            if size is not None:
+                step = min(step, size - offset)
+            yield self.read(address + offset, step)
+            offset += step
 
     def read_u32(self, address):
         return struct.unpack("<I", self.read(address, 4))[0]
@@ -119,19 +145,16 @@ class Machine:
     def read_text(self, address, unit=1):
         """The zero-terminated text at `address` (bytes, or 2-byte units for `unit` 2)."""
         out = bytearray()
-        while True:
-            chunk = self._readable_chunk(address + len(out))
-            for i in range(0, len(chunk) - unit + 1, unit):
-                if chunk[i:i + unit] == b"\0" * unit:
-                    return bytes(out + chunk[:i])
+        for chunk in self.read_chunks(address, largest=256):
+            checked = len(out) - len(out) % unit
             out += chunk
-
-    def _readable_chunk(self, address):
-        size = min(256, PAGE - address % PAGE) or PAGE
-        try:
-            return self.read(address, size)
-        except UcError:
-            raise EmulationError(f"text at 0x{address:08X} runs into unmapped memory") from None
+            if unit == 1:
+                end = out.find(0, checked)
+            else:
+                end = next((i for i in range(checked, len(out) - 1, 2) if out[i] == out[i + 1] == 0),
+                           -1)
+            if end >= 0:
+                return bytes(out[:end])
 
     def set_last_error(self, code):
         self.write_u32(TEB + TEB_LAST_ERROR, code)

@@ -49,8 +49,14 @@ def memset(process, target, value, count):
 
 
 def memchr(process, address, value, count):
-    found = process.machine.read(address, count).find(value & 0xFF)
-    return address + found if found >= 0 else 0
+    """Reads no further than the byte found, as the C function may."""
+    offset = 0
+    for chunk in process.machine.read_chunks(address, count):
+        found = chunk.find(value & 0xFF)
+        if found >= 0:
+            return address + offset + found
+        offset += len(chunk)
+    return 0
 
 
 def memcmp(process, first, second, count):

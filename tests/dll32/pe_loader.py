@@ -7,6 +7,7 @@ that stops the run naming it when called: the C runtime imports functions for pa
 plug-in call never takes (threads, diagnostics), and the run proves which ones are taken."""
 
 import struct
+from collections import Counter
 
 import pefile
 
@@ -45,6 +46,7 @@ class ImportStubs:
     def __init__(self, process):
         self.process = process
         self.imports = []
+        self.calls = Counter()  # label -> times called
         process.machine.write(INITTERM, INITTERM_CODE)
         process.machine.write(RETURN_TO_HOST, b"\xf4")  # hlt: never reached, emulation stops
         process.machine.hook_code(STUBS, STUB_LIMIT, self._on_stub)
@@ -63,17 +65,18 @@ class ImportStubs:
     def _on_stub(self, uc, address, size, user_data):
         entry = self.imports[(address - STUBS) // STUB_SIZE]
         machine = self.process.machine
+        self.calls[entry.label] += 1
+        if entry.function is None:
+            machine.fail(EmulationError(f"the DLL called {entry.label}, which the runner does not "
+                                        "provide"))
+            return
         try:
-            if entry.function is None:
-                raise EmulationError(f"the DLL called {entry.label}, which the runner does not "
-                                     "provide")
             arguments = [machine.stack_argument(i) for i in range(entry.argument_count)]
             result = entry.function(self.process, *arguments)
             if result is not None:
                 machine.set_result(result)
         except Exception as error:  # noqa: BLE001: any failure of a stub ends the run with it
-            machine.fail(error if isinstance(error, EmulationError)
-                         else EmulationError(f"{entry.label}: {error!r}"))
+            machine.fail(EmulationError(f"{entry.label}: {error}"))
 
 
 class LoadedDll:

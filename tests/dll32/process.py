@@ -55,19 +55,18 @@ class Process:
     # Regions for views and host buffers: page-aligned, each followed by an unmapped page, so
     # that a read past the end stops the run.
 
-    def _region(self, size):
+    def _region(self, size, permissions):
         address = self._next_region
         length = page_align(max(size, 1))
         if address + length + PAGE > BUFFERS_LIMIT:
             raise EmulationError(f"no room for {size} bytes of file data")
         self._next_region = address + length + PAGE
-        self.machine.map(address, length, "rw")
+        self.machine.map(address, length, permissions)
         return address, length
 
     def map_view(self, data):
-        address, length = self._region(len(data))
-        self.machine.write(address, data)
-        self.machine.protect(address, length, "r")
+        address, length = self._region(len(data), "r")
+        self.machine.write(address, data)  # the runner writes what the DLL may only read
         self.views[address] = length
         return address
 
@@ -79,7 +78,7 @@ class Process:
 
     def host_buffer(self, data):
         """The host's copy of `data`, ending right at the unmapped page."""
-        address, length = self._region(len(data))
+        address, length = self._region(len(data), "rw")
         start = address + length - len(data)
         self.machine.write(start, data)
         self.buffers.append((address, length))

@@ -14,6 +14,7 @@ import struct
 import sys
 
 from machine import EmulationError
+from machine import IMAGE_BASE
 from pe_loader import DLL_PROCESS_ATTACH, DLL_PROCESS_DETACH, LoadedDll
 from process import Process
 
@@ -26,9 +27,9 @@ ALL_READ, SOME_NOT_READ, USAGE_ERROR, BREACH = 0, 1, 2, 3
 
 
 class Plugin:
-    def __init__(self, dll_path):
+    def __init__(self, dll_path, base=IMAGE_BASE):
         self.process = Process()
-        self.dll = LoadedDll(self.process, dll_path)
+        self.dll = LoadedDll(self.process, dll_path, base)
         self.dll.notify(DLL_PROCESS_ATTACH)
         read = self.process.machine.read_text
         self.version = read(self.call("acGetVersion"))
@@ -41,13 +42,13 @@ class Plugin:
     def unload(self):
         self.dll.notify(DLL_PROCESS_DETACH)
 
-    def describe(self, path, data):
+    def describe(self, path, data, size=None):
         """(attributes as (name, category or None), comment or None), or None without a record.
-        `data` is the file's bytes for memory mode, None for path mode."""
+        `data` is the file's bytes for memory mode, None for path mode; `size` is the file's."""
         process = self.process
         heap_before = process.heap.live_bytes()
-        state = struct.pack("<III32sI", PI_FLAG_PATH | PI_FLAG_SIZE, process.host_text(path),
-                            os.path.getsize(path),
+        size = os.path.getsize(path) if size is None else size
+        state = struct.pack("<III32sI", PI_FLAG_PATH | PI_FLAG_SIZE, process.host_text(path), size,
                             bytes(32), process.host_buffer(data) if data is not None else 0)
         record = self.call("acGetAC", process.host_buffer(state), 0)
         result = self._copy(record) if record else None
