@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Writes JPEG files whose Exif blocks hold values of every kind for the ten fields the plug-in
+reads, in both byte orders: rationals n/m of the shapes cameras write and extreme ones, zero
+denominators, negative and huge APEX values, values near 1024 and the hardest-to-round ones,
+texts of 256 bytes and more, long user comments, texts without a closing zero. The same
+arguments always give the same files.
+
+Usage: generate_files.py FOLDER [COUNT]"""
+
+import os
+import random
+import struct
+import sys
+
+from hard_apex_values import HARD_APEX_VALUES
+
+ASCII, SHORT, LONG, RATIONAL, UNDEFINED, SRATIONAL = 2, 3, 4, 5, 7, 10
+TYPE_SIZES = {ASCII: 1, SHORT: 2, LONG: 4, RATIONAL: 8, UNDEFINED: 1, SRATIONAL: 8}
+MODEL, ARTIST, EXIF_IFD = 272, 315, 34665
+EXPOSURE_TIME, F_NUMBER, ISO, DATE_TIME = 33434, 33437, 34855, 36867
+SHUTTER, APERTURE, FOCAL_LENGTH, USER_COMMENT = 37377, 37378, 37386, 37510
+U32, I32 = 2 ** 32, 2 ** 31
+DENOMINATORS = [1, 10, 100, 1000, 1000000]
+
+
+class Tiff:
+    """A TIFF structure in one byte order: directories and the values behind them."""
+
+    def __init__(self, big_endian):
+        self.order = ">" if big_endian else "<"
+        self.body = bytearray(b"MM\0\x2a" if big_endian else b"II\x2a\0")
+        self.body += struct.pack(self.order + "I", 8)
+
+    def pack(self, fmt, *values):
+        return struct.pack(self.order + fmt, *values)
+
+    def directory(self, entries, next_offset=0):
+        """Appends a directory of (tag, type, count, value bytes) and the values that do not fit
+        in an entry; returns its offset."""
+        offset = len(self.body)
+        values_at = offset + 2 + 12 * len(entries) + 4
+        table, values = self.pack("H", len(entries)), bytearray()
+        for tag, kind, count, data in entries:
+            if len(data) <= 4:
+                table += self.pack("HHI", tag, kind, count) + data.ljust(4, b"\0")
+            else:
+                table += self.pack("HHII", tag, kind, count, values_at + len(values))
+                values += data + b"\0" * (len(data) % 2)
+        self.body += table + self.pack("I", next_offset) + values
+        return offset
+
+    def patch_u32(self, at, value):
+        self.body[at:at + 4] = self.pack("I", value)
+
+
+def jpeg(tiff_bytes, rng):
+    """SOI, sometimes a JFIF segment, the APP1 Exif segment, a stand-in scan, EOI."""
+    out = b"\xff\xd8"
+    if rng.random() < 0.3:
+        out += b"\xff\xe0\x00\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0"
+    payload = b"Exif\0\0" + tiff_bytes
+    out += b"\xff\xe1" + struct.pack(">H", min(len(payload) + 2, 0xFFFF)) + payload
+    return out + b"\xff\xda\x00\x02" + bytes(rng.randrange(256) for _ in range(16)) + b"\xff\xd9"
+
+
+# Values.
+
+def rational(rng):
+    """(numerator, denominator) of any 32-bit shape, unsigned."""
+    shape = rng.random()
+    if shape < 0.5:
+        m = rng.choice(DENOMINATORS)
+        return rng.randrange(0, min(U32, m * rng.choice([2, 40, 1000, 100000]))), m
+    if shape < 0.6:
+        return rng.randrange(U32), 0
+    if shape < 0.7:
+        return 0, rng.randrange(U32)
+    if shape < 0.85:
+        return rng.choice([0, 1, 2, U32 - 1, I32, I32 - 1]), rng.choice([0, 1, 2, U32 - 1, I32])
+    return rng.randrange(U32), rng.randrange(1, U32)
+
+
+def apex(rng, signed):
+    """An APEX value as (numerator, denominator), in 32-bit unsigned form."""
+    shape = rng.random()
+    if shape < 0.3:
+        n, m = rng.choice(HARD_APEX_VALUES)
+    elif shape < 0.45:
+        m = rng.choice([1, 10, 100, 1000, 1000000, 1 << 20])
+        n = 1024 * m + rng.randrange(-3, 4) * rng.choice([1, m // 1000 or 1, m])
+    elif shape < 0.6:
+        m = rng.choice(DENOMINATORS)
+        n = rng.randrange(-40 * m, 40 * m)
+    elif shape < 0.7:
+        m = rng.choice([1, 10, 100, 1000, 1000000])
+        n = -rng.randrange(1020 * m, min(1080 * m, I32))
+    elif shape < 0.8:
+        m = rng.choice(DENOMINATORS)
+        n = rng.randrange(53 * m, min(1024 * m, I32))
+    else:
+        n, m = rational(rng)
+        if signed and rng.random() < 0.5:
+            m = -rng.randrange(1, I32)
+    if not signed:
+        n = abs(n)
+    return n % U32, m % U32
+
+
+def text(rng, allow_missing_zero=True):
+    """A text of 0 to 600 bytes (sometimes far more) of any bytes but zero; with or without its
+    closing zero."""
+    length = rng.choice([0, 1, 3, 4, 5, 20, 255, 256, 257, 300, 600, rng.randrange(2000, 9000)])
+    alphabet = rng.choice([b"ABCxyz 0123456789-_.", bytes(range(1, 256)),
+                           "山田花子カメラ表示".encode("cp932")])
+    body = bytes(rng.choice(alphabet) for _ in range(length))
+    zero = b"" if allow_missing_zero and rng.random() < 0.15 else b"\0"
+    return body + zero
+
+
+def date_time(rng):
+    if rng.random() < 0.7:
+        return (f"{rng.randrange(1900, 2100):04d}:{rng.randrange(1, 13):02d}:"
+                f"{rng.randrange(1, 32):02d} {rng.randrange(24):02d}:{rng.randrange(60):02d}:"
+                f"{rng.randrange(60):02d}\0").encode()
+    return bytes(rng.randrange(256) for _ in range(20))
+
+
+def user_comment(rng):
+    prefix = rng.choice([b"ASCII\0\0\0", b"JIS\0\0\0\0\0", b"UNICODE\0", bytes(8)])
+    length = rng.choice([0, 1, 255, 256, 1000, rng.randrange(4000, 70000)])
+    body = bytes(rng.choice(b"comment text \x82\xa0\x83\x41") for _ in range(length))
+    return prefix + body + (b"" if rng.random() < 0.2 else b"\0")
+
+
+def rational_entry(tiff, tag, value, kind=RATIONAL):
+    return tag, kind, 1, tiff.pack("II", *value)
+
+
+def file_bytes(rng):
+    tiff = Tiff(big_endian=rng.random() < 0.5)
+    ifd0 = [(MODEL, ASCII, 0, text(rng)), (ARTIST, ASCII, 0, text(rng))]
+    ifd0 = [(tag, kind, len(data), data) for tag, kind, _, data in ifd0 if rng.random() < 0.9]
+    exif = [
+        rational_entry(tiff, EXPOSURE_TIME, rational(rng)),
+        rational_entry(tiff, F_NUMBER, rational(rng)),
+        (ISO, SHORT, 1, tiff.pack("H", rng.choice([0, 50, 100, 3200, 65535, rng.randrange(65536)]))),
+        (DATE_TIME, ASCII, 20, date_time(rng)),
+        rational_entry(tiff, SHUTTER, apex(rng, signed=True), SRATIONAL),
+        rational_entry(tiff, APERTURE, apex(rng, signed=False)),
+        rational_entry(tiff, FOCAL_LENGTH, rational(rng)),
+    ]
+    comment = user_comment(rng)
+    exif.append((USER_COMMENT, UNDEFINED, len(comment), comment))
+    # More APEX values in some files: each entry gives its own attribute.
+    for _ in range(rng.choice([0, 0, 4, 12])):
+        exif.append(rational_entry(tiff, SHUTTER, apex(rng, signed=True), SRATIONAL))
+        exif.append(rational_entry(tiff, APERTURE, apex(rng, signed=False)))
+    exif = [entry for entry in exif if rng.random() < 0.95]
+    exif.sort(key=lambda entry: entry[0])
+    ifd0.append((EXIF_IFD, LONG, 1, bytes(4)))
+    ifd0.sort(key=lambda entry: entry[0])
+    ifd0_at = tiff.directory(ifd0)
+    pointer_at = ifd0_at + 2 + 12 * [entry[0] for entry in ifd0].index(EXIF_IFD) + 8
+    tiff.patch_u32(pointer_at, tiff.directory(exif))
+    data = bytes(tiff.body)
+    if rng.random() < 0.1:
+        data = data[:rng.randrange(8, len(data))]  # cut short: values past the end of the data
+    return jpeg(data, rng)
+
+
+def main():
+    folder = sys.argv[1]
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
+    os.makedirs(folder, exist_ok=True)
+    for i in range(count):
+        rng = random.Random(i)
+        with open(os.path.join(folder, f"generated-{i:05d}.jpg"), "wb") as out:
+            out.write(file_bytes(rng))
+
+
+if __name__ == "__main__":
+    main()
