@@ -12,45 +12,16 @@ import random
 import struct
 import sys
 
-from hard_apex_values import HARD_APEX_VALUES
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples"))
+from make_sample import ASCII, RATIONAL, SHORT, SRATIONAL, UNDEFINED, tiff  # noqa: E402
 
-ASCII, SHORT, LONG, RATIONAL, UNDEFINED, SRATIONAL = 2, 3, 4, 5, 7, 10
-TYPE_SIZES = {ASCII: 1, SHORT: 2, LONG: 4, RATIONAL: 8, UNDEFINED: 1, SRATIONAL: 8}
-MODEL, ARTIST, EXIF_IFD = 272, 315, 34665
+from hard_apex_values import HARD_APEX_VALUES  # noqa: E402
+
+MODEL, ARTIST = 272, 315
 EXPOSURE_TIME, F_NUMBER, ISO, DATE_TIME = 33434, 33437, 34855, 36867
 SHUTTER, APERTURE, FOCAL_LENGTH, USER_COMMENT = 37377, 37378, 37386, 37510
 U32, I32 = 2 ** 32, 2 ** 31
 DENOMINATORS = [1, 10, 100, 1000, 1000000]
-
-
-class Tiff:
-    """A TIFF structure in one byte order: directories and the values behind them."""
-
-    def __init__(self, big_endian):
-        self.order = ">" if big_endian else "<"
-        self.body = bytearray(b"MM\0\x2a" if big_endian else b"II\x2a\0")
-        self.body += struct.pack(self.order + "I", 8)
-
-    def pack(self, fmt, *values):
-        return struct.pack(self.order + fmt, *values)
-
-    def directory(self, entries, next_offset=0):
-        """Appends a directory of (tag, type, count, value bytes) and the values that do not fit
-        in an entry; returns its offset."""
-        offset = len(self.body)
-        values_at = offset + 2 + 12 * len(entries) + 4
-        table, values = self.pack("H", len(entries)), bytearray()
-        for tag, kind, count, data in entries:
-            if len(data) <= 4:
-                table += self.pack("HHI", tag, kind, count) + data.ljust(4, b"\0")
-            else:
-                table += self.pack("HHII", tag, kind, count, values_at + len(values))
-                values += data + b"\0" * (len(data) % 2)
-        self.body += table + self.pack("I", next_offset) + values
-        return offset
-
-    def patch_u32(self, at, value):
-        self.body[at:at + 4] = self.pack("I", value)
 
 
 def jpeg(tiff_bytes, rng):
@@ -132,37 +103,29 @@ def user_comment(rng):
     return prefix + body + (b"" if rng.random() < 0.2 else b"\0")
 
 
-def rational_entry(tiff, tag, value, kind=RATIONAL):
-    return tag, kind, 1, tiff.pack("II", *value)
-
-
 def file_bytes(rng):
-    tiff = Tiff(big_endian=rng.random() < 0.5)
-    ifd0 = [(MODEL, ASCII, 0, text(rng)), (ARTIST, ASCII, 0, text(rng))]
-    ifd0 = [(tag, kind, len(data), data) for tag, kind, _, data in ifd0 if rng.random() < 0.9]
+    order = rng.choice("<>")
+
+    def rational_field(value, kind=RATIONAL):
+        return kind, struct.pack(order + "II", *value)
+
+    ifd0 = [(tag, (ASCII, text(rng))) for tag in (MODEL, ARTIST) if rng.random() < 0.9]
     exif = [
-        rational_entry(tiff, EXPOSURE_TIME, rational(rng)),
-        rational_entry(tiff, F_NUMBER, rational(rng)),
-        (ISO, SHORT, 1, tiff.pack("H", rng.choice([0, 50, 100, 3200, 65535, rng.randrange(65536)]))),
-        (DATE_TIME, ASCII, 20, date_time(rng)),
-        rational_entry(tiff, SHUTTER, apex(rng, signed=True), SRATIONAL),
-        rational_entry(tiff, APERTURE, apex(rng, signed=False)),
-        rational_entry(tiff, FOCAL_LENGTH, rational(rng)),
+        (EXPOSURE_TIME, rational_field(rational(rng))),
+        (F_NUMBER, rational_field(rational(rng))),
+        (ISO, (SHORT, struct.pack(order + "H", rng.choice([0, 50, 100, 3200, 65535,
+                                                           rng.randrange(65536)])))),
+        (DATE_TIME, (ASCII, date_time(rng))),
+        (SHUTTER, rational_field(apex(rng, signed=True), SRATIONAL)),
+        (APERTURE, rational_field(apex(rng, signed=False))),
+        (FOCAL_LENGTH, rational_field(rational(rng))),
+        (USER_COMMENT, (UNDEFINED, user_comment(rng))),
     ]
-    comment = user_comment(rng)
-    exif.append((USER_COMMENT, UNDEFINED, len(comment), comment))
     # More APEX values in some files: each entry gives its own attribute.
     for _ in range(rng.choice([0, 0, 4, 12])):
-        exif.append(rational_entry(tiff, SHUTTER, apex(rng, signed=True), SRATIONAL))
-        exif.append(rational_entry(tiff, APERTURE, apex(rng, signed=False)))
-    exif = [entry for entry in exif if rng.random() < 0.95]
-    exif.sort(key=lambda entry: entry[0])
-    ifd0.append((EXIF_IFD, LONG, 1, bytes(4)))
-    ifd0.sort(key=lambda entry: entry[0])
-    ifd0_at = tiff.directory(ifd0)
-    pointer_at = ifd0_at + 2 + 12 * [entry[0] for entry in ifd0].index(EXIF_IFD) + 8
-    tiff.patch_u32(pointer_at, tiff.directory(exif))
-    data = bytes(tiff.body)
+        exif.append((SHUTTER, rational_field(apex(rng, signed=True), SRATIONAL)))
+        exif.append((APERTURE, rational_field(apex(rng, signed=False))))
+    data = tiff(ifd0, [field for field in exif if rng.random() < 0.95], order)
     if rng.random() < 0.1:
         data = data[:rng.randrange(8, len(data))]  # cut short: values past the end of the data
     return jpeg(data, rng)
