@@ -2,6 +2,7 @@
 // to, and the focal length: one attribute and one comment line each.
 #include <cmath>
 
+#include "attributes/exp2.h"
 #include "attributes/handlers.h"
 #include "attributes/label_buffer.h"
 #include "attributes/number_format.h"
@@ -95,10 +96,10 @@ struct ApexField {
 void appendExposureTime(LabelBuffer& text, double d) {
   if (d > 0.0) {
     text.append(kConvertedFraction);
-    appendWhole(text, std::pow(2.0, d));
+    appendWhole(text, exp2Rounded(d));
   } else {
     text.append(kConverted);
-    appendFixed(text, 1.0 / std::pow(2.0, d), 1);
+    appendFixed(text, 1.0 / exp2Rounded(d), 1);
   }
   text.append(kSeconds);
 }
@@ -106,7 +107,7 @@ void appendExposureTime(LabelBuffer& text, double d) {
 // The aperture value d stands for the F-number root(2^d), the power taken first.
 void appendFNumber(LabelBuffer& text, double d) {
   text.append(kConvertedFNumber);
-  appendFixed(text, std::sqrt(std::pow(2.0, d)), 1);
+  appendFixed(text, std::sqrt(exp2Rounded(d)), 1);
 }
 
 void addApexField(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian,

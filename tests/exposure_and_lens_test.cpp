@@ -109,6 +109,11 @@ TEST_P(ExposureAndLens, ShutterSpeedAndApertureAsApex) {
           {rational(kAperture, 6, 1), "(Exif)[絞り値(APEX)]:6.00 (換算値 F8.0)"},
           {rational(kAperture, 0, 1), "(Exif)[絞り値(APEX)]:0.00 (換算値 F1.0)"},
           {rational(kAperture, 1024, 1), "(Exif)[絞り値(APEX)]:1024.00 (換算値 Finf)"},
+          // Where every digit shows, 2^d is the double nearest the exact power, on every build.
+          {srational(kShutterSpeed, 60704, 1000),
+           "(Exif)[シャッタースピード(APEX)]:60.70 (換算値 1/1878126570257138944秒)"},
+          {rational(kAperture, 123432, 1000),
+           "(Exif)[絞り値(APEX)]:123.43 (換算値 F3787627075443104800.0)"},
       },
       GetParam());
 }

@@ -5,4 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 CC=clang CXX=clang++ build_tree build/tsan -DEXIFAC_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$(nproc)"
+# 2^d against MPFR runs no threads and takes long under the sanitizer.
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" -E '^exp2$'

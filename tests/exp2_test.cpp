@@ -1,0 +1,319 @@
+// 2^d against MPFR's correctly rounded value, on millions of values: the quotients n/m of APEX
+// entries, random doubles, results near overflow and subnormal ones, integers, and the values
+// hardest to round.
+#include "attributes/exp2.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "tests/support/exp2_reference.h"
+
+namespace exifac {
+namespace {
+
+std::uint64_t& valuesChecked() {
+  static std::uint64_t count = 0;
+  return count;
+}
+
+// Prints the count of values checked against MPFR when the tests end.
+class CountReport : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::printf("2^d: %llu values checked against MPFR\n",
+                static_cast<unsigned long long>(valuesChecked()));
+  }
+};
+const auto* const kReport = ::testing::AddGlobalTestEnvironment(new CountReport);
+
+bool sameDouble(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string hex(double x) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%a", x);
+  return text;
+}
+
+// Checks one evaluation against MPFR over many values, counting the wrong ones and keeping the
+// first for the message.
+class Tally {
+ public:
+  explicit Tally(std::function<double(double)> evaluate) : evaluate_(std::move(evaluate)) {}
+
+  void check(double d) {
+    ++valuesChecked();
+    const double want = reference_.rounded(d);
+    const double got = evaluate_(d);
+    if (sameDouble(got, want)) return;
+    if (wrong_++ == 0) first_ = "2^" + hex(d) + " gave " + hex(got) + ", not " + hex(want);
+  }
+
+  void expectNoneWrong() const { EXPECT_EQ(wrong_, 0u) << "first: " << first_; }
+
+  test::Exp2Reference& reference() { return reference_; }
+
+ private:
+  std::function<double(double)> evaluate_;
+  test::Exp2Reference reference_;
+  std::uint64_t wrong_ = 0;
+  std::string first_;
+};
+
+// The values handed to the exact evaluation alone: the range where it is defined.
+double exactWhereDefined(double d) {
+  return d > -1075.0 && d < 1024.0 ? exp2Exact(d) : exp2Rounded(d);
+}
+
+// d and the k doubles on each side of it.
+void checkAround(Tally& tally, double d, int k) {
+  double below = d;
+  double above = d;
+  tally.check(d);
+  for (int i = 0; i < k; ++i) {
+    below = std::nextafter(below, -HUGE_VAL);
+    above = std::nextafter(above, HUGE_VAL);
+    tally.check(below);
+    tally.check(above);
+  }
+}
+
+TEST(Exp2, SpecialValuesIntegersAndPowersOfTwo) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(std::isnan(exp2Rounded(std::nan(""))));
+  EXPECT_TRUE(std::isnan(exp2Rounded(-std::nan(""))));
+  EXPECT_EQ(exp2Rounded(inf), inf);
+  EXPECT_EQ(exp2Rounded(1024.0), inf);
+  EXPECT_EQ(exp2Rounded(-inf), 0.0);
+  EXPECT_EQ(exp2Rounded(0.0), 1.0);
+  EXPECT_EQ(exp2Rounded(-0.0), 1.0);
+  EXPECT_EQ(exp2Rounded(-1074.0), 0x1p-1074);
+  EXPECT_EQ(exp2Rounded(-1075.0), 0.0);  // halfway: to the even 0
+  EXPECT_EQ(exp2Rounded(std::nextafter(-1075.0, 0.0)), 0x1p-1074);
+  EXPECT_LT(exp2Rounded(std::nextafter(1024.0, 0.0)), inf);
+  Tally tally(exp2Rounded);
+  // Every integer exactly, and its neighbours.
+  for (int i = -1100; i <= 1100; ++i) {
+    if (i >= -1074 && i <= 1023) {
+      EXPECT_EQ(exp2Rounded(i), std::ldexp(1.0, i)) << i;
+    }
+    checkAround(tally, i, 4);
+  }
+  // d = ±2^-e from 1/2 down to the least subnormal, where 2^d lies next to 1.
+  for (int e = 1; e <= 1074; ++e) {
+    checkAround(tally, std::ldexp(1.0, -e), 2);
+    checkAround(tally, -std::ldexp(1.0, -e), 2);
+  }
+  tally.expectNoneWrong();
+}
+
+// APEX entries hold n/m: m = 1, 10, 100, ... or a power of two, and d = n / m in double.
+struct Shape {
+  std::int64_t denominator;
+  double from;  // d from `from` to `to`, every numerator
+  double to;
+};
+
+void checkShape(Tally& tally, const Shape& shape) {
+  const auto m = static_cast<double>(shape.denominator);
+  const auto first = static_cast<std::int64_t>(std::ceil(shape.from * m));
+  const auto last = static_cast<std::int64_t>(std::floor(shape.to * m));
+  for (std::int64_t n = first; n <= last; ++n) tally.check(static_cast<double>(n) / m);
+}
+
+TEST(Exp2, QuotientsOfApexEntries) {
+  Tally tally(exp2Rounded);
+  const Shape shapes[] = {
+      {1, -1100, 1100},
+      {2, -1100, 1100},
+      {8, -1100, 1100},
+      {10, -1100, 1100},
+      {16, -1100, 1100},
+      {100, -1100, 1100},
+      {256, -1100, 1100},
+      {1000, -1100, 1100},
+      {1024, -64, 64},
+      {10000, -32, 32},
+      {65536, -4, 4},
+      {100000, -4, 4},
+      {1000000, -0.25, 0.75},
+      {1000000, 6, 6.5},
+      {1000000, 1023.5, 1024.1},
+      {1000000, -1075.2, -1074.2},
+      {100000000, 1.995, 2.005},
+  };
+  for (const Shape& shape : shapes) checkShape(tally, shape);
+  // Over the whole range too, with random numerators and denominators of every size.
+  std::mt19937_64 random(11);
+  const std::int64_t denominators[] = {1000000, 10000000, 1000000000, 2147483647};
+  for (const std::int64_t m : denominators) {
+    std::uniform_int_distribution<std::int64_t> numerator(-1076 * m, 1025 * m);
+    for (int i = 0; i < 200000; ++i) {
+      tally.check(static_cast<double>(numerator(random)) / static_cast<double>(m));
+    }
+  }
+  tally.expectNoneWrong();
+}
+
+TEST(Exp2, RandomDoubles) {
+  Tally tally(exp2Rounded);
+  std::mt19937_64 random(2);
+  std::uniform_real_distribution<double> wide(-1080.0, 1030.0);
+  for (int i = 0; i < 1000000; ++i) tally.check(wide(random));
+  // Every binade of |d| from the least subnormal up to 1024, with either sign.
+  std::uniform_int_distribution<int> exponent(-1074, 10);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  for (int i = 0; i < 500000; ++i) {
+    const double d = std::ldexp(mantissa(random), exponent(random));
+    tally.check(i % 2 == 0 ? d : -d);
+  }
+  tally.expectNoneWrong();
+}
+
+TEST(Exp2, ResultsNearOverflowAndSubnormalOnes) {
+  Tally tally(exp2Rounded);
+  std::mt19937_64 random(3);
+  // The 100,000 doubles below 1024, and random ones in the last unit below it.
+  checkAround(tally, 1024.0, 100000);
+  std::uniform_real_distribution<double> top(1023.0, 1024.0);
+  for (int i = 0; i < 100000; ++i) tally.check(top(random));
+  // Subnormal results: d below -1022 down to where 2^d rounds to 0, and the edges between.
+  std::uniform_real_distribution<double> low(-1076.0, -1021.0);
+  for (int i = 0; i < 1000000; ++i) tally.check(low(random));
+  for (const double edge : {-1075.0, -1074.5, -1074.0, -1073.0, -1023.0, -1022.0, -1021.0}) {
+    checkAround(tally, edge, 20000);
+  }
+  tally.expectNoneWrong();
+}
+
+// The quotients n/m whose 2^d lies nearest to a midpoint between two doubles, with the distance in
+// ulp of the result, as exifac_exp2_search found them among the 2.5 billion quotients with
+// m = 1, 2, 4, ..., 10, 100, ..., 1000000 and -1075 < d < 1024.
+const std::int64_t kHardQuotients[][2] = {
+    {-1024466581, 1000000},  // 0x1.eb4076866534bp-24 ulp
+    {-1022751263, 1000000},  // 0x1.7de57854df461p-23 ulp
+    {16135795, 1000000},     // 0x1.ab41bafe8366bp-23 ulp
+    {974859, 1000000},       // 0x1.dca6a72d1d9edp-23 ulp
+    {256054136, 1000000},    // 0x1.e100e9e7a1ee8p-23 ulp
+    {-1143142, 1000000},     // 0x1.fc6fd6282b02ap-23 ulp
+    {-1024139018, 1000000},  // 0x1.449ed74260573p-22 ulp
+    {-1025397, 1000000},     // 0x1.68bb03ac54069p-22 ulp
+    {-16463088, 1000000},    // 0x1.84453d33b9ea7p-22 ulp
+    {4314118, 1000000},      // 0x1.a365f14e9988dp-22 ulp
+    {8127498, 1000000},      // 0x1.05a282e67b163p-21 ulp
+    {-1022372627, 1000000},  // 0x1.11fb479d97c9cp-21 ulp
+    {-102417889, 100000},    // 0x1.193b0819a739bp-21 ulp
+    {-1112445, 1000000},     // 0x1.1deb53768329bp-21 ulp
+    {-18759, 65536},         // 0x1.306c7675e0dd1p-21 ulp
+    {4011111, 1000000},      // 0x1.583989cecfae1p-21 ulp
+    {-1023543611, 1000000},  // 0x1.8f0af1e284316p-21 ulp
+    {-64157463, 1000000},    // 0x1.aa054a596abf3p-21 ulp
+    {998327, 1000000},       // 0x1.c6eb03b55516cp-21 ulp
+    {-128258323, 1000000},   // 0x1.e6e59a7007a8fp-21 ulp
+    {-1178217, 1000000},     // 0x1.e785fe1cd5d37p-21 ulp
+    {-49963, 100000},        // 0x1.3e5862893e013p-20 ulp
+    {-47313, 100000},        // 0x1.4f434e7549955p-20 ulp
+    {-1023331536, 1000000},  // 0x1.5976a99e30dfcp-20 ulp
+    {-1023059891, 1000000},  // 0x1.5a59dd3aba9b5p-20 ulp
+    {-10225979, 10000},      // 0x1.5d1c978feaefdp-20 ulp
+    {512274874, 1000000},    // 0x1.6a64e914ae15dp-20 ulp
+    {256430376, 1000000},    // 0x1.862f038fcf47bp-20 ulp
+    {-64052507, 1000000},    // 0x1.8d08fba5b6502p-20 ulp
+    {-16029506, 1000000},    // 0x1.eaf067ced890fp-20 ulp
+    {-66998386, 65536},      // 0x1.f703d656aa1e8p-20 ulp
+    {-1022701257, 1000000},  // 0x1.0267f8b1df77dp-19 ulp
+    {512193654, 1000000},    // 0x1.163ee516619ffp-19 ulp
+    {-256314655, 1000000},   // 0x1.19e9d30a1b1cdp-19 ulp
+    {-1022656566, 1000000},  // 0x1.21d8436f2c091p-19 ulp
+    {-8426296, 1000000},     // 0x1.2b72bdf3113cep-19 ulp
+    {-512020519, 1000000},   // 0x1.2bb359612b84cp-19 ulp
+    {-16454437, 1000000},    // 0x1.3015c1ac69b41p-19 ulp
+    {800268, 1000000},       // 0x1.361867fb48f5bp-19 ulp
+    {64195902, 1000000},     // 0x1.43bc6ec424cd8p-19 ulp
+};
+
+// Near 1, where d is finest, 2^d comes nearest a midpoint: d = log2 of the midpoints next to 1,
+// rounded, lies within about 2^-53 ulp of it.
+std::vector<double> logarithmsOfMidpointsNearOne(int count) {
+  std::vector<double> values;
+  mpfr_t midpoint;
+  mpfr_init2(midpoint, 200);
+  for (int i = 0; i < count; ++i) {
+    for (const int side : {-1, 1}) {
+      // Below 1 the doubles lie 2^-53 apart, above 1 2^-52.
+      mpfr_set_si(midpoint, 2 * i + 1, MPFR_RNDN);
+      mpfr_mul_2si(midpoint, midpoint, side < 0 ? -54 : -53, MPFR_RNDN);
+      if (side < 0) mpfr_neg(midpoint, midpoint, MPFR_RNDN);
+      mpfr_add_ui(midpoint, midpoint, 1, MPFR_RNDN);
+      mpfr_log2(midpoint, midpoint, MPFR_RNDN);
+      values.push_back(mpfr_get_d(midpoint, MPFR_RNDN));
+    }
+  }
+  mpfr_clear(midpoint);
+  return values;
+}
+
+TEST(Exp2, ValuesHardestToRound) {
+  Tally rounded(exp2Rounded);
+  Tally exact(exactWhereDefined);
+  std::vector<double> hard;
+  for (const auto& q : kHardQuotients) {
+    hard.push_back(static_cast<double>(q[0]) / static_cast<double>(q[1]));
+  }
+  const std::size_t quotients = hard.size();
+  for (const double d : logarithmsOfMidpointsNearOne(5000)) hard.push_back(d);
+  for (std::size_t i = 0; i < hard.size(); ++i) {
+    const double d = hard[i];
+    rounded.check(d);
+    exact.check(d);
+    // They lie nearer a midpoint than the kernel's error bound: it must leave them open.
+    double result;
+    EXPECT_FALSE(exp2Fast(d, result)) << hex(d);
+    if (i < quotients) {
+      EXPECT_LT(rounded.reference().distanceToMidpoint(d), 0x1p-18) << hex(d);
+    }
+  }
+  rounded.expectNoneWrong();
+  exact.expectNoneWrong();
+}
+
+TEST(Exp2, ExactEvaluationAlone) {
+  Tally tally(exactWhereDefined);
+  std::mt19937_64 random(4);
+  std::uniform_real_distribution<double> wide(-1075.0, 1024.0);
+  std::uniform_real_distribution<double> near(-1.0, 1.0);
+  std::uniform_real_distribution<double> low(-1075.0, -1021.0);
+  for (int i = 0; i < 50000; ++i) {
+    tally.check(wide(random));
+    tally.check(near(random));
+    tally.check(low(random));
+  }
+  tally.expectNoneWrong();
+}
+
+// The kernel decides almost every value itself, so that the exact evaluation costs nothing on
+// average; and whatever it decides is checked above.
+TEST(Exp2, KernelLeavesFewValuesOpen) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> wide(-1074.0, 1023.0);
+  int open = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    double result;
+    if (!exp2Fast(wide(random), result)) ++open;
+  }
+  EXPECT_LT(open, 100);
+}
+
+}  // namespace
+}  // namespace exifac
