@@ -1,27 +1,40 @@
 #!/usr/bin/env python3
 """Writes JPEG files whose Exif blocks hold values of every kind for the ten fields the plug-in
 reads, in both byte orders: rationals n/m of the shapes cameras write and extreme ones, zero
-denominators, negative and huge APEX values, values near 1024 and the hardest-to-round ones,
-texts of 256 bytes and more, long user comments, texts without a closing zero. The same
-arguments always give the same files.
+denominators, negative and huge APEX values, values near 1024 and the hardest to round (the
+table that the tests of 2^d keep), texts of 256 bytes and more, long user comments, texts
+without a closing zero, files cut short. The same arguments always give the same files.
 
 Usage: generate_files.py FOLDER [COUNT]"""
 
 import os
 import random
+import re
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "samples"))
 from make_sample import ASCII, RATIONAL, SHORT, SRATIONAL, UNDEFINED, tiff  # noqa: E402
-
-from hard_apex_values import HARD_APEX_VALUES  # noqa: E402
 
 MODEL, ARTIST = 272, 315
 EXPOSURE_TIME, F_NUMBER, ISO, DATE_TIME = 33434, 33437, 34855, 36867
 SHUTTER, APERTURE, FOCAL_LENGTH, USER_COMMENT = 37377, 37378, 37386, 37510
 U32, I32 = 2 ** 32, 2 ** 31
 DENOMINATORS = [1, 10, 100, 1000, 1000000]
+
+
+def hard_quotients():
+    """The quotients n/m hardest to round that the tests of 2^d keep (kHardQuotients)."""
+    with open(os.path.join(HERE, "..", "exp2_test.cpp"), encoding="utf-8") as source:
+        table = re.search(r"kHardQuotients\[\]\[2\] = \{(.*?)\n\};", source.read(), re.S)
+    pairs = re.findall(r"\{(-?\d+), (\d+)\}", table.group(1)) if table else []
+    if len(pairs) < 10:
+        sys.exit("no table of hard quotients in tests/exp2_test.cpp")
+    return [(int(n), int(m)) for n, m in pairs]
+
+
+HARD_QUOTIENTS = hard_quotients()
 
 
 def jpeg(tiff_bytes, rng):
@@ -55,7 +68,7 @@ def apex(rng, signed):
     """An APEX value as (numerator, denominator), in 32-bit unsigned form."""
     shape = rng.random()
     if shape < 0.3:
-        n, m = rng.choice(HARD_APEX_VALUES)
+        n, m = rng.choice(HARD_QUOTIENTS)
     elif shape < 0.45:
         m = rng.choice([1, 10, 100, 1000, 1000000, 1 << 20])
         n = 1024 * m + rng.randrange(-3, 4) * rng.choice([1, m // 1000 or 1, m])
