@@ -30,8 +30,9 @@ INITTERM = STUBS + PAGE - 64
 STUB_SIZE = 4
 STUB_LIMIT = INITTERM
 
-SYSTEM_DLLS = {"kernel32.dll": (kernel32.functions(), True, {}),
-               "msvcrt.dll": (msvcrt.functions(), False, msvcrt.DATA)}
+# Per DLL: a new table of its functions for each process, stdcall or not, its data.
+SYSTEM_DLLS = {"kernel32.dll": (kernel32.functions, True, {}),
+               "msvcrt.dll": (msvcrt.functions, False, msvcrt.DATA)}
 
 
 class Import:
@@ -123,7 +124,8 @@ class LoadedDll:
             dll_name = dll.dll.decode()
             if dll_name.lower() not in SYSTEM_DLLS:
                 raise EmulationError(f"the DLL imports {dll_name}, which the runner does not have")
-            functions, stdcall, data = SYSTEM_DLLS[dll_name.lower()]
+            new_functions, stdcall, data = SYSTEM_DLLS[dll_name.lower()]
+            functions = new_functions()
             for symbol in dll.imports:
                 if symbol.name is None:
                     raise EmulationError(f"import by ordinal {symbol.ordinal} from {dll_name}")
@@ -132,10 +134,10 @@ class LoadedDll:
                 if name in data:
                     target = self.process.heap.allocate(len(data[name]))
                     self.machine.write(target, data[name])
+                elif name == "_initterm":
+                    target = INITTERM
                 else:
                     target = self.stubs.add(dll_name, name, functions.get(name), stdcall)
-                if name == "_initterm":
-                    target = INITTERM
                 self.machine.write_u32(slot, target)
 
     def _protect_sections(self):

@@ -55,10 +55,13 @@ class RunnerTest(unittest.TestCase):
             plugin.dll.call("acGetVersion", [0], 4)
 
     def test_an_import_that_the_runner_lacks_is_named_when_called(self):
-        functions = kernel32_functions.functions()
-        del functions["MapViewOfFile"]
+        def without_map_view_of_file():
+            functions = kernel32_functions.functions()
+            del functions["MapViewOfFile"]
+            return functions
+
         saved = pe_loader.SYSTEM_DLLS["kernel32.dll"]
-        pe_loader.SYSTEM_DLLS["kernel32.dll"] = (functions,) + saved[1:]
+        pe_loader.SYSTEM_DLLS["kernel32.dll"] = (without_map_view_of_file,) + saved[1:]
         try:
             plugin = Plugin(DLL)
             self.assertTrue(plugin.describe(SAMPLE, sample_bytes()))
