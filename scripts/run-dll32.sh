@@ -4,4 +4,5 @@
 # packages: python3-unicorn python3-pefile
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-exec /usr/bin/python3 -B "$root/tests/dll32/run_dll32.py" "${DLL:-$root/build/win32/bin/exifac.dll}" "$@"
+exec /usr/bin/python3 -B "$root/tests/dll32/run_dll32.py" \
+  "${DLL:-$root/build/win32/bin/exifac.dll}" "$@"

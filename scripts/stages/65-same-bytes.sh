@@ -14,7 +14,8 @@ started=$SECONDS
 build() {
   local dir=$1 targets=$2
   shift 2
-  cmake -S . -B "$dir" --no-warn-unused-cli -DEXIFAC_WERROR=ON -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake -S . -B "$dir" --no-warn-unused-cli -DEXIFAC_WERROR=ON -DCMAKE_BUILD_TYPE=Release "$@" \
+    >/dev/null
   cmake --build "$dir" -j "$(nproc)" --target $targets >/dev/null
 }
 echo "--- builds"
@@ -41,7 +42,8 @@ done
 out=build/same-bytes
 rm -rf "$out"
 mkdir -p "$out"
-/usr/bin/python3 -B tests/same_bytes/generate_files.py "$out/files" "${EXIFAC_GENERATED_FILES:-3000}"
+/usr/bin/python3 -B tests/same_bytes/generate_files.py "$out/files" \
+  "${EXIFAC_GENERATED_FILES:-3000}"
 # Batches that fit a Windows command line (32767 characters).
 find "$corpus/real" "$corpus/adversarial" "$out/files" -type f | LC_ALL=C sort |
   awk -v folder="$out" '{

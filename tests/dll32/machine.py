@@ -53,7 +53,7 @@ PERMISSIONS = {"r": UC_PROT_READ, "rw": UC_PROT_READ | UC_PROT_WRITE,
 
 
 class EmulationError(Exception):
-    """The DLL did something that a Windows process would not survive or that breaks its contract."""
+    """The DLL did what a Windows process would not survive, or broke its contract."""
 
 
 def page_align(size):
@@ -151,8 +151,8 @@ class Machine:
             if unit == 1:
                 end = out.find(0, checked)
             else:
-                end = next((i for i in range(checked, len(out) - 1, 2) if out[i] == out[i + 1] == 0),
-                           -1)
+                end = next((i for i in range(checked, len(out) - 1, 2)
+                            if out[i] == out[i + 1] == 0), -1)
             if end >= 0:
                 return bytes(out[:end])
 
@@ -209,7 +209,8 @@ class Machine:
             raise EmulationError(f"{name} did not return within {timeout_seconds} s")
         removed = self.uc.reg_read(UC_X86_REG_ESP) - (frame + 4)
         if removed != popped:
-            raise EmulationError(f"{name} removed {removed} bytes from the stack, expected {popped}")
+            raise EmulationError(
+                f"{name} removed {removed} bytes from the stack, expected {popped}")
         for (label, reg), value in zip(CALLEE_SAVED.items(), saved.values()):
             if self.uc.reg_read(reg) != value:
                 raise EmulationError(f"{name} did not keep the caller's {label}")

@@ -1,14 +1,16 @@
 """Tests of the emulated Windows process itself: that it relocates, serves path mode through the
-file functions, and stops with a clear message on each breach that it claims to catch.
+file functions, and stops with a clear message on the breaches that it catches.
 
 Usage: runner_test.py DLL SAMPLE_JPEG"""
 
+import struct
 import sys
 import unittest
 
 import kernel32_functions
 import pe_loader
 from machine import EmulationError
+from process import OpenFile
 from run_dll32 import Plugin
 
 DLL, SAMPLE = sys.argv[1], sys.argv[2].encode()
@@ -76,8 +78,25 @@ class RunnerTest(unittest.TestCase):
         plugin = Plugin(DLL)
         data = sample_bytes()
         cut = data[:data.index(b"exifac sample camera") + 4]
-        with self.assertRaisesRegex(EmulationError, r"acGetAC: msvcrt.dll!memchr: read of unmapped memory at 0x"):
+        with self.assertRaisesRegex(EmulationError,
+                                    r"acGetAC: msvcrt.dll!memchr: read of unmapped memory at 0x"):
             plugin.describe(SAMPLE, cut, len(data))
+
+    def test_a_write_to_constant_data_a_stray_free_and_a_file_left_open_are_reported(self):
+        plugin = Plugin(DLL)
+        machine, process = plugin.process.machine, plugin.process
+        version = plugin.call("acGetVersion")
+        code = 0x00020000  # mov [version], eax; ret
+        machine.map(code, 1, "rx")
+        machine.write(code, b"\xa3" + struct.pack("<I", version) + b"\xc3")
+        with self.assertRaisesRegex(EmulationError,
+                                    f"write to read-only memory at 0x{version:08X}"):
+            machine.call("a writer", code, [], 0)
+        with self.assertRaisesRegex(EmulationError, "free of 0x00001234, which is not a live"):
+            process.heap.release(0x1234)
+        process.open_handle(OpenFile(b""))
+        with self.assertRaisesRegex(EmulationError, "1 file handles and 0 views still open"):
+            process.end_request()
 
 
 if __name__ == "__main__":
