@@ -4,171 +4,29 @@
 #include <cstring>
 #include <limits>
 
-// Every operation below is one IEEE double rounding: a contracted a*b+c would change the error
-// terms that the products recover (this file is built with -ffp-contract=off as well).
+#include "attributes/exp2_table.h"
+
+// Every operation below is one IEEE double rounding, as the error analysis takes it: this file is
+// built with -ffp-contract=off, so that no a*b+c becomes a fused multiply-add on one build only.
 
 namespace exifac {
 namespace {
 
-// A value held as hi + lo, |lo| at most half an ulp of hi.
-struct DoubleDouble {
-  double hi;
-  double lo;
-};
+// ln 2 = kLn2Head + kLn2Tail to 2^-82; the head has 21 bits.
+constexpr double kLn2Head = 0x1.62e43p-1;
+constexpr double kLn2Tail = -0x1.05c610ca86c39p-29;
 
-// 2^(j/128) for j = 0 to 127, each rounded to a double-double (error below 2^-106).
-constexpr DoubleDouble kPowers[128] = {
-    {0x1p+0, 0x0p+0},
-    {0x1.0163da9fb3335p+0, 0x1.b61299ab8cdb7p-54},
-    {0x1.02c9a3e778061p+0, -0x1.19083535b085dp-56},
-    {0x1.04315e86e7f85p+0, -0x1.0a31c1977c96ep-54},
-    {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55},
-    {0x1.0706b29ddf6dep+0, -0x1.c91dfe2b13c27p-55},
-    {0x1.0874518759bc8p+0, 0x1.186be4bb284ffp-57},
-    {0x1.09e3ecac6f383p+0, 0x1.1487818316136p-54},
-    {0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54},
-    {0x1.0cc922b7247f7p+0, 0x1.01edc16e24f71p-54},
-    {0x1.0e3ec32d3d1a2p+0, 0x1.03a1727c57b53p-59},
-    {0x1.0fb66affed31bp+0, -0x1.b9bedc44ebd7bp-57},
-    {0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54},
-    {0x1.12abdc06c31ccp+0, -0x1.1b514b36ca5c7p-58},
-    {0x1.1429aaea92dep+0, -0x1.32fbf9af1369ep-54},
-    {0x1.15a98c8a58e51p+0, 0x1.2406ab9eeab0ap-55},
-    {0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55},
-    {0x1.18af9388c8deap+0, -0x1.11023d1970f6cp-54},
-    {0x1.1a35beb6fcb75p+0, 0x1.e5b4c7b4968e4p-55},
-    {0x1.1bbe084045cd4p+0, -0x1.95386352ef607p-54},
-    {0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54},
-    {0x1.1ed5022fcd91dp+0, -0x1.1df98027bb78cp-54},
-    {0x1.2063b88628cd6p+0, 0x1.dc775814a8495p-55},
-    {0x1.21f49917ddc96p+0, 0x1.2a97e9494a5eep-55},
-    {0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54},
-    {0x1.251ce4fb2a63fp+0, 0x1.ac155bef4f4a4p-55},
-    {0x1.26b4565e27cddp+0, 0x1.2bd339940e9d9p-55},
-    {0x1.284dfe1f56381p+0, -0x1.a4c3a8c3f0d7ep-54},
-    {0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55},
-    {0x1.2b87fd0dad99p+0, -0x1.10adcd6381aa4p-59},
-    {0x1.2d285a6e4030bp+0, 0x1.0024754db41d5p-54},
-    {0x1.2ecafa93e2f56p+0, 0x1.1ca0f45d52383p-56},
-    {0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55},
-    {0x1.32170fc4cd831p+0, 0x1.a9ce78e18047cp-55},
-    {0x1.33c08b26416ffp+0, 0x1.32721843659a6p-54},
-    {0x1.356c55f929ff1p+0, -0x1.b5cee5c4e4628p-55},
-    {0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54},
-    {0x1.38cae6d05d866p+0, -0x1.e958d3c9904bdp-54},
-    {0x1.3a7db34e59ff7p+0, -0x1.5e436d661f5e3p-56},
-    {0x1.3c32dc313a8e5p+0, -0x1.efff8375d29c3p-54},
-    {0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55},
-    {0x1.3fa4504ac801cp+0, -0x1.7d023f956f9f3p-54},
-    {0x1.4160a21f72e2ap+0, -0x1.ef3691c309278p-58},
-    {0x1.431f5d950a897p+0, -0x1.1c7dde35f7999p-55},
-    {0x1.44e086061892dp+0, 0x1.89b7a04ef80dp-59},
-    {0x1.46a41ed1d0057p+0, 0x1.c944bd1648a76p-54},
-    {0x1.486a2b5c13cdp+0, 0x1.3c1a3b69062fp-56},
-    {0x1.4a32af0d7d3dep+0, 0x1.9cb62f3d1be56p-54},
-    {0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56},
-    {0x1.4dcb299fddd0dp+0, 0x1.8ecdbbc6a7833p-54},
-    {0x1.4f9b2769d2ca7p+0, -0x1.4b309d25957e3p-54},
-    {0x1.516daa2cf6642p+0, -0x1.f768569bd93efp-55},
-    {0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55},
-    {0x1.551a4ca5d920fp+0, -0x1.d689cefede59bp-55},
-    {0x1.56f4736b527dap+0, 0x1.9bb2c011d93adp-54},
-    {0x1.58d12d497c7fdp+0, 0x1.295e15b9a1de8p-55},
-    {0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54},
-    {0x1.5c9268a5946b7p+0, 0x1.c4b1b816986a2p-60},
-    {0x1.5e76f15ad2148p+0, 0x1.ba6f93080e65ep-54},
-    {0x1.605e1b976dc09p+0, -0x1.3e2429b56de47p-54},
-    {0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54},
-    {0x1.6434634ccc32p+0, -0x1.c483c759d8933p-55},
-    {0x1.6623882552225p+0, -0x1.bb60987591c34p-54},
-    {0x1.68155d44ca973p+0, 0x1.038ae44f73e65p-57},
-    {0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54},
-    {0x1.6c012750bdabfp+0, -0x1.2895667ff0b0dp-56},
-    {0x1.6dfb23c651a2fp+0, -0x1.bbe3a683c88abp-57},
-    {0x1.6ff7df9519484p+0, -0x1.83c0f25860ef6p-55},
-    {0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55},
-    {0x1.73f9a48a58174p+0, -0x1.0a8d96c65d53cp-54},
-    {0x1.75feb564267c9p+0, -0x1.0245957316dd3p-54},
-    {0x1.780694fde5d3fp+0, 0x1.866b80a02162dp-54},
-    {0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55},
-    {0x1.7c1ed0130c132p+0, 0x1.f124cd1164dd6p-54},
-    {0x1.7e2f336cf4e62p+0, 0x1.05d02ba15797ep-56},
-    {0x1.80427543e1a12p+0, -0x1.27c86626d972bp-54},
-    {0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54},
-    {0x1.8471a4623c7adp+0, -0x1.8d684a341cdfbp-55},
-    {0x1.868d99b4492edp+0, -0x1.fc6f89bd4f6bap-54},
-    {0x1.88ac7d98a6699p+0, 0x1.994c2f37cb53ap-54},
-    {0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54},
-    {0x1.8cf3216b5448cp+0, -0x1.0d55e32e9e3aap-56},
-    {0x1.8f1ae99157736p+0, 0x1.5cc13a2e3976cp-55},
-    {0x1.9145b0b91ffc6p+0, -0x1.dd6792e582524p-54},
-    {0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57},
-    {0x1.95a44cbc8520fp+0, -0x1.64b7c96a5f039p-56},
-    {0x1.97d829fde4e5p+0, -0x1.d185b7c1b85d1p-54},
-    {0x1.9a0f170ca07bap+0, -0x1.173bd91cee632p-54},
-    {0x1.9c49182a3f09p+0, 0x1.c7c46b071f2bep-56},
-    {0x1.9e86319e32323p+0, 0x1.824ca78e64c6ep-56},
-    {0x1.a0c667b5de565p+0, -0x1.359495d1cd533p-54},
-    {0x1.a309bec4a2d33p+0, 0x1.6305c7ddc36abp-54},
-    {0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54},
-    {0x1.a799e1330b358p+0, 0x1.bcb7ecac563c7p-54},
-    {0x1.a9e6b5579fdbfp+0, 0x1.0fac90ef7fd31p-54},
-    {0x1.ac36bbfd3f37ap+0, -0x1.f9234cae76cdp-55},
-    {0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54},
-    {0x1.b0e07298db666p+0, -0x1.bdef54c80e425p-54},
-    {0x1.b33a2b84f15fbp+0, -0x1.2805e3084d708p-57},
-    {0x1.b59728de5593ap+0, -0x1.c71dfbbba6de3p-54},
-    {0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56},
-    {0x1.ba5b030a1064ap+0, -0x1.efcd30e54292ep-54},
-    {0x1.bcc1e904bc1d2p+0, 0x1.23dd07a2d9e84p-55},
-    {0x1.bf2c25bd71e09p+0, -0x1.efdca3f6b9c73p-54},
-    {0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55},
-    {0x1.c40ab5fffd07ap+0, 0x1.b4537e083c60ap-54},
-    {0x1.c67f12e57d14bp+0, 0x1.2884dff483cadp-54},
-    {0x1.c8f6d9406e7b5p+0, 0x1.1acbc48805c44p-56},
-    {0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56},
-    {0x1.cdf0b555dc3fap+0, -0x1.dd83b53829d72p-55},
-    {0x1.d072d4a07897cp+0, -0x1.cbc3743797a9cp-54},
-    {0x1.d2f87080d89f2p+0, -0x1.d487b719d8578p-54},
-    {0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55},
-    {0x1.d80e316c98398p+0, -0x1.11ec18beddfe8p-54},
-    {0x1.da9e603db3285p+0, 0x1.c2300696db532p-54},
-    {0x1.dd321f301b46p+0, 0x1.2da5778f018c3p-54},
-    {0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54},
-    {0x1.e264614f5a129p+0, -0x1.7b627817a1496p-54},
-    {0x1.e502ee78b3ff6p+0, 0x1.39e8980a9cc8fp-55},
-    {0x1.e7a51fbc74c83p+0, 0x1.2d522ca0c8de2p-54},
-    {0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54},
-    {0x1.ecf482d8e67f1p+0, -0x1.c93f3b411ad8cp-54},
-    {0x1.efa1bee615a27p+0, 0x1.dc7f486a4b6bp-54},
-    {0x1.f252b376bba97p+0, 0x1.3a1a5bf0d8e43p-54},
-    {0x1.f50765b6e454p+0, 0x1.9d3e12dd8a18bp-54},
-    {0x1.f7bfdad9cbe14p+0, -0x1.dbb12d006350ap-54},
-    {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
-    {0x1.fd3c22b8f71f1p+0, 0x1.2eb74966579e7p-57},
-};
+// The absolute error allowed for the kernel's hi + lo, which lies in [0.99, 2). The analysis
+// gives less than 2^-71: the double roundings of the terms from x^2 on and of the sums of the
+// low parts (2^-73 each), and below 2^-76 together the neglected xl^2 terms, the truncation after
+// x^6, the table and ln 2.
+constexpr double kKernelError = 0x1p-69;
 
-constexpr double kLn2Hi = 0x1.62e42fefa39efp-1;
-constexpr double kLn2Lo = 0x1.abc9e3b39803fp-56;
-
-// The relative error allowed for the kernel's hi + lo. The analysis gives less than 2^-76: the
-// polynomial's truncation (2^-83), the rounding of its cubic and higher terms (2^-79), the table
-// (2^-106), and the lo parts' roundings (2^-100).
-constexpr double kKernelError = 0x1p-70;
-
-// Veltkamp's split constant: a = ah + al with halves of 26 bits, so that their products are exact.
-constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-
-// a * b exactly, without a fused multiply-add (Dekker).
-DoubleDouble twoProduct(double a, double b) {
-  const double p = a * b;
-  const double ca = kSplitter * a;
-  const double ah = ca - (ca - a);
-  const double al = a - ah;
-  const double cb = kSplitter * b;
-  const double bh = cb - (cb - b);
-  const double bl = b - bh;
-  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+// Rounds |x| <= 2^-10 to a multiple of 2^-37, which then has at most 27 bits: adding 1.5 * 2^15,
+// whose ulp is 2^-37, leaves no smaller bits.
+double toGrid(double x) {
+  constexpr double kShift = 0x1.8p15;
+  return (x + kShift) - kShift;
 }
 
 // a + b exactly, for |a| >= |b|.
@@ -177,41 +35,51 @@ DoubleDouble fastTwoSum(double a, double b) {
   return {s, b - (s - a)};
 }
 
-// 2^s for |s| <= 1/256 as 1 + p, p = x + x^2/2 + ... with x = s ln 2 (|x| < 2^-8.5): the
-// leading terms in double-double, from x^3 on in double (degree 7; the next term is below 2^-83).
+// x = s ln 2 for |s| <= 2^-10 as xh + xl, xh on the grid of 2^-37 (|xh| < 2^-10.5). The head of
+// ln 2 times the grid part of s is exact; what is left is below 2^-38.
+DoubleDouble reducedLog(double s) {
+  const double sh = toGrid(s);
+  const double a = kLn2Head * sh;
+  const double b = kLn2Head * (s - sh) + kLn2Tail * s;
+  const double xh = toGrid(a);
+  return {xh, (a - xh) + b};
+}
+
+// 2^s - 1 = e^x - 1 for |s| <= 2^-10 as x.hi + lo: e^(xh + xl) - 1 = P + (1 + P) xl with
+// P = e^xh - 1 = xh + xh^2/2 + ... + xh^6/720, everything after xh in double.
 DoubleDouble expm1Small(double s) {
-  DoubleDouble x = twoProduct(s, kLn2Hi);
-  x.lo += s * kLn2Lo;
+  const DoubleDouble x = reducedLog(s);
   const double h = x.hi;
-  const DoubleDouble halfSquare = twoProduct(h, h * 0.5);
   const double higher =
-      h * h * h * (1.0 / 6 + h * (1.0 / 24 + h * (1.0 / 120 + h * (1.0 / 720 + h * (1.0 / 5040)))));
-  const DoubleDouble p = fastTwoSum(h, halfSquare.hi);
-  return {p.hi, p.lo + (x.lo + halfSquare.lo + h * x.lo + higher)};
+      h * h * (0.5 + h * (1.0 / 6 + h * (1.0 / 24 + h * (1.0 / 120 + h * (1.0 / 720)))));
+  return {h, higher + (x.lo + x.lo * (h + higher))};
 }
 
-// 2^(d - k) as a normalised double-double in [0.99, 2): 2^(j/128) * 2^s.
-DoubleDouble kernel(int j, double s) {
-  const DoubleDouble t = kPowers[j];
+// 2^(j/512 + s) = t (1 + p) as hi + lo in [0.99, 2), |lo| below 2^-51. t.hi (26 bits) times
+// p.hi (27 bits) is exact.
+DoubleDouble kernel(unsigned j, double s) {
+  const DoubleDouble t = kPowersOfTwo[j];
   const DoubleDouble p = expm1Small(s);
-  const DoubleDouble m = twoProduct(t.hi, p.hi);
-  const DoubleDouble sum = fastTwoSum(t.hi, m.hi);
-  const double lo = sum.lo + (m.lo + t.hi * p.lo + t.lo + t.lo * p.hi);
-  return fastTwoSum(sum.hi, lo);
+  const DoubleDouble sum = fastTwoSum(t.hi, t.hi * p.hi);
+  return {sum.hi, sum.lo + t.lo + (t.lo * p.hi + (t.hi + t.lo) * p.lo)};
 }
 
-// Scales the normal result x (in [0.99, 2)) by 2^k, -1021 <= k <= 1024: exact.
+// x * 2^k for x in [0.99, 2] and -1021 <= k <= 1024 where the product is normal and finite: k
+// added to the exponent field.
 double scaled(double x, int k) {
-  return k > 1023 ? x * 2.0 * powerOfTwo(k - 1) : x * powerOfTwo(k);
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits += static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) << 52;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
 }
 
 // Where x = 2^(d - k), x * 2^k >= 2^-1022 for every k >= -1021: the result is normal, and
 // rounding hi + lo to a double at hi's precision, then scaling, rounds once. Decided when both
 // ends of the error interval round to the same double.
 bool roundNormal(DoubleDouble v, int k, double& result) {
-  const double error = v.hi * kKernelError;
-  const double up = v.hi + (v.lo + error);
-  const double down = v.hi + (v.lo - error);
+  const double up = v.hi + (v.lo + kKernelError);
+  const double down = v.hi + (v.lo - kKernelError);
   if (up != down) return false;
   result = scaled(up, k);
   return true;
@@ -225,10 +93,11 @@ int carry(double f) {
 // For k <= -1022 the result lies below 2^-1021, where the doubles are the multiples of 2^-1074:
 // scaled by 2^(k + 1074) (exactly, k >= -1075), the result is the nearest integer times 2^-1074.
 bool roundSubnormal(DoubleDouble v, int k, double& result) {
+  const DoubleDouble normalised = fastTwoSum(v.hi, v.lo);
   const double scale = powerOfTwo(k + 1074);
-  const double hi = v.hi * scale;
-  const double lo = v.lo * scale;
-  const double error = v.hi * kKernelError * scale;
+  const double hi = normalised.hi * scale;
+  const double lo = normalised.lo * scale;
+  const double error = kKernelError * scale;
   // hi < 2^53; from 2^52 on it is already an integer, below it adding 2^52 rounds it to one.
   const double whole = hi >= 0x1p52 ? hi : (hi + 0x1p52) - 0x1p52;
   const double fraction = hi - whole;
@@ -238,10 +107,10 @@ bool roundSubnormal(DoubleDouble v, int k, double& result) {
   return true;
 }
 
-// The table index j and the power k of d = k + j/128 + s, |s| <= 1/256.
-constexpr int kIndexBits = 7;
+// The table index j and the power k of d = k + j/512 + s, |s| <= 1/1024.
+constexpr int kIndexBits = 9;
 constexpr unsigned kIndexMask = (1u << kIndexBits) - 1;
-// Makes the index n = 128 (k + j/128) non-negative for d > -1075, so that it splits unsigned.
+// Makes the index n = 512 (k + j/512) non-negative for d > -1075, so that it splits unsigned.
 constexpr int kOffset = 1100;
 
 }  // namespace
@@ -261,19 +130,18 @@ double nearestInteger(double x) {
 
 bool exp2Fast(double d, double& result) {
   const double n = nearestInteger(d * (1 << kIndexBits));
-  const double s = d - n * (1.0 / (1 << kIndexBits));  // exact: d and n/128 lie close
+  const double s = d - n * (1.0 / (1 << kIndexBits));  // exact: d and n/512 lie close
   const auto index = static_cast<unsigned>(static_cast<int>(n) + (kOffset << kIndexBits));
   const int k = static_cast<int>(index >> kIndexBits) - kOffset;
-  const DoubleDouble v = kernel(static_cast<int>(index & kIndexMask), s);
+  const DoubleDouble v = kernel(index & kIndexMask, s);
   return k >= -1021 ? roundNormal(v, k, result) : roundSubnormal(v, k, result);
 }
 
 double exp2Rounded(double d) {
-  if (d != d) return d;
-  if (d >= 1024.0) return std::numeric_limits<double>::infinity();
-  if (d <= -1075.0) return 0.0;
   double result;
-  return exp2Fast(d, result) ? result : exp2Exact(d);
+  if (d > -1075.0 && d < 1024.0) return exp2Fast(d, result) ? result : exp2Exact(d);
+  if (d >= 1024.0) return std::numeric_limits<double>::infinity();
+  return d != d ? d : 0.0;
 }
 
 }  // namespace exifac

@@ -12,9 +12,10 @@ double exp2Rounded(double d);
 
 // The two evaluations between which exp2Rounded chooses, and what they share; -1075 < d < 1024.
 
-// 2^d from a double-double kernel with a relative error far below 2^-70. Sets `result` and
-// returns true when that error cannot change the rounding; false when 2^d lies too near the
-// midpoint between two doubles, which happens for about one d in 100,000.
+// 2^d from a double-double kernel, whose error on 2^(d - k) in [0.99, 2) stays below 2^-69 for
+// the integer k taken out. Sets `result` and returns true when that error cannot change the
+// rounding; false when 2^d lies too near the midpoint between two doubles, which happens for
+// about one d in 100,000.
 bool exp2Fast(double d, double& result);
 
 // 2^d in fixed-point arithmetic with 256 fraction bits, rounded from its bits; microseconds.

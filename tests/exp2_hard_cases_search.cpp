@@ -1,6 +1,7 @@
 // Searches the quotients n/m that APEX entries hold for the d whose 2^d lies nearest to a midpoint
 // between two doubles: the values hardest to round. Those the fast kernel leaves open are measured
-// with MPFR; the nearest, one per distance, are printed as rows for the table in exp2_test.cpp.
+// with MPFR; the nearest, one per distance, are printed as rows for the table kHardQuotients
+// in tests/support/exp2_values.cpp.
 //   exifac_exp2_search [COUNT]
 #include <algorithm>
 #include <cmath>

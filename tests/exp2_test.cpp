@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/support/exp2_reference.h"
+#include "tests/support/exp2_values.h"
 
 namespace exifac {
 namespace {
@@ -197,52 +198,6 @@ TEST(Exp2, ResultsNearOverflowAndSubnormalOnes) {
   tally.expectNoneWrong();
 }
 
-// The quotients n/m whose 2^d lies nearest to a midpoint between two doubles, with the distance in
-// ulp of the result, as exifac_exp2_search found them among the 2.5 billion quotients with
-// m = 1, 2, 4, ..., 10, 100, ..., 1000000 and -1075 < d < 1024.
-const std::int64_t kHardQuotients[][2] = {
-    {-1024466581, 1000000},  // 0x1.eb4076866534bp-24 ulp
-    {-1022751263, 1000000},  // 0x1.7de57854df461p-23 ulp
-    {16135795, 1000000},     // 0x1.ab41bafe8366bp-23 ulp
-    {974859, 1000000},       // 0x1.dca6a72d1d9edp-23 ulp
-    {256054136, 1000000},    // 0x1.e100e9e7a1ee8p-23 ulp
-    {-1143142, 1000000},     // 0x1.fc6fd6282b02ap-23 ulp
-    {-1024139018, 1000000},  // 0x1.449ed74260573p-22 ulp
-    {-1025397, 1000000},     // 0x1.68bb03ac54069p-22 ulp
-    {-16463088, 1000000},    // 0x1.84453d33b9ea7p-22 ulp
-    {4314118, 1000000},      // 0x1.a365f14e9988dp-22 ulp
-    {8127498, 1000000},      // 0x1.05a282e67b163p-21 ulp
-    {-1022372627, 1000000},  // 0x1.11fb479d97c9cp-21 ulp
-    {-102417889, 100000},    // 0x1.193b0819a739bp-21 ulp
-    {-1112445, 1000000},     // 0x1.1deb53768329bp-21 ulp
-    {-18759, 65536},         // 0x1.306c7675e0dd1p-21 ulp
-    {4011111, 1000000},      // 0x1.583989cecfae1p-21 ulp
-    {-1023543611, 1000000},  // 0x1.8f0af1e284316p-21 ulp
-    {-64157463, 1000000},    // 0x1.aa054a596abf3p-21 ulp
-    {998327, 1000000},       // 0x1.c6eb03b55516cp-21 ulp
-    {-128258323, 1000000},   // 0x1.e6e59a7007a8fp-21 ulp
-    {-1178217, 1000000},     // 0x1.e785fe1cd5d37p-21 ulp
-    {-49963, 100000},        // 0x1.3e5862893e013p-20 ulp
-    {-47313, 100000},        // 0x1.4f434e7549955p-20 ulp
-    {-1023331536, 1000000},  // 0x1.5976a99e30dfcp-20 ulp
-    {-1023059891, 1000000},  // 0x1.5a59dd3aba9b5p-20 ulp
-    {-10225979, 10000},      // 0x1.5d1c978feaefdp-20 ulp
-    {512274874, 1000000},    // 0x1.6a64e914ae15dp-20 ulp
-    {256430376, 1000000},    // 0x1.862f038fcf47bp-20 ulp
-    {-64052507, 1000000},    // 0x1.8d08fba5b6502p-20 ulp
-    {-16029506, 1000000},    // 0x1.eaf067ced890fp-20 ulp
-    {-66998386, 65536},      // 0x1.f703d656aa1e8p-20 ulp
-    {-1022701257, 1000000},  // 0x1.0267f8b1df77dp-19 ulp
-    {512193654, 1000000},    // 0x1.163ee516619ffp-19 ulp
-    {-256314655, 1000000},   // 0x1.19e9d30a1b1cdp-19 ulp
-    {-1022656566, 1000000},  // 0x1.21d8436f2c091p-19 ulp
-    {-8426296, 1000000},     // 0x1.2b72bdf3113cep-19 ulp
-    {-512020519, 1000000},   // 0x1.2bb359612b84cp-19 ulp
-    {-16454437, 1000000},    // 0x1.3015c1ac69b41p-19 ulp
-    {800268, 1000000},       // 0x1.361867fb48f5bp-19 ulp
-    {64195902, 1000000},     // 0x1.43bc6ec424cd8p-19 ulp
-};
-
 // Near 1, where d is finest, 2^d comes nearest a midpoint: d = log2 of the midpoints next to 1,
 // rounded, lies within about 2^-53 ulp of it.
 std::vector<double> logarithmsOfMidpointsNearOne(int count) {
@@ -268,9 +223,7 @@ TEST(Exp2, ValuesHardestToRound) {
   Tally rounded(exp2Rounded);
   Tally exact(exactWhereDefined);
   std::vector<double> hard;
-  for (const auto& q : kHardQuotients) {
-    hard.push_back(static_cast<double>(q[0]) / static_cast<double>(q[1]));
-  }
+  for (const test::Quotient& q : test::kHardQuotients) hard.push_back(q.value());
   const std::size_t quotients = hard.size();
   for (const double d : logarithmsOfMidpointsNearOne(5000)) hard.push_back(d);
   for (std::size_t i = 0; i < hard.size(); ++i) {
@@ -300,6 +253,17 @@ TEST(Exp2, ExactEvaluationAlone) {
     tally.check(low(random));
   }
   tally.expectNoneWrong();
+}
+
+double mpfrRounded(double d) {
+  static test::Exp2Reference reference;
+  ++valuesChecked();
+  return reference.rounded(d);
+}
+
+// The digest that every build's unit suite compares with is MPFR's.
+TEST(Exp2, DigestOfTheFixedSetIsTheCorrectlyRoundedOne) {
+  EXPECT_EQ(test::exp2Digest(mpfrRounded), test::kCorrectlyRoundedDigest);
 }
 
 // The kernel decides almost every value itself, so that the exact evaluation costs nothing on
