@@ -26,11 +26,11 @@ DENOMINATORS = [1, 10, 100, 1000, 1000000]
 
 def hard_quotients():
     """The quotients n/m hardest to round that the tests of 2^d keep (kHardQuotients)."""
-    with open(os.path.join(HERE, "..", "exp2_test.cpp"), encoding="utf-8") as source:
-        table = re.search(r"kHardQuotients\[\]\[2\] = \{(.*?)\n\};", source.read(), re.S)
+    with open(os.path.join(HERE, "..", "support", "exp2_values.cpp"), encoding="utf-8") as source:
+        table = re.search(r"kHardQuotients\[\w*\] = \{(.*?)\n\};", source.read(), re.S)
     pairs = re.findall(r"\{(-?\d+), (\d+)\}", table.group(1)) if table else []
     if len(pairs) < 10:
-        sys.exit("no table of hard quotients in tests/exp2_test.cpp")
+        sys.exit("no table kHardQuotients in tests/support/exp2_values.cpp")
     return [(int(n), int(m)) for n, m in pairs]
 
 
