@@ -69,18 +69,34 @@ describe() {
   esac
 }
 
+# Runs one build on every batch, as many batches at a time as there are cores, and joins the
+# outputs with the blank line that one run puts between files.
+describe_all() {
+  local name=$1 result=$2
+  shift 2
+  for batch in "${batches[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+    (
+      mapfile -t files <"$batch"
+      describe "$name" "$@" "${files[@]}" >"$batch.out" 2>"$batch.errors" ||
+        echo "$name: exit code $?" >>"$batch.errors"
+    ) &
+  done
+  wait
+  for batch in "${batches[@]}"; do
+    [ "$batch" = "${batches[0]}" ] || echo
+    cat "$batch.out"
+  done >"$result"
+  cat "${batches[@]/%/.errors}" >"${result%.txt}.errors"
+}
+
 failed=0
 for mode in path memory; do
   option=()
   [ "$mode" = memory ] && option=(--memory)
   for name in "${builds[@]}"; do
     begun=$SECONDS
-    # One run per batch; joined by the blank line that one run puts between files.
-    for batch in "${batches[@]}"; do
-      mapfile -t files <"$batch"
-      [ "$batch" = "${batches[0]}" ] || echo
-      describe "$name" "${option[@]}" "${files[@]}" || echo "$name: exit code $?" >&2
-    done >"$out/$name-$mode.txt" 2>"$out/$name-$mode.errors"
+    describe_all "$name" "$out/$name-$mode.txt" "${option[@]}"
     if [ -s "$out/$name-$mode.errors" ]; then
       echo "$name, $mode mode:" && head -5 "$out/$name-$mode.errors"
       failed=1
