@@ -29,32 +29,35 @@ def undefined_field(data):
     return (UNDEFINED, data)
 
 
-def _ifd(fields, offset, pointer_fields=()):
-    """One little-endian directory at `offset` followed by the values that do not fit in an
-    entry. `pointer_fields` are (tag, target offset) pairs, added as LONG entries."""
-    entries = [(tag, kind, len(data) // TYPE_SIZES[kind], data)
-               for tag, (kind, data) in fields.items()]
-    entries += [(tag, LONG, 1, struct.pack("<I", target)) for tag, target in pointer_fields]
+def ifd(fields, offset, pointer_fields=(), order="<"):
+    """One directory at `offset` followed by the values that do not fit in an entry, in the byte
+    order `order` ("<" little-endian, ">" big-endian). `fields` maps tags to (type, value bytes),
+    or lists (tag, (type, value bytes)) pairs, where a tag may come again. `pointer_fields` are
+    (tag, target offset) pairs, added as LONG entries."""
+    pairs = fields.items() if isinstance(fields, dict) else fields
+    entries = [(tag, kind, len(data) // TYPE_SIZES[kind], data) for tag, (kind, data) in pairs]
+    entries += [(tag, LONG, 1, struct.pack(order + "I", target)) for tag, target in pointer_fields]
     entries.sort()
     data_offset = offset + 2 + 12 * len(entries) + 4
-    table, values = struct.pack("<H", len(entries)), b""
+    table, values = struct.pack(order + "H", len(entries)), b""
     for tag, kind, count, data in entries:
         if len(data) <= 4:
-            table += struct.pack("<HHI", tag, kind, count) + data.ljust(4, b"\0")
+            table += struct.pack(order + "HHI", tag, kind, count) + data.ljust(4, b"\0")
         else:
-            table += struct.pack("<HHII", tag, kind, count, data_offset + len(values))
+            table += struct.pack(order + "HHII", tag, kind, count, data_offset + len(values))
             values += data + b"\0" * (len(data) % 2)
-    return table + struct.pack("<I", 0) + values
+    return table + struct.pack(order + "I", 0) + values
 
 
-def tiff(ifd0, exif):
+def tiff(ifd0, exif, order="<"):
     """A TIFF structure with IFD0 and, when `exif` has fields, an Exif IFD behind it."""
-    header = b"II*\0" + struct.pack("<I", 8)
+    header = (b"II*\0" if order == "<" else b"MM\0*") + struct.pack(order + "I", 8)
     if not exif:
-        return header + _ifd(ifd0, 8)
-    size_of_ifd0 = len(_ifd(ifd0, 8, [(EXIF_IFD_POINTER, 0)]))
+        return header + ifd(ifd0, 8, order=order)
+    size_of_ifd0 = len(ifd(ifd0, 8, [(EXIF_IFD_POINTER, 0)], order))
     exif_offset = 8 + size_of_ifd0
-    return header + _ifd(ifd0, 8, [(EXIF_IFD_POINTER, exif_offset)]) + _ifd(exif, exif_offset)
+    return (header + ifd(ifd0, 8, [(EXIF_IFD_POINTER, exif_offset)], order)
+            + ifd(exif, exif_offset, order=order))
 
 
 def _segment(marker, payload):

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Windows. The product, the 32-bit DLL, is checked by its export table, imports and code: this
-# kernel runs no 32-bit Windows program. The 64-bit build of the DLL, the host tool and the unit
-# suite runs under wine64, and the tool's output on the real corpus, in path and in memory mode,
-# must be byte for byte the Linux build's.
+# Windows. The product, the 32-bit DLL, is checked here by its export table, imports and code
+# (65-same-bytes runs it under CPU emulation). The 64-bit build of the DLL, the host tool and the
+# unit suite runs under wine64, and the tool's output on the real corpus, in path and in memory
+# mode, must be byte for byte the Linux build's.
 # packages: g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 googletest
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The same bytes from every build. Four builds describe one set of files, in path and in memory
+# mode, and must print byte for byte the same `exifac --raw` text: x86-64 Linux; 32-bit x86 Linux
+# under qemu-i386-static; the 64-bit Windows DLL and tool under wine64; and the product, the
+# 32-bit DLL, run under CPU emulation by scripts/run-dll32.sh. The set: the real and adversarial
+# corpora and EXIFAC_GENERATED_FILES (3000) files with values of every kind.
+# packages: g++-multilib qemu-user-static g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 googletest python3-unicorn python3-pefile
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$SECONDS
+
+# The trees of the earlier stages with their options (the 32-bit Linux one with its tool too);
+# only the library and the tool are built here.
+build() {
+  local dir=$1 targets=$2
+  shift 2
+  cmake -S . -B "$dir" --no-warn-unused-cli -DEXIFAC_WERROR=ON -DCMAKE_BUILD_TYPE=Release "$@" \
+    >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target $targets >/dev/null
+}
+echo "--- builds"
+gtest=-DEXIFAC_GTEST_SOURCE=/usr/src/googletest
+build build/release "exifac exifac_host"
+build build/linux32 "exifac exifac_host" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake "$gtest" \
+  -DEXIFAC_HOST=ON
+build build/win64 "exifac exifac_host" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake "$gtest"
+build build/win32 exifac -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DEXIFAC_TESTS=OFF \
+  -DEXIFAC_HOST=OFF
+echo "built in $((SECONDS - started)) s"
+
+echo "--- the emulated Windows process"
+/usr/bin/python3 -B tests/dll32/runner_test.py build/win32/bin/exifac.dll samples/sample.jpg
+
+echo "--- the files"
+corpus=${EXIFAC_CORPUS:-../shared/corpus}
+for folder in "$corpus/real" "$corpus/adversarial"; do
+  [ -d "$folder" ] || {
+    echo "no corpus folder $folder"
+    exit 1
+  }
+done
+out=build/same-bytes
+rm -rf "$out"
+mkdir -p "$out"
+/usr/bin/python3 -B tests/same_bytes/generate_files.py "$out/files" \
+  "${EXIFAC_GENERATED_FILES:-3000}"
+# Batches that fit a Windows command line (32767 characters).
+find "$corpus/real" "$corpus/adversarial" "$out/files" -type f | LC_ALL=C sort |
+  awk -v folder="$out" '{
+    if (length_ + length($0) + 3 > 30000) { n++; length_ = 0 }
+    length_ += length($0) + 3
+    print > sprintf("%s/batch-%03d.list", folder, n)
+  }'
+batches=("$out"/batch-*.list)
+count=$(cat "${batches[@]}" | wc -l)
+echo "$count files in ${#batches[@]} batches"
+
+export WINEPREFIX=$PWD/build/win64/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+
+builds=(linux-x86-64 linux-i386 windows-x86-64 windows-i386-dll)
+describe() {
+  case $1 in
+    linux-x86-64) shift && build/release/bin/exifac --raw "$@" ;;
+    linux-i386) shift && qemu-i386-static build/linux32/bin/exifac --raw "$@" ;;
+    windows-x86-64) shift && /usr/lib/wine/wine64 build/win64/bin/exifac.exe --raw "$@" ;;
+    windows-i386-dll) shift && scripts/run-dll32.sh "$@" ;;
+  esac
+}
+
+# Runs one build on every batch, as many batches at a time as there are cores, and joins the
+# outputs with the blank line that one run puts between files.
+describe_all() {
+  local name=$1 result=$2
+  shift 2
+  for batch in "${batches[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+    (
+      mapfile -t files <"$batch"
+      describe "$name" "$@" "${files[@]}" >"$batch.out" 2>"$batch.errors" ||
+        echo "$name: exit code $?" >>"$batch.errors"
+    ) &
+  done
+  wait
+  for batch in "${batches[@]}"; do
+    [ "$batch" = "${batches[0]}" ] || echo
+    cat "$batch.out"
+  done >"$result"
+  cat "${batches[@]/%/.errors}" >"${result%.txt}.errors"
+}
+
+failed=0
+for mode in path memory; do
+  option=()
+  [ "$mode" = memory ] && option=(--memory)
+  for name in "${builds[@]}"; do
+    begun=$SECONDS
+    describe_all "$name" "$out/$name-$mode.txt" "${option[@]}"
+    if [ -s "$out/$name-$mode.errors" ]; then
+      echo "$name, $mode mode:" && head -5 "$out/$name-$mode.errors"
+      failed=1
+    fi
+    echo "$name, $mode mode: $((SECONDS - begun)) s"
+  done
+  reference=$out/${builds[0]}-$mode.txt
+  for name in "${builds[@]:1}"; do
+    if ! cmp -s "$reference" "$out/$name-$mode.txt"; then
+      echo "$mode mode: $name differs from ${builds[0]} in" \
+        "$(diff "$reference" "$out/$name-$mode.txt" | grep -c '^>') lines, the first:"
+      diff "$reference" "$out/$name-$mode.txt" | head -4 | cut -c1-300 || true
+      failed=1
+    fi
+  done
+  [ "$failed" -eq 0 ] && echo "$mode mode: $(grep -c '^  attribute:' "$reference") attributes of" \
+    "$count files, the same bytes from ${builds[*]}"
+done
+echo "stage time: $((SECONDS - started)) s"
+exit "$failed"
