@@ -1,8 +1,21 @@
 #include "file_list.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
 #include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
 
 namespace host {
 
@@ -15,34 +28,56 @@ bool isHidden(const fs::path& path) {
   return !name.empty() && name[0] == '.';
 }
 
-// The entries of one folder, sorted by name; an error entry when the folder cannot be read.
-std::vector<fs::path> sortedEntries(const std::string& folder, std::vector<Input>& out) {
-  std::vector<fs::path> entries;
+// The entries of one folder, sorted by name, each with the type the listing gave, so that most
+// need no further look; an error entry when the folder cannot be read.
+std::vector<fs::directory_entry> sortedEntries(const std::string& folder, std::vector<Input>& out) {
+  std::vector<fs::directory_entry> entries;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.push_back(it->path());
+    entries.push_back(*it);
   }
   if (ec) out.push_back({folder, "cannot list the folder: " + ec.message()});
   std::sort(entries.begin(), entries.end(),
-            [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+            [](const fs::directory_entry& a, const fs::directory_entry& b) {
+              return a.path().native() < b.path().native();
+            });
   return entries;
 }
 
 void listFolder(const std::string& folder, bool recursive, std::vector<Input>& out) {
-  for (const fs::path& entry : sortedEntries(folder, out)) {
+  for (const fs::directory_entry& entry : sortedEntries(folder, out)) {
     std::error_code ec;
     // A link to a folder is not followed, so that no loop of links can trap the walk.
-    if (fs::is_directory(fs::symlink_status(entry, ec))) {
-      if (isHidden(entry)) continue;
-      if (recursive) {
-        listFolder(entry.string(), recursive, out);
-      } else {
-        out.push_back({entry.string(), "is a directory (use -r to read it)"});
-      }
-    } else if (fs::is_regular_file(fs::status(entry, ec))) {
-      out.push_back({entry.string(), {}});
+    if (!entry.is_symlink(ec) && entry.is_directory(ec)) {
+      if (recursive && !isHidden(entry.path())) listFolder(entry.path().string(), recursive, out);
+    } else if (entry.is_regular_file(ec)) {
+      out.push_back({entry.path().string(), {}});
     }
   }
+}
+
+std::string readAll(std::istream& in) {
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string listBytes(const std::string& source) {
+  errno = 0;
+  try {
+    if (source == "-") {
+#ifdef _WIN32
+      _setmode(_fileno(stdin), _O_BINARY);  // the bytes as they come, NUL and CR included
+#endif
+      std::string bytes = readAll(std::cin);
+      if (!std::cin.bad()) return bytes;
+    } else if (std::ifstream file{source, std::ios::binary}) {
+      std::string bytes = readAll(file);
+      if (!file.bad()) return bytes;
+    }
+  } catch (const std::ios_base::failure&) {
+    // A folder, for one, fails only once reading begins; errno tells why.
+  }
+  const std::string cause = errno ? std::strerror(errno) : "read error";
+  throw std::runtime_error("cannot read the list of files " + source + ": " + cause);
 }
 
 }  // namespace
@@ -58,6 +93,21 @@ std::vector<Input> listInputs(const std::vector<std::string>& operands, bool rec
     }
   }
   return out;
+}
+
+std::vector<std::string> readPathList(const std::string& source, bool nulSeparated) {
+  const std::string bytes = listBytes(source);
+  const char separator = nulSeparated ? '\0' : '\n';
+  std::vector<std::string> paths;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find(separator, start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string path = bytes.substr(start, end - start);
+    if (!nulSeparated && !path.empty() && path.back() == '\r') path.pop_back();
+    if (!path.empty()) paths.push_back(std::move(path));
+    start = end + 1;
+  }
+  return paths;
 }
 
 }  // namespace host

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,74 +12,111 @@ namespace host {
 
 namespace {
 
+// Enough batches for every worker to get several, so that a slow file late in the run holds up
+// no more than its own batch; no more files in one than keeps the output flowing.
+std::size_t batchSizeFor(std::size_t count, unsigned threads) {
+  constexpr std::size_t kLargestBatch = 64;
+  constexpr std::size_t kBatchesPerWorker = 8;
+  return std::clamp<std::size_t>(count / (std::size_t{threads} * kBatchesPerWorker), 1,
+                                 kLargestBatch);
+}
+
 class Workers {
  public:
-  Workers(std::size_t count, const std::function<FileResult(std::size_t)>& work)
-      : work_(work), slots_(count) {}
+  Workers(std::size_t count, std::size_t batchSize,
+          const std::function<FileResult(std::size_t)>& work)
+      : work_(work),
+        results_(count),
+        batchSize_(batchSize),
+        done_((count + batchSize - 1) / batchSize, false) {}
 
-  // Joins the workers, so that an exception on the calling thread leaves none behind.
+  // Stops and joins the workers, so that an early end leaves none behind.
   ~Workers() {
-    next_ = slots_.size();
+    nextBatch_ = done_.size();
     for (std::thread& thread : threads_) thread.join();
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
   void start(unsigned threads) {
-    const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), slots_.size());
+    const std::size_t wanted = std::min<std::size_t>(threads, done_.size());
     for (std::size_t t = 0; t < wanted; ++t) threads_.emplace_back([this] { serve(); });
   }
 
-  // Waits for result i and takes it; calls tick with the number finished at least once.
-  FileResult take(std::size_t i, const std::function<void(std::size_t)>& tick) {
+  std::size_t batchSize() const { return batchSize_; }
+
+  // Waits until the batch that holds file i is done; calls tick with the number finished.
+  void waitFor(std::size_t i, const std::function<void(std::size_t)>& tick) {
+    const std::size_t batch = i / batchSize_;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      const bool ready = slots_[i].has_value();
+      const bool ready = done_[batch];
       const std::size_t finished = finished_;
       lock.unlock();
       tick(finished);
+      if (ready) return;
       lock.lock();
-      if (ready) break;
-      finishedOne_.wait_for(lock, std::chrono::milliseconds(100));
+      if (!done_[batch]) batchDone_.wait_for(lock, std::chrono::milliseconds(100));
     }
-    FileResult result = std::move(*slots_[i]);
-    slots_[i].reset();
-    return result;
   }
+
+  // Result i, once its batch is done.
+  FileResult& result(std::size_t i) { return results_[i]; }
 
  private:
   void serve() {
-    for (std::size_t i = next_++; i < slots_.size(); i = next_++) {
-      FileResult result = work_(i);
+    for (std::size_t batch = nextBatch_++; batch < done_.size(); batch = nextBatch_++) {
+      const std::size_t first = batch * batchSize_;
+      const std::size_t end = std::min(first + batchSize_, results_.size());
+      for (std::size_t i = first; i < end; ++i) results_[i] = work_(i);
       {
         const std::lock_guard<std::mutex> lock(mutex_);
-        slots_[i] = std::move(result);
-        ++finished_;
+        done_[batch] = true;
+        finished_ += end - first;
       }
-      finishedOne_.notify_one();
+      batchDone_.notify_one();
     }
   }
 
   const std::function<FileResult(std::size_t)>& work_;
-  std::vector<std::optional<FileResult>> slots_;
-  std::atomic<std::size_t> next_{0};
+  std::vector<FileResult> results_;  // each written by one worker, read once its batch is done
+  const std::size_t batchSize_;
+  std::vector<bool> done_;
+  std::atomic<std::size_t> nextBatch_{0};
   std::mutex mutex_;
-  std::condition_variable finishedOne_;
+  std::condition_variable batchDone_;
   std::size_t finished_ = 0;
   std::vector<std::thread> threads_;
 };
+
+void runHere(std::size_t count, const std::function<FileResult(std::size_t)>& work,
+             const std::function<bool(FileResult&)>& deliver,
+             const std::function<void(std::size_t)>& tick) {
+  for (std::size_t i = 0; i < count; ++i) {
+    FileResult result = work(i);
+    tick(i + 1);
+    if (!deliver(result)) return;
+  }
+}
 
 }  // namespace
 
 void runInOrder(std::size_t count, unsigned threads,
                 const std::function<FileResult(std::size_t)>& work,
-                const std::function<void(FileResult&)>& deliver,
+                const std::function<bool(FileResult&)>& deliver,
                 const std::function<void(std::size_t)>& tick) {
-  Workers workers(count, work);
+  if (threads <= 1 || count <= 1) {
+    runHere(count, work, deliver, tick);
+    return;
+  }
+  Workers workers(count, batchSizeFor(count, threads), work);
   workers.start(threads);
   for (std::size_t i = 0; i < count; ++i) {
-    FileResult result = workers.take(i, tick);
-    deliver(result);
+    if (i % workers.batchSize() == 0) workers.waitFor(i, tick);
+    FileResult& result = workers.result(i);
+    const bool more = deliver(result);
+    result = FileResult{};  // delivered: its memory can go
+    if (!more) return;
   }
 }
 

@@ -154,6 +154,14 @@ std::vector<std::string> splitCategoryPath(std::string_view path) {
   return levels;
 }
 
+std::string_view attributeValue(std::string_view name) {
+  if (name.empty() || (name[0] != '(' && name[0] != '[')) return name;
+  for (std::size_t i = 0; i + 1 < name.size(); i += cp932CharLength(name, i)) {
+    if (name[i] == ']' && name[i + 1] == ':') return name.substr(i + 2);
+  }
+  return name;
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
   std::vector<std::string> lines;
   for (;;) {

@@ -7,40 +7,41 @@ namespace {
 
 class TextReport : public Report {
  public:
-  TextReport(std::ostream& out, bool raw) : out_(out), raw_(raw) {}
+  TextReport(Output& out, bool raw) : out_(out), raw_(raw) {}
 
-  void add(const FileResult& file) override {
-    if (!first_) out_ << '\n';
-    first_ = false;
-    out_ << displayPath(file.path, raw_) << '\n';
-    if (!file.hasRecord) {
-      out_ << "  (no record)\n";
-      return;
-    }
+  std::string render(const FileResult& file) const override {
+    std::string text = displayPath(file.path, raw_) + '\n';
+    if (!file.hasRecord) return text + "  (no record)\n";
     for (const Attribute& attribute : file.attributes) {
-      out_ << "  attribute: " << displayText(attribute.name, raw_) << '\n';
-      if (attribute.catPath)
-        out_ << "   category: " << displayText(*attribute.catPath, raw_) << '\n';
+      text += "  attribute: " + displayText(attribute.name, raw_) + '\n';
+      if (attribute.catPath) text += "   category: " + displayText(*attribute.catPath, raw_) + '\n';
     }
-    if (!file.comment) return;
+    if (!file.comment) return text;
     const char* label = "    comment: ";
     for (const std::string& line : splitLines(*file.comment)) {
-      out_ << label << displayText(line, raw_) << '\n';
+      text += label + displayText(line, raw_) + '\n';
       label = "             ";
     }
+    return text;
+  }
+
+  void add(const FileResult&, const std::string& rendered) override {
+    if (!first_) out_.write("\n");
+    first_ = false;
+    out_.write(rendered);
   }
 
   void finish() override {}
 
  private:
-  std::ostream& out_;
+  Output& out_;
   const bool raw_;
   bool first_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<Report> makeTextReport(std::ostream& out, bool raw) {
+std::unique_ptr<Report> makeTextReport(Output& out, bool raw) {
   return std::make_unique<TextReport>(out, raw);
 }
 
