@@ -36,9 +36,9 @@ class CsvReport : public Report {
  public:
   explicit CsvReport(Output& out) : out_(out) {}
 
-  std::string render(const FileResult&) const override { return {}; }
+  void prepare(FileResult&) const override {}
 
-  void add(const FileResult& file, const std::string&) override {
+  void add(const FileResult& file) override {
     Row& row = rows_.emplace_back();
     row.path = escapeInvalidUtf8(file.path);
     for (const Attribute& attribute : file.attributes) {

@@ -36,18 +36,20 @@ class JsonReport : public Report {
  public:
   explicit JsonReport(Output& out) : out_(out) {}
 
-  // The object indented as an element of the array.
-  std::string render(const FileResult& file) const override {
+  // The object, indented as an element of the array.
+  void prepare(FileResult& file) const override {
     std::string text = describe(file).dump(2);
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3)) {
       text.insert(at + 1, "  ");
     }
-    return text;
+    file.rendered = std::move(text);
+    file.attributes = {};
+    file.comment.reset();
   }
 
-  void add(const FileResult&, const std::string& rendered) override {
+  void add(const FileResult& file) override {
     out_.write(first_ ? "[\n  " : ",\n  ");
-    out_.write(rendered);
+    out_.write(file.rendered);
     first_ = false;
   }
 

@@ -72,7 +72,7 @@ bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const O
     if (!inputs[i].error.empty()) return unread(inputs[i].error);
     try {
       FileResult file = describeFile(plugin, inputs[i].path, delivery);
-      if (file.error.empty()) file.rendered = report->render(file);
+      if (file.error.empty()) report->prepare(file);
       return file;
     } catch (const std::exception& e) {
       return unread(e.what());
@@ -89,7 +89,7 @@ bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const O
       allRead = false;
     } else if (file.hasRecord || !options.recordsOnly) {
       if (outputOnTerminal) bar.hide();
-      report->add(file, file.rendered);
+      report->add(file);
       if (outputOnTerminal) out.flush();
     }
     return !out.failed();

@@ -12,7 +12,7 @@ namespace host {
 
 namespace {
 
-// Enough batches for every worker to get several, so that a slow file late in the run holds up
+// Enough batches for every thread to get several, so that a slow file late in the run holds up
 // no more than its own batch; no more files in one than keeps the output flowing.
 std::size_t batchSizeFor(std::size_t count, unsigned threads) {
   constexpr std::size_t kLargestBatch = 64;
@@ -38,14 +38,21 @@ class Workers {
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
+  // Starts the workers that, with the calling thread, make up `threads`.
   void start(unsigned threads) {
-    const std::size_t wanted = std::min<std::size_t>(threads, done_.size());
-    for (std::size_t t = 0; t < wanted; ++t) threads_.emplace_back([this] { serve(); });
+    const std::size_t wanted = std::min<std::size_t>(threads - 1, done_.size());
+    for (std::size_t t = 0; t < wanted; ++t) {
+      threads_.emplace_back([this] {
+        while (runNextBatch()) {
+        }
+      });
+    }
   }
 
   std::size_t batchSize() const { return batchSize_; }
 
-  // Waits until the batch that holds file i is done; calls tick with the number finished.
+  // Returns once the batch that holds file i is done, working on the batches no one has taken
+  // meanwhile; calls tick with the number finished.
   void waitFor(std::size_t i, const std::function<void(std::size_t)>& tick) {
     const std::size_t batch = i / batchSize_;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -55,8 +62,9 @@ class Workers {
       lock.unlock();
       tick(finished);
       if (ready) return;
+      const bool helped = runNextBatch();
       lock.lock();
-      if (!done_[batch]) batchDone_.wait_for(lock, std::chrono::milliseconds(100));
+      if (!helped && !done_[batch]) batchDone_.wait_for(lock, std::chrono::milliseconds(100));
     }
   }
 
@@ -64,18 +72,20 @@ class Workers {
   FileResult& result(std::size_t i) { return results_[i]; }
 
  private:
-  void serve() {
-    for (std::size_t batch = nextBatch_++; batch < done_.size(); batch = nextBatch_++) {
-      const std::size_t first = batch * batchSize_;
-      const std::size_t end = std::min(first + batchSize_, results_.size());
-      for (std::size_t i = first; i < end; ++i) results_[i] = work_(i);
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        done_[batch] = true;
-        finished_ += end - first;
-      }
-      batchDone_.notify_one();
+  // Takes the next batch and does it; false when none is left.
+  bool runNextBatch() {
+    const std::size_t batch = nextBatch_++;
+    if (batch >= done_.size()) return false;
+    const std::size_t first = batch * batchSize_;
+    const std::size_t end = std::min(first + batchSize_, results_.size());
+    for (std::size_t i = first; i < end; ++i) results_[i] = work_(i);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_[batch] = true;
+      finished_ += end - first;
     }
+    batchDone_.notify_one();
+    return true;
   }
 
   const std::function<FileResult(std::size_t)>& work_;

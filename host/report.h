@@ -12,11 +12,12 @@ namespace host {
 class Report {
  public:
   virtual ~Report() = default;
-  // The file's part of the output, as far as it stands on its own. Called on worker threads, in
-  // any order, so that the work is shared out; the result comes back to `add`.
-  virtual std::string render(const FileResult& file) const = 0;
-  // Called on one thread with the files in input order.
-  virtual void add(const FileResult& file, const std::string& rendered) = 0;
+  // Makes the file's part of the output as far as it stands on its own, in `file.rendered`, and
+  // drops what `add` will not need. Called on worker threads, in any order, so that the work is
+  // shared out, and memory is given back by the thread that took it.
+  virtual void prepare(FileResult& file) const = 0;
+  // Called on one thread with the prepared files in input order.
+  virtual void add(const FileResult& file) = 0;
   virtual void finish() = 0;
 };
 

@@ -1,7 +1,11 @@
 #include "text_encoding.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -90,6 +94,77 @@ bool decodeCharacter(const char* bytes, std::size_t length, std::string& out) {
 
 #endif
 
+bool isControl(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The UTF-8 of code page 932 characters, asked of the system's converter a row at a time (the
+// characters of one lead byte, or all single bytes) and kept, since asking for each character
+// as it comes would cost more than all the rest of the tool's work on a file.
+class Cp932Table {
+ public:
+  // Appends the UTF-8 of the character of `length` bytes at `bytes`; false when it is none.
+  bool append(const char* bytes, std::size_t length, std::string& out) {
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    const std::size_t row = length == 1 ? kSingleBytes : first;
+    std::call_once(filled_[row], [&] { rows_[row] = makeRow(length == 1 ? 0 : first); });
+    const Entry& entry = (*rows_[row])[static_cast<unsigned char>(bytes[length - 1])];
+    out.append(entry.utf8, entry.length);
+    return entry.length > 0;
+  }
+
+ private:
+  struct Entry {
+    char utf8[8];
+    std::uint8_t length = 0;  // 0: no valid character
+  };
+  using Row = std::array<Entry, 256>;
+  static constexpr std::size_t kSingleBytes = 0;  // no lead byte is 0
+
+  // The characters `lead` and a second byte make, or without `lead` the single bytes.
+  static std::unique_ptr<Row> makeRow(unsigned char lead) {
+    auto row = std::make_unique<Row>();
+    for (unsigned last = lead ? 0 : 0x80; last <= 0xFF; ++last) {
+      const char character[2] = {static_cast<char>(lead), static_cast<char>(last)};
+      std::string utf8;
+      const bool valid = lead ? decodeCharacter(character, 2, utf8)
+                              : decodeCharacter(character + 1, 1, utf8);
+      Entry& entry = (*row)[last];
+      if (!valid || utf8.size() > sizeof entry.utf8) continue;
+      std::memcpy(entry.utf8, utf8.data(), utf8.size());
+      entry.length = static_cast<std::uint8_t>(utf8.size());
+    }
+    return row;
+  }
+
+  std::array<std::once_flag, 256> filled_;
+  std::array<std::unique_ptr<Row>, 256> rows_;
+};
+
+// Appends code page 932 text as UTF-8, each byte that starts no valid character as "\xNN", and
+// with `controlsEscaped` control characters too.
+void appendCp932AsUtf8(std::string& out, std::string_view bytes, bool controlsEscaped) {
+  static Cp932Table table;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char byte = byteAt(bytes, i);
+    const std::size_t length = cp932CharLength(bytes, i);
+    if (byte < 0x80) {
+      if (controlsEscaped && isControl(byte)) {
+        appendEscaped(out, byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+    } else if (!table.append(bytes.data() + i, length, out)) {
+      // Only the first byte is given up: the next one may start a character of its own.
+      appendEscaped(out, byte);
+      i += 1;
+      continue;
+    }
+    i += length;
+  }
+}
+
 // Bytes of the valid UTF-8 sequence that starts at `i`, or 0.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
   const unsigned char lead = byteAt(text, i);
@@ -123,20 +198,7 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 std::string cp932ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 3 / 2);
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char byte = byteAt(bytes, i);
-    const std::size_t length = cp932CharLength(bytes, i);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte);
-    } else if (!decodeCharacter(bytes.data() + i, length, out)) {
-      // Only the first byte is given up: the next one may start a character of its own.
-      appendEscaped(out, byte);
-      i += 1;
-      continue;
-    }
-    i += length;
-  }
+  appendCp932AsUtf8(out, bytes, false);
   return out;
 }
 
@@ -193,7 +255,7 @@ std::string escapeControls(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (isControl(byte)) {
       appendEscaped(out, byte);
     } else {
       out += c;
@@ -207,7 +269,17 @@ std::string displayPath(std::string_view path, bool raw) {
 }
 
 std::string displayText(std::string_view text, bool raw) {
-  return raw ? std::string(text) : escapeControls(cp932ToUtf8(text));
+  std::string out;
+  appendDisplayText(out, text, raw);
+  return out;
+}
+
+void appendDisplayText(std::string& out, std::string_view text, bool raw) {
+  if (raw) {
+    out.append(text);
+  } else {
+    appendCp932AsUtf8(out, text, true);
+  }
 }
 
 }  // namespace host

@@ -37,4 +37,7 @@ std::string displayPath(std::string_view path, bool raw);
 // escaped, or with `raw` the bytes unchanged.
 std::string displayText(std::string_view text, bool raw);
 
+// The same, appended to `out`.
+void appendDisplayText(std::string& out, std::string_view text, bool raw);
+
 }  // namespace host

@@ -9,31 +9,43 @@ class TextReport : public Report {
  public:
   TextReport(Output& out, bool raw) : out_(out), raw_(raw) {}
 
-  std::string render(const FileResult& file) const override {
-    std::string text = displayPath(file.path, raw_) + '\n';
-    if (!file.hasRecord) return text + "  (no record)\n";
-    for (const Attribute& attribute : file.attributes) {
-      text += "  attribute: " + displayText(attribute.name, raw_) + '\n';
-      if (attribute.catPath) text += "   category: " + displayText(*attribute.catPath, raw_) + '\n';
-    }
-    if (!file.comment) return text;
-    const char* label = "    comment: ";
-    for (const std::string& line : splitLines(*file.comment)) {
-      text += label + displayText(line, raw_) + '\n';
-      label = "             ";
-    }
-    return text;
+  void prepare(FileResult& file) const override {
+    file.rendered = render(file);
+    file.attributes = {};
+    file.comment.reset();
   }
 
-  void add(const FileResult&, const std::string& rendered) override {
+  void add(const FileResult& file) override {
     if (!first_) out_.write("\n");
     first_ = false;
-    out_.write(rendered);
+    out_.write(file.rendered);
   }
 
   void finish() override {}
 
  private:
+  std::string render(const FileResult& file) const {
+    std::string text = displayPath(file.path, raw_) + '\n';
+    if (!file.hasRecord) return text + "  (no record)\n";
+    for (const Attribute& attribute : file.attributes) {
+      line(text, "  attribute: ", attribute.name);
+      if (attribute.catPath) line(text, "   category: ", *attribute.catPath);
+    }
+    if (!file.comment) return text;
+    const char* label = "    comment: ";
+    for (const std::string& comment : splitLines(*file.comment)) {
+      line(text, label, comment);
+      label = "             ";
+    }
+    return text;
+  }
+
+  void line(std::string& text, const char* label, const std::string& bytes) const {
+    text += label;
+    appendDisplayText(text, bytes, raw_);
+    text += '\n';
+  }
+
   Output& out_;
   const bool raw_;
   bool first_ = true;

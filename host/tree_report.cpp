@@ -71,9 +71,9 @@ class TreeReport : public Report {
  public:
   TreeReport(Output& out, bool raw) : out_(out), raw_(raw) {}
 
-  std::string render(const FileResult&) const override { return {}; }
+  void prepare(FileResult&) const override {}
 
-  void add(const FileResult& file, const std::string&) override {
+  void add(const FileResult& file) override {
     ++files_;
     if (file.hasRecord) ++records_;
     // A file counts once for a value however often its record holds it; the categories are met
