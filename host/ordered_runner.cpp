@@ -58,11 +58,10 @@ class Workers {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       const bool ready = done_[batch];
-      const std::size_t finished = finished_;
       lock.unlock();
-      tick(finished);
+      tick(finished_);
       if (ready) return;
-      const bool helped = runNextBatch();
+      const bool helped = runNextBatch(&tick);
       lock.lock();
       if (!helped && !done_[batch]) batchDone_.wait_for(lock, std::chrono::milliseconds(100));
     }
@@ -72,17 +71,21 @@ class Workers {
   FileResult& result(std::size_t i) { return results_[i]; }
 
  private:
-  // Takes the next batch and does it; false when none is left.
-  bool runNextBatch() {
+  // Takes the next batch and does it, calling `tick`, if given, after each file; false when no
+  // batch is left.
+  bool runNextBatch(const std::function<void(std::size_t)>* tick = nullptr) {
     const std::size_t batch = nextBatch_++;
     if (batch >= done_.size()) return false;
     const std::size_t first = batch * batchSize_;
     const std::size_t end = std::min(first + batchSize_, results_.size());
-    for (std::size_t i = first; i < end; ++i) results_[i] = work_(i);
+    for (std::size_t i = first; i < end; ++i) {
+      results_[i] = work_(i);
+      const std::size_t finished = ++finished_;
+      if (tick) (*tick)(finished);
+    }
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       done_[batch] = true;
-      finished_ += end - first;
     }
     batchDone_.notify_one();
     return true;
@@ -95,7 +98,7 @@ class Workers {
   std::atomic<std::size_t> nextBatch_{0};
   std::mutex mutex_;
   std::condition_variable batchDone_;
-  std::size_t finished_ = 0;
+  std::atomic<std::size_t> finished_{0};
   std::vector<std::thread> threads_;
 };
 

@@ -127,8 +127,8 @@ class Cp932Table {
     for (unsigned last = lead ? 0 : 0x80; last <= 0xFF; ++last) {
       const char character[2] = {static_cast<char>(lead), static_cast<char>(last)};
       std::string utf8;
-      const bool valid = lead ? decodeCharacter(character, 2, utf8)
-                              : decodeCharacter(character + 1, 1, utf8);
+      const bool valid =
+          lead ? decodeCharacter(character, 2, utf8) : decodeCharacter(character + 1, 1, utf8);
       Entry& entry = (*row)[last];
       if (!valid || utf8.size() > sizeof entry.utf8) continue;
       std::memcpy(entry.utf8, utf8.data(), utf8.size());
