@@ -73,11 +73,11 @@ def main():
             for name, command in commands.items():
                 times[name].append(seconds(command))
         # Far slower: timed in rounds of its own, on files the runs above have warmed.
-        if shutil.which("exiftool"):
+        if not shutil.which("exiftool"):
+            print("exiftool is not installed: left out")
+        elif args.peer_rounds > 0:
             peer = ["exiftool", "-fast2", "-j", "-r", folder]
             times["exiftool -fast2 -j -r"] = [seconds(peer) for _ in range(args.peer_rounds)]
-        else:
-            print("exiftool is not installed: left out")
 
         print(f"{files} files, {args.rounds} rounds ({args.peer_rounds} of exiftool), "
               f"{os.cpu_count()} cores")
