@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,27 +13,17 @@ namespace host {
 
 namespace {
 
-// Enough batches for every thread to get several, so that a slow file late in the run holds up
-// no more than its own batch; no more files in one than keeps the output flowing.
-std::size_t batchSizeFor(std::size_t count, unsigned threads) {
-  constexpr std::size_t kLargestBatch = 64;
-  constexpr std::size_t kBatchesPerWorker = 8;
-  return std::clamp<std::size_t>(count / (std::size_t{threads} * kBatchesPerWorker), 1,
-                                 kLargestBatch);
-}
-
+// The files, taken one at a time from a shared count by the workers and by the calling thread,
+// which also hands the results on in order. A file costs a thread no lock: only a calling
+// thread that has nothing left to take sleeps, and only then is it woken.
 class Workers {
  public:
-  Workers(std::size_t count, std::size_t batchSize,
-          const std::function<FileResult(std::size_t)>& work)
-      : work_(work),
-        results_(count),
-        batchSize_(batchSize),
-        done_((count + batchSize - 1) / batchSize, false) {}
+  Workers(std::size_t count, const std::function<FileResult(std::size_t)>& work)
+      : work_(work), results_(count), ready_(std::make_unique<std::atomic<bool>[]>(count)) {}
 
   // Stops and joins the workers, so that an early end leaves none behind.
   ~Workers() {
-    nextBatch_ = done_.size();
+    next_ = results_.size();
     for (std::thread& thread : threads_) thread.join();
   }
   Workers(const Workers&) = delete;
@@ -40,65 +31,59 @@ class Workers {
 
   // Starts the workers that, with the calling thread, make up `threads`.
   void start(unsigned threads) {
-    const std::size_t wanted = std::min<std::size_t>(threads - 1, done_.size());
+    const std::size_t wanted = std::min<std::size_t>(threads - 1, results_.size());
     for (std::size_t t = 0; t < wanted; ++t) {
       threads_.emplace_back([this] {
-        while (runNextBatch()) {
+        while (runNext(nullptr)) {
         }
       });
     }
   }
 
-  std::size_t batchSize() const { return batchSize_; }
-
-  // Returns once the batch that holds file i is done, working on the batches no one has taken
-  // meanwhile; calls tick with the number finished.
-  void waitFor(std::size_t i, const std::function<void(std::size_t)>& tick) {
-    const std::size_t batch = i / batchSize_;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      const bool ready = done_[batch];
+  // Returns result i once it is done, working on the files no one has taken meanwhile; calls
+  // tick with the number finished.
+  FileResult& take(std::size_t i, const std::function<void(std::size_t)>& tick) {
+    tick(finished_);
+    while (!ready_[i]) {
+      if (runNext(&tick)) continue;
+      // Every file is taken: the one awaited is in a worker's hands.
+      std::unique_lock<std::mutex> lock(mutex_);
+      waiting_ = true;
+      readyOne_.wait_for(lock, std::chrono::milliseconds(100), [&] { return ready_[i].load(); });
+      waiting_ = false;
       lock.unlock();
       tick(finished_);
-      if (ready) return;
-      const bool helped = runNextBatch(&tick);
-      lock.lock();
-      if (!helped && !done_[batch]) batchDone_.wait_for(lock, std::chrono::milliseconds(100));
     }
+    return results_[i];
   }
 
-  // Result i, once its batch is done.
-  FileResult& result(std::size_t i) { return results_[i]; }
-
  private:
-  // Takes the next batch and does it, calling `tick`, if given, after each file; false when no
-  // batch is left.
-  bool runNextBatch(const std::function<void(std::size_t)>* tick = nullptr) {
-    const std::size_t batch = nextBatch_++;
-    if (batch >= done_.size()) return false;
-    const std::size_t first = batch * batchSize_;
-    const std::size_t end = std::min(first + batchSize_, results_.size());
-    for (std::size_t i = first; i < end; ++i) {
-      results_[i] = work_(i);
-      const std::size_t finished = ++finished_;
-      if (tick) (*tick)(finished);
-    }
-    {
+  // Takes the next file and does it, calling `tick`, if given, after it; false when no file is
+  // left.
+  bool runNext(const std::function<void(std::size_t)>* tick) {
+    const std::size_t i = next_++;
+    if (i >= results_.size()) return false;
+    results_[i] = work_(i);
+    ready_[i] = true;
+    const std::size_t finished = ++finished_;
+    if (tick) (*tick)(finished);
+    if (waiting_) {
       const std::lock_guard<std::mutex> lock(mutex_);
-      done_[batch] = true;
+      readyOne_.notify_one();
     }
-    batchDone_.notify_one();
     return true;
   }
 
   const std::function<FileResult(std::size_t)>& work_;
-  std::vector<FileResult> results_;  // each written by one worker, read once its batch is done
-  const std::size_t batchSize_;
-  std::vector<bool> done_;
-  std::atomic<std::size_t> nextBatch_{0};
-  std::mutex mutex_;
-  std::condition_variable batchDone_;
+  std::vector<FileResult> results_;  // each written by one thread, read once it is ready
+  std::unique_ptr<std::atomic<bool>[]> ready_;
+  std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> finished_{0};
+  // The calling thread sleeps only with `waiting_` set, and every file made ready after it was
+  // set is announced: of the two stores, each thread sees at least the other's.
+  std::atomic<bool> waiting_{false};
+  std::mutex mutex_;
+  std::condition_variable readyOne_;
   std::vector<std::thread> threads_;
 };
 
@@ -122,11 +107,10 @@ void runInOrder(std::size_t count, unsigned threads,
     runHere(count, work, deliver, tick);
     return;
   }
-  Workers workers(count, batchSizeFor(count, threads), work);
+  Workers workers(count, work);
   workers.start(threads);
   for (std::size_t i = 0; i < count; ++i) {
-    if (i % workers.batchSize() == 0) workers.waitFor(i, tick);
-    FileResult& result = workers.result(i);
+    FileResult& result = workers.take(i, tick);
     const bool more = deliver(result);
     result = FileResult{};  // delivered: its memory can go
     if (!more) return;

@@ -9,10 +9,9 @@
 namespace host {
 
 // Runs work(i) for every i below `count` on up to `threads` threads, the calling thread one of
-// them. They take the files in batches, so that a quick file costs them no more than a lock now
-// and then. On the calling thread, `deliver` gets the results in the order
-// of i, whatever order they finish in, and stops the run by returning false; `tick` gets the
-// number finished so far, now and then. `work` must not throw.
+// them, each taking the next file as it is free. On the calling thread, `deliver` gets the
+// results in the order of i, whatever order they finish in, and stops the run by returning
+// false; `tick` gets the number finished so far, now and then. `work` must not throw.
 void runInOrder(std::size_t count, unsigned threads,
                 const std::function<FileResult(std::size_t)>& work,
                 const std::function<bool(FileResult&)>& deliver,
