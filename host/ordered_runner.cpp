@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,11 +18,11 @@ namespace {
 class Workers {
  public:
   Workers(std::size_t count, const std::function<FileResult(std::size_t)>& work)
-      : work_(work), results_(count), ready_(std::make_unique<std::atomic<bool>[]>(count)) {}
+      : work_(work), slots_(count) {}
 
   // Stops and joins the workers, so that an early end leaves none behind.
   ~Workers() {
-    next_ = results_.size();
+    next_ = slots_.size();
     for (std::thread& thread : threads_) thread.join();
   }
   Workers(const Workers&) = delete;
@@ -31,7 +30,7 @@ class Workers {
 
   // Starts the workers that, with the calling thread, make up `threads`.
   void start(unsigned threads) {
-    const std::size_t wanted = std::min<std::size_t>(threads - 1, results_.size());
+    const std::size_t wanted = std::min<std::size_t>(threads - 1, slots_.size());
     for (std::size_t t = 0; t < wanted; ++t) {
       threads_.emplace_back([this] {
         while (runNext(nullptr)) {
@@ -44,17 +43,18 @@ class Workers {
   // tick with the number finished.
   FileResult& take(std::size_t i, const std::function<void(std::size_t)>& tick) {
     tick(finished_);
-    while (!ready_[i]) {
+    Slot& slot = slots_[i];
+    while (!slot.ready) {
       if (runNext(&tick)) continue;
       // Every file is taken: the one awaited is in a worker's hands.
       std::unique_lock<std::mutex> lock(mutex_);
       waiting_ = true;
-      readyOne_.wait_for(lock, std::chrono::milliseconds(100), [&] { return ready_[i].load(); });
+      readyOne_.wait_for(lock, std::chrono::milliseconds(100), [&] { return slot.ready.load(); });
       waiting_ = false;
       lock.unlock();
       tick(finished_);
     }
-    return results_[i];
+    return slot.result;
   }
 
  private:
@@ -62,9 +62,9 @@ class Workers {
   // left.
   bool runNext(const std::function<void(std::size_t)>* tick) {
     const std::size_t i = next_++;
-    if (i >= results_.size()) return false;
-    results_[i] = work_(i);
-    ready_[i] = true;
+    if (i >= slots_.size()) return false;
+    slots_[i].result = work_(i);
+    slots_[i].ready = true;
     const std::size_t finished = ++finished_;
     if (tick) (*tick)(finished);
     if (waiting_) {
@@ -74,9 +74,15 @@ class Workers {
     return true;
   }
 
+  // A file's result, written by one thread, read once it is ready; a cache line or more of its
+  // own, so that threads at work on neighbouring files do not take turns holding one.
+  struct alignas(64) Slot {
+    FileResult result;
+    std::atomic<bool> ready{false};
+  };
+
   const std::function<FileResult(std::size_t)>& work_;
-  std::vector<FileResult> results_;  // each written by one thread, read once it is ready
-  std::unique_ptr<std::atomic<bool>[]> ready_;
+  std::vector<Slot> slots_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> finished_{0};
   // The calling thread sleeps only with `waiting_` set, and every file made ready after it was
