@@ -1,6 +1,7 @@
 #include "text_encoding.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -105,10 +106,8 @@ class Cp932Table {
  public:
   // Appends the UTF-8 of the character of `length` bytes at `bytes`; false when it is none.
   bool append(const char* bytes, std::size_t length, std::string& out) {
-    const auto first = static_cast<unsigned char>(bytes[0]);
-    const std::size_t row = length == 1 ? kSingleBytes : first;
-    std::call_once(filled_[row], [&] { rows_[row] = makeRow(length == 1 ? 0 : first); });
-    const Entry& entry = (*rows_[row])[static_cast<unsigned char>(bytes[length - 1])];
+    const unsigned char lead = length == 1 ? 0 : static_cast<unsigned char>(bytes[0]);
+    const Entry& entry = rowOf(lead)[static_cast<unsigned char>(bytes[length - 1])];
     out.append(entry.utf8, entry.length);
     return entry.length > 0;
   }
@@ -119,7 +118,18 @@ class Cp932Table {
     std::uint8_t length = 0;  // 0: no valid character
   };
   using Row = std::array<Entry, 256>;
-  static constexpr std::size_t kSingleBytes = 0;  // no lead byte is 0
+
+  // The row of `lead`, or with 0 (which leads nothing) that of the single bytes; made by the
+  // first thread that needs it, while others wait.
+  const Row& rowOf(unsigned char lead) {
+    if (const Row* row = published_[lead].load(std::memory_order_acquire)) return *row;
+    const std::lock_guard<std::mutex> lock(making_);
+    if (!rows_[lead]) {
+      rows_[lead] = makeRow(lead);
+      published_[lead].store(rows_[lead].get(), std::memory_order_release);
+    }
+    return *rows_[lead];
+  }
 
   // The characters `lead` and a second byte make, or without `lead` the single bytes.
   static std::unique_ptr<Row> makeRow(unsigned char lead) {
@@ -137,8 +147,9 @@ class Cp932Table {
     return row;
   }
 
-  std::array<std::once_flag, 256> filled_;
   std::array<std::unique_ptr<Row>, 256> rows_;
+  std::array<std::atomic<const Row*>, 256> published_{};
+  std::mutex making_;
 };
 
 // Appends code page 932 text as UTF-8, each byte that starts no valid character as "\xNN", and
