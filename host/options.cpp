@@ -12,9 +12,9 @@ namespace {
 constexpr unsigned kMostThreads = 256;
 
 const char* const kFooter = R"footer(Lists of files:
-  --files-from takes one path a line; with -0 each path ends with a NUL byte instead,
-  as `find PHOTOS -name '*.jpg' -print0 | exifac --files-from - -0` gives them. The
-  paths are read after the FILEs, in the list's order, folders as FILEs are.
+  --files-from takes one path a line, or with -0 paths that each end with a NUL byte,
+  as find writes them for its print0 action; - reads the list from standard input.
+  The paths are read after the FILEs, in the list's order, folders as FILEs are.
 
 CSV (--csv, UTF-8, RFC 4180 quoting, rows ended by CR LF):
   a row per file: SourceFile, then a column per category path in the order first
