@@ -28,30 +28,40 @@ bool isHidden(const fs::path& path) {
   return !name.empty() && name[0] == '.';
 }
 
-// The entries of one folder, sorted by name, each with the type the listing gave, so that most
-// need no further look; an error entry when the folder cannot be read.
-std::vector<fs::directory_entry> sortedEntries(const std::string& folder, std::vector<Input>& out) {
-  std::vector<fs::directory_entry> entries;
+enum class Kind { Folder, File, Other };
+
+struct Entry {
+  std::string path;
+  Kind kind;
+};
+
+// What an entry is, mostly from the type the listing gave, so that few need a look of their own.
+// A link to a folder is no folder, so that no loop of links can trap the walk.
+Kind kindOf(const fs::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_symlink(ec) && entry.is_directory(ec)) return Kind::Folder;
+  return entry.is_regular_file(ec) ? Kind::File : Kind::Other;
+}
+
+// The entries of one folder, sorted by name; an error entry when the folder cannot be read.
+std::vector<Entry> sortedEntries(const std::string& folder, std::vector<Input>& out) {
+  std::vector<Entry> entries;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.push_back(*it);
+    entries.push_back({it->path().string(), kindOf(*it)});
   }
   if (ec) out.push_back({folder, "cannot list the folder: " + ec.message()});
   std::sort(entries.begin(), entries.end(),
-            [](const fs::directory_entry& a, const fs::directory_entry& b) {
-              return a.path().native() < b.path().native();
-            });
+            [](const Entry& a, const Entry& b) { return a.path < b.path; });
   return entries;
 }
 
 void listFolder(const std::string& folder, bool recursive, std::vector<Input>& out) {
-  for (const fs::directory_entry& entry : sortedEntries(folder, out)) {
-    std::error_code ec;
-    // A link to a folder is not followed, so that no loop of links can trap the walk.
-    if (!entry.is_symlink(ec) && entry.is_directory(ec)) {
-      if (recursive && !isHidden(entry.path())) listFolder(entry.path().string(), recursive, out);
-    } else if (entry.is_regular_file(ec)) {
-      out.push_back({entry.path().string(), {}});
+  for (Entry& entry : sortedEntries(folder, out)) {
+    if (entry.kind == Kind::Folder) {
+      if (recursive && !isHidden(entry.path)) listFolder(entry.path, recursive, out);
+    } else if (entry.kind == Kind::File) {
+      out.push_back({std::move(entry.path), {}});
     }
   }
 }
