@@ -12,6 +12,18 @@ namespace host {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A thread costs about what some dozens of quick files do: the calling thread works alone until
+// the files done so far tell, at their pace, that those left will take long enough to pay.
+constexpr Clock::duration kAloneAtLeast = std::chrono::milliseconds(1);
+constexpr Clock::duration kWorthThreads = std::chrono::milliseconds(3);
+
+bool threadsPay(Clock::duration elapsed, std::size_t done, std::size_t left) {
+  return elapsed >= kAloneAtLeast &&
+         elapsed * static_cast<Clock::rep>(left) >= kWorthThreads * static_cast<Clock::rep>(done);
+}
+
 // The files, taken one at a time from a shared count by the workers and by the calling thread,
 // which also hands the results on in order. A file costs a thread no lock: only a calling
 // thread that has nothing left to take sleeps, and only then is it woken.
@@ -114,8 +126,13 @@ void runInOrder(std::size_t count, unsigned threads,
     return;
   }
   Workers workers(count, work);
-  workers.start(threads);
+  const Clock::time_point begun = Clock::now();
+  bool started = false;
   for (std::size_t i = 0; i < count; ++i) {
+    if (!started && threadsPay(Clock::now() - begun, i, count - i)) {
+      workers.start(threads);
+      started = true;
+    }
     FileResult& result = workers.take(i, tick);
     const bool more = deliver(result);
     result = FileResult{};  // delivered: its memory can go

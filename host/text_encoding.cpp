@@ -88,8 +88,9 @@ class Cp932Converter {
 };
 
 // Appends the UTF-8 of one code page 932 character; false when it is not a valid one.
+// Called only while the table below makes a row, one thread at a time: one converter serves.
 bool decodeCharacter(const char* bytes, std::size_t length, std::string& out) {
-  thread_local const Cp932Converter converter;
+  static const Cp932Converter converter;
   return converter.convert(bytes, length, out);
 }
 
