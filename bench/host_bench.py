@@ -29,9 +29,10 @@ def make_copies(corpus, count, folder):
         sys.exit(f"no files in {corpus}")
     per_folder = len(photos)
     for i in range(count):
-        target = Path(folder) / f"d{i // per_folder:03}" / f"{i % per_folder:03}{photos[i % per_folder].suffix}"
+        photo = photos[i % per_folder]
+        target = Path(folder) / f"d{i // per_folder:03}" / f"{i % per_folder:03}{photo.suffix}"
         target.parent.mkdir(exist_ok=True)
-        shutil.copyfile(photos[i % per_folder], target)
+        shutil.copyfile(photo, target)
 
 
 def seconds(command):

@@ -533,7 +533,8 @@ class Threads(ToolTest):
 
     def test_batches_keep_the_order_in_every_form(self):
         for i in range(700):
-            self.write(f"f{i:03}.jpg", directives(b"Afile %d\tc\\%d" % (i, i % 7)) if i % 5 else b"")
+            record = directives(b"Afile %d\tc\\%d" % (i, i % 7)) if i % 5 else b""
+            self.write(f"f{i:03}.jpg", record)
         for mode in ([], ["--json"], ["--tree"], ["--csv"], ["-q"]):
             outputs = {self.run_tool("-j", jobs, *mode, self.dir) for jobs in ("1", "2", "7")}
             self.assertEqual(len(outputs), 1, mode)
