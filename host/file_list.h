@@ -13,9 +13,14 @@ struct Input {
 };
 
 // Operands keep their order; a folder gives the files directly in it, sorted by name, and with
-// `recursive` those of its sub-folders too, depth first, hidden folders left out. Without
-// `recursive` a sub-folder is an error. Anything but files and folders inside a folder is passed
-// over; an operand that is no folder is taken as a file, to be checked when it is read.
+// `recursive` those of its sub-folders too, depth first, hidden folders left out (without it,
+// sub-folders are passed over). Anything but files and folders inside a folder is passed over;
+// an operand that is no folder is taken as a file, to be checked when it is read.
 std::vector<Input> listInputs(const std::vector<std::string>& operands, bool recursive);
+
+// The paths listed in the file at `source` ("-" for standard input), one a line (a CR before the
+// line feed is dropped), or with `nulSeparated` each ended by a NUL byte; empty entries are
+// skipped. Throws std::runtime_error naming the list and the cause when it cannot be read.
+std::vector<std::string> readPathList(const std::string& source, bool nulSeparated);
 
 }  // namespace host

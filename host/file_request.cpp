@@ -4,16 +4,40 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace host {
 
 namespace {
 
-namespace fs = std::filesystem;
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int statOf(const char* path, FileStatus* status) {
+  return _stat64(path, status);
+}
+int accessOf(const char* path, int mode) {
+  return _access(path, mode);
+}
+constexpr int kReadable = 4;
+#else
+using FileStatus = struct stat;
+int statOf(const char* path, FileStatus* status) {
+  return stat(path, status);
+}
+int accessOf(const char* path, int mode) {
+  return access(path, mode);
+}
+constexpr int kReadable = R_OK;
+#endif
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -24,27 +48,29 @@ std::string causeOf(int error) {
   return error ? std::strerror(error) : "read error";
 }
 
-// The file's length, or an error that names the cause.
+// The file's length, from one look at it, or an error that names the cause.
 std::uint32_t fileSize(const std::string& path, std::string& error) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) {
-    error = "no such file";
-  } else if (ec) {
-    error = "cannot access: " + ec.message();
-  } else if (!fs::is_regular_file(status)) {
+  FileStatus status;
+  errno = 0;
+  if (statOf(path.c_str(), &status) != 0) {
+    error = errno == ENOENT ? "no such file" : "cannot access: " + causeOf(errno);
+  } else if ((status.st_mode & S_IFMT) != S_IFREG) {
     error = "not a regular file";
+  } else if (static_cast<std::uintmax_t>(status.st_size) >
+             std::numeric_limits<std::uint32_t>::max()) {
+    error = "too large: a file of 4 GiB or more cannot be described to the plug-in";
   } else {
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
-      error = "cannot access: " + ec.message();
-    } else if (size > std::numeric_limits<std::uint32_t>::max()) {
-      error = "too large: a file of 4 GiB or more cannot be described to the plug-in";
-    } else {
-      return static_cast<std::uint32_t>(size);
-    }
+    return static_cast<std::uint32_t>(status.st_size);
   }
   return 0;
+}
+
+// In path mode the plug-in opens the file itself: asking whether it may costs less than opening.
+bool mayRead(const std::string& path, std::string& error) {
+  errno = 0;
+  if (accessOf(path.c_str(), kReadable) == 0) return true;
+  error = "not readable: " + causeOf(errno);
+  return false;
 }
 
 File openForReading(const std::string& path, std::string& error) {
@@ -91,14 +117,15 @@ FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery 
   result.path = path;
   const std::uint32_t size = fileSize(path, result.error);
   if (!result.error.empty()) return result;
-  const File file = openForReading(path, result.error);
-  if (!file) return result;
   // The plug-in takes a non-null data pointer as "the bytes are here", even for an empty file.
   static const unsigned char kNoBytes = 0;
   std::vector<unsigned char> bytes;
   if (delivery == Delivery::Memory) {
-    bytes = readAll(file.get(), size, result.error);
+    const File file = openForReading(path, result.error);
+    if (file) bytes = readAll(file.get(), size, result.error);
     if (!result.error.empty()) return result;
+  } else if (!mayRead(path, result.error)) {
+    return result;
   }
 
   PIState state{};

@@ -19,6 +19,7 @@ struct FileResult {
   bool hasRecord = false;
   std::vector<Attribute> attributes;
   std::optional<std::string> comment;  // lines joined by CR LF, absent when the plug-in gave none
+  std::string rendered;                // the file's part of the output, made by Report::prepare
 };
 
 }  // namespace host

@@ -16,8 +16,9 @@ json textOrNull(const std::optional<std::string>& text) {
 json describe(const FileResult& file) {
   json attributes = json::array();
   for (const Attribute& attribute : file.attributes) {
-    attributes.push_back(
-        {{"Name", cp932ToUtf8(attribute.name)}, {"Category", textOrNull(attribute.catPath)}});
+    attributes.push_back({{"Name", cp932ToUtf8(attribute.name)},
+                          {"Value", cp932ToUtf8(attributeValue(attribute.name))},
+                          {"Category", textOrNull(attribute.catPath)}});
   }
   json lines = json::array();
   if (file.comment) {
@@ -33,27 +34,35 @@ json describe(const FileResult& file) {
 // Writes each object as it comes, so that a long run shows its files before it ends.
 class JsonReport : public Report {
  public:
-  explicit JsonReport(std::ostream& out) : out_(out) {}
+  explicit JsonReport(Output& out) : out_(out) {}
 
-  void add(const FileResult& file) override {
+  // The object, indented as an element of the array.
+  void prepare(FileResult& file) const override {
     std::string text = describe(file).dump(2);
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3)) {
       text.insert(at + 1, "  ");
     }
-    out_ << (first_ ? "[\n  " : ",\n  ") << text;
+    file.rendered = std::move(text);
+    file.attributes = {};
+    file.comment.reset();
+  }
+
+  void add(const FileResult& file) override {
+    out_.write(first_ ? "[\n  " : ",\n  ");
+    out_.write(file.rendered);
     first_ = false;
   }
 
-  void finish() override { out_ << (first_ ? "[]\n" : "\n]\n"); }
+  void finish() override { out_.write(first_ ? "[]\n" : "\n]\n"); }
 
  private:
-  std::ostream& out_;
+  Output& out_;
   bool first_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<Report> makeJsonReport(std::ostream& out) {
+std::unique_ptr<Report> makeJsonReport(Output& out) {
   return std::make_unique<JsonReport>(out);
 }
 

@@ -1,11 +1,13 @@
 // exifac: loads an attribute-generator plug-in like a host application and shows what it gives
 // for each file.
 #include <iostream>
+#include <sstream>
 
 #include "file_list.h"
 #include "file_request.h"
 #include "options.h"
 #include "ordered_runner.h"
+#include "output.h"
 #include "plugin_loader.h"
 #include "progress_bar.h"
 #include "report.h"
@@ -20,59 +22,91 @@ namespace {
 
 using namespace host;
 
-void printInfo(const Plugin& plugin, const std::string& path, bool raw) {
+std::string infoText(const Plugin& plugin, const std::string& path, bool raw) {
   const auto text = [raw](const char* bytes) { return bytes ? displayText(bytes, raw) : "(null)"; };
   const std::uint32_t mask = plugin.getRequireOfPIState();
-  std::cout << "plug-in:      " << displayPath(path, raw) << '\n'
-            << "version:      " << text(plugin.getVersion()) << '\n'
-            << "summary:      " << text(plugin.getSummary()) << '\n'
-            << "requirements: " << mask << " (0x" << std::hex << mask << std::dec << ")\n";
+  std::ostringstream out;
+  out << "plug-in:      " << displayPath(path, raw) << '\n'
+      << "version:      " << text(plugin.getVersion()) << '\n'
+      << "summary:      " << text(plugin.getSummary()) << '\n'
+      << "requirements: " << mask << " (0x" << std::hex << mask << std::dec << ")\n";
+  return out.str();
 }
 
-std::unique_ptr<Report> makeReport(const Options& options) {
+std::unique_ptr<Report> makeReport(const Options& options, Output& out) {
   switch (options.format) {
     case Format::Json:
-      return makeJsonReport(std::cout);
+      return makeJsonReport(out);
     case Format::Tree:
-      return makeTreeReport(std::cout, options.raw);
+      return makeTreeReport(out, options.raw);
+    case Format::Csv:
+      return makeCsvReport(out);
     case Format::Text:
       break;
   }
-  return makeTextReport(std::cout, options.raw);
+  return makeTextReport(out, options.raw);
 }
 
-// Reads every input and reports it; true when all were read.
-bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const Options& options) {
+std::vector<Input> inputsOf(const Options& options) {
+  std::vector<std::string> operands = options.operands;
+  if (!options.pathList.empty()) {
+    for (std::string& path : readPathList(options.pathList, options.nulSeparated)) {
+      operands.push_back(std::move(path));
+    }
+  }
+  return listInputs(operands, options.recursive);
+}
+
+// Reads every input and reports it; true when all were read. Stops early when the output fails.
+bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const Options& options,
+                 Output& out) {
   const Delivery delivery = options.memory ? Delivery::Memory : Delivery::Path;
+  const std::unique_ptr<Report> report = makeReport(options, out);
   const auto work = [&](std::size_t i) {
-    if (!inputs[i].error.empty()) return FileResult{inputs[i].path, inputs[i].error, false, {}, {}};
+    const auto unread = [&](const std::string& cause) {
+      FileResult file;
+      file.path = inputs[i].path;
+      file.error = cause;
+      return file;
+    };
+    if (!inputs[i].error.empty()) return unread(inputs[i].error);
     try {
-      return describeFile(plugin, inputs[i].path, delivery);
+      FileResult file = describeFile(plugin, inputs[i].path, delivery);
+      if (file.error.empty()) report->prepare(file);
+      return file;
     } catch (const std::exception& e) {
-      return FileResult{inputs[i].path, e.what(), false, {}, {}};
+      return unread(e.what());
     }
   };
-  const std::unique_ptr<Report> report = makeReport(options);
   ProgressBar bar(inputs.size(), isTerminal(stderr));
   const bool outputOnTerminal = isTerminal(stdout);
   bool allRead = true;
   const auto deliver = [&](FileResult& file) {
     if (!file.error.empty()) {
       bar.hide();
-      std::cout.flush();
+      out.flush();
       std::cerr << "exifac: " << displayPath(file.path, false) << ": " << file.error << '\n';
       allRead = false;
-      return;
+    } else if (file.hasRecord || !options.recordsOnly) {
+      if (outputOnTerminal) bar.hide();
+      report->add(file);
+      if (outputOnTerminal) out.flush();
     }
-    if (outputOnTerminal) bar.hide();
-    report->add(file);
-    if (outputOnTerminal) std::cout.flush();
+    return !out.failed();
   };
   runInOrder(inputs.size(), options.threads, work, deliver,
              [&](std::size_t done) { bar.update(done); });
   bar.hide();
   report->finish();
   return allRead;
+}
+
+// Ends the run once every byte of the output is out, or tells why they are not.
+int finish(Output& out, int code) {
+  out.flush();
+  if (!out.failed() || out.readerGone()) return code;
+  std::cerr << "exifac: cannot write the output: " << out.cause() << '\n';
+  return kOutputNotWritten;
 }
 
 }  // namespace
@@ -82,17 +116,24 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // the bytes as written, with no CR added before LF
 #endif
   Options options;
-  if (const std::optional<int> code = parseOptions(argc, argv, options)) return *code;
+  std::string shown;
+  if (const std::optional<int> code = parseOptions(argc, argv, options, shown)) {
+    Output out(stdout, true);
+    out.write(shown);
+    return finish(out, *code);
+  }
+  Output out(stdout, !options.raw);
   try {
     const Plugin plugin(pluginPlaces(options.plugin));
     if (options.info) {
-      printInfo(plugin, plugin.path(), options.raw);
-      return kAllRead;
+      out.write(infoText(plugin, plugin.path(), options.raw));
+      return finish(out, kAllRead);
     }
-    const std::vector<Input> inputs = listInputs(options.operands, options.recursive);
-    return describeAll(plugin, inputs, options) ? kAllRead : kSomeNotRead;
+    const std::vector<Input> inputs = inputsOf(options);
+    return finish(out, describeAll(plugin, inputs, options, out) ? kAllRead : kSomeNotRead);
   } catch (const std::exception& e) {
-    // The plug-in cannot be loaded, or the system lacks what the tool needs to run at all.
+    // The plug-in cannot be loaded, the list of files cannot be read, or the system lacks what
+    // the tool needs to run at all.
     std::cerr << "exifac: " << e.what() << '\n';
     return kUsageError;
   }

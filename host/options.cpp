@@ -2,39 +2,77 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace host {
 
 namespace {
 
-const char* const kFooter = R"(Exit codes:
-  0  every file was read (a file that yields no record counts as read)
-  1  some file could not be read
-  2  usage error, or the plug-in could not be loaded
+constexpr unsigned kMostThreads = 256;
+
+const char* const kFooter = R"footer(Lists of files:
+  --files-from takes one path a line, or with -0 paths that each end with a NUL byte,
+  as find writes them for its print0 action; - reads the list from standard input.
+  The paths are read after the FILEs, in the list's order, folders as FILEs are.
+
+CSV (--csv, UTF-8, RFC 4180 quoting, rows ended by CR LF):
+  a row per file: SourceFile, then a column per category path in the order first
+  met, "(no category)" for attributes without one. A cell holds the value part of
+  the attribute's text, what follows the label's "]:" (the whole text without a
+  label); several values in one cell are one a line.
+
+Progress: on a terminal, standard error shows a bar for runs longer than half a
+  second, with the files a second and the time left.
+
+Exit codes:
+  0  every file was read and all the output written (a file that yields no record
+     counts as read)
+  1  some file could not be read (named on standard error; the others are still
+     read), or the output could not be written (a closed pipe ends the run quietly)
+  2  usage error, a list of files that cannot be read, or a plug-in that cannot be
+     loaded
 
 Example:
-  exifac -r --tree photos/   the category tree of every JPEG under photos/)";
+  exifac -r --tree photos/   the category tree of every JPEG under photos/)footer";
+
+// The number of threads as a whole number in range, with a message that says so.
+std::string threadCountError(std::string& text) {
+  const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  if (digits && text.size() <= 3 && std::stoul(text) >= 1 && std::stoul(text) <= kMostThreads) {
+    return {};
+  }
+  return "N must be a whole number from 1 to " + std::to_string(kMostThreads);
+}
 
 }  // namespace
 
-std::optional<int> parseOptions(int argc, char** argv, Options& options) {
+std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown) {
   CLI::App app(
       "Shows in UTF-8 what an Exif attribute-generator plug-in gives JPEG files:\n"
       "attributes with their category paths, and a comment.",
       "exifac");
   app.footer(kFooter);
   app.set_version_flag("--version", "exifac " EXIFAC_HOST_VERSION);
-  options.threads = std::max(std::thread::hardware_concurrency(), 1u);
+  options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
 
   app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read")
       ->type_name("");
   app.add_flag("-r,--recursive", options.recursive,
-               "read the files of sub-folders too, hidden folders left out");
+               "read the files of sub-folders too, hidden folders left out (without -r, "
+               "sub-folders are passed over)");
+  app.add_option("--files-from", options.pathList,
+                 "read the paths listed in this file too, one a line; - for standard input")
+      ->type_name("PATH");
+  auto* nul = app.add_flag("-0,--null", options.nulSeparated,
+                           "the paths in the --files-from list end with NUL bytes, not lines");
   auto* json = app.add_flag("--json", "one JSON array with an object per file");
   auto* tree = app.add_flag("--tree", "the category tree over all the files, with counts");
+  auto* csv = app.add_flag("--csv", "a table: a row per file, a column per category path");
   auto* raw =
       app.add_flag("--raw", options.raw, "write the plug-in's code page 932 bytes unchanged");
+  app.add_flag("-q,--records-only", options.recordsOnly,
+               "leave out the files that give no record, in every output form");
   app.add_flag("--memory", options.memory, "hand the plug-in the file's bytes instead of its path");
   auto* info = app.add_flag("--info", options.info,
                             "show the plug-in's version, summary and requirement mask");
@@ -43,26 +81,36 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
                  "installed one)")
       ->type_name("PATH");
   app.add_option("-j,--jobs", options.threads,
-                 "files read at the same time (default: the number of cores)")
-      ->check(CLI::PositiveNumber)
+                 "files read at the same time (default: the number of cores); the output is "
+                 "the same")
+      ->check(CLI::Validator(threadCountError, "", "thread count"))
       ->type_name("N");
-  json->excludes(tree);
-  raw->excludes(json);
-  info->excludes(json)->excludes(tree);
+  json->excludes(tree)->excludes(csv);
+  tree->excludes(csv);
+  raw->excludes(json)->excludes(csv);
+  info->excludes(json)->excludes(tree)->excludes(csv);
 
   try {
     app.parse(argc, argv);
-    if (options.info && !options.operands.empty()) {
-      throw CLI::ValidationError("--info", "takes no FILE");
+    const bool anyFile = !options.operands.empty() || !options.pathList.empty();
+    if (options.info && anyFile) throw CLI::ValidationError("--info", "takes no FILE");
+    if (!options.info && !anyFile) throw CLI::RequiredError("FILE");
+    if (nul->count() && options.pathList.empty()) {
+      throw CLI::ValidationError("-0", "needs --files-from");
     }
-    if (!options.info && options.operands.empty()) throw CLI::RequiredError("FILE");
   } catch (const CLI::Success& success) {
-    return app.exit(success);
+    std::ostringstream text;
+    const int code = app.exit(success, text);
+    shown = text.str();
+    return code;
   } catch (const CLI::ParseError& error) {
     std::cerr << "exifac: " << error.what() << "\nRun with --help for more information.\n";
     return kUsageError;
   }
-  options.format = json->count() ? Format::Json : tree->count() ? Format::Tree : Format::Text;
+  options.format = json->count()   ? Format::Json
+                   : tree->count() ? Format::Tree
+                   : csv->count()  ? Format::Csv
+                                   : Format::Text;
   return std::nullopt;
 }
 

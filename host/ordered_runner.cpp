@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,12 +12,27 @@ namespace host {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A thread costs about what some dozens of quick files do: the calling thread works alone until
+// the files done so far tell, at their pace, that those left will take long enough to pay.
+constexpr Clock::duration kAloneAtLeast = std::chrono::milliseconds(1);
+constexpr Clock::duration kWorthThreads = std::chrono::milliseconds(3);
+
+bool threadsPay(Clock::duration elapsed, std::size_t done, std::size_t left) {
+  return elapsed >= kAloneAtLeast &&
+         elapsed * static_cast<Clock::rep>(left) >= kWorthThreads * static_cast<Clock::rep>(done);
+}
+
+// The files, taken one at a time from a shared count by the workers and by the calling thread,
+// which also hands the results on in order. A file costs a thread no lock: only a calling
+// thread that has nothing left to take sleeps, and only then is it woken.
 class Workers {
  public:
   Workers(std::size_t count, const std::function<FileResult(std::size_t)>& work)
       : work_(work), slots_(count) {}
 
-  // Joins the workers, so that an exception on the calling thread leaves none behind.
+  // Stops and joins the workers, so that an early end leaves none behind.
   ~Workers() {
     next_ = slots_.size();
     for (std::thread& thread : threads_) thread.join();
@@ -26,61 +40,103 @@ class Workers {
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
+  // Starts the workers that, with the calling thread, make up `threads`.
   void start(unsigned threads) {
-    const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), slots_.size());
-    for (std::size_t t = 0; t < wanted; ++t) threads_.emplace_back([this] { serve(); });
+    const std::size_t wanted = std::min<std::size_t>(threads - 1, slots_.size());
+    for (std::size_t t = 0; t < wanted; ++t) {
+      threads_.emplace_back([this] {
+        while (runNext(nullptr)) {
+        }
+      });
+    }
   }
 
-  // Waits for result i and takes it; calls tick with the number finished at least once.
-  FileResult take(std::size_t i, const std::function<void(std::size_t)>& tick) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      const bool ready = slots_[i].has_value();
-      const std::size_t finished = finished_;
+  // Returns result i once it is done, working on the files no one has taken meanwhile; calls
+  // tick with the number finished.
+  FileResult& take(std::size_t i, const std::function<void(std::size_t)>& tick) {
+    tick(finished_);
+    Slot& slot = slots_[i];
+    while (!slot.ready) {
+      if (runNext(&tick)) continue;
+      // Every file is taken: the one awaited is in a worker's hands.
+      std::unique_lock<std::mutex> lock(mutex_);
+      waiting_ = true;
+      readyOne_.wait_for(lock, std::chrono::milliseconds(100), [&] { return slot.ready.load(); });
+      waiting_ = false;
       lock.unlock();
-      tick(finished);
-      lock.lock();
-      if (ready) break;
-      finishedOne_.wait_for(lock, std::chrono::milliseconds(100));
+      tick(finished_);
     }
-    FileResult result = std::move(*slots_[i]);
-    slots_[i].reset();
-    return result;
+    return slot.result;
   }
 
  private:
-  void serve() {
-    for (std::size_t i = next_++; i < slots_.size(); i = next_++) {
-      FileResult result = work_(i);
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        slots_[i] = std::move(result);
-        ++finished_;
-      }
-      finishedOne_.notify_one();
+  // Takes the next file and does it, calling `tick`, if given, after it; false when no file is
+  // left.
+  bool runNext(const std::function<void(std::size_t)>* tick) {
+    const std::size_t i = next_++;
+    if (i >= slots_.size()) return false;
+    slots_[i].result = work_(i);
+    slots_[i].ready = true;
+    const std::size_t finished = ++finished_;
+    if (tick) (*tick)(finished);
+    if (waiting_) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      readyOne_.notify_one();
     }
+    return true;
   }
 
+  // A file's result, written by one thread, read once it is ready; a cache line or more of its
+  // own, so that threads at work on neighbouring files do not take turns holding one.
+  struct alignas(64) Slot {
+    FileResult result;
+    std::atomic<bool> ready{false};
+  };
+
   const std::function<FileResult(std::size_t)>& work_;
-  std::vector<std::optional<FileResult>> slots_;
+  std::vector<Slot> slots_;
   std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> finished_{0};
+  // The calling thread sleeps only with `waiting_` set, and every file made ready after it was
+  // set is announced: of the two stores, each thread sees at least the other's.
+  std::atomic<bool> waiting_{false};
   std::mutex mutex_;
-  std::condition_variable finishedOne_;
-  std::size_t finished_ = 0;
+  std::condition_variable readyOne_;
   std::vector<std::thread> threads_;
 };
+
+void runHere(std::size_t count, const std::function<FileResult(std::size_t)>& work,
+             const std::function<bool(FileResult&)>& deliver,
+             const std::function<void(std::size_t)>& tick) {
+  for (std::size_t i = 0; i < count; ++i) {
+    FileResult result = work(i);
+    tick(i + 1);
+    if (!deliver(result)) return;
+  }
+}
 
 }  // namespace
 
 void runInOrder(std::size_t count, unsigned threads,
                 const std::function<FileResult(std::size_t)>& work,
-                const std::function<void(FileResult&)>& deliver,
+                const std::function<bool(FileResult&)>& deliver,
                 const std::function<void(std::size_t)>& tick) {
+  if (threads <= 1 || count <= 1) {
+    runHere(count, work, deliver, tick);
+    return;
+  }
   Workers workers(count, work);
-  workers.start(threads);
+  const Clock::time_point begun = Clock::now();
+  bool started = false;
   for (std::size_t i = 0; i < count; ++i) {
-    FileResult result = workers.take(i, tick);
-    deliver(result);
+    if (!started && threadsPay(Clock::now() - begun, i, count - i)) {
+      workers.start(threads);
+      started = true;
+    }
+    FileResult& result = workers.take(i, tick);
+    const bool more = deliver(result);
+    result = FileResult{};  // delivered: its memory can go
+    if (!more) return;
   }
 }
 

@@ -3,11 +3,9 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdio>
+#include <string>
 
 namespace host {
-
-bool isTerminal(std::FILE* stream);
 
 class ProgressBar {
  public:
@@ -17,13 +15,16 @@ class ProgressBar {
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
 
-  // Draws the bar once the run has lasted half a second, at most ten times a second.
+  // Draws the bar once the run has lasted half a second, at most ten times a second however
+  // often it is called or hidden: the files done, the files a second and the time left.
   void update(std::size_t done);
-  // Erases the bar, so that other output can take its line; the next update draws it again.
+  // Erases the bar, so that other output can take its line; a later update draws it again.
   void hide();
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  std::string line(std::size_t done, Clock::duration elapsed) const;
 
   const std::size_t total_;
   const bool enabled_;

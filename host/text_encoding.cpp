@@ -1,7 +1,12 @@
 #include "text_encoding.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -83,12 +88,94 @@ class Cp932Converter {
 };
 
 // Appends the UTF-8 of one code page 932 character; false when it is not a valid one.
+// Called only while the table below makes a row, one thread at a time: one converter serves.
 bool decodeCharacter(const char* bytes, std::size_t length, std::string& out) {
-  thread_local const Cp932Converter converter;
+  static const Cp932Converter converter;
   return converter.convert(bytes, length, out);
 }
 
 #endif
+
+bool isControl(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The UTF-8 of code page 932 characters, asked of the system's converter a row at a time (the
+// characters of one lead byte, or all single bytes) and kept, since asking for each character
+// as it comes would cost more than all the rest of the tool's work on a file.
+class Cp932Table {
+ public:
+  // Appends the UTF-8 of the character of `length` bytes at `bytes`; false when it is none.
+  bool append(const char* bytes, std::size_t length, std::string& out) {
+    const unsigned char lead = length == 1 ? 0 : static_cast<unsigned char>(bytes[0]);
+    const Entry& entry = rowOf(lead)[static_cast<unsigned char>(bytes[length - 1])];
+    out.append(entry.utf8, entry.length);
+    return entry.length > 0;
+  }
+
+ private:
+  struct Entry {
+    char utf8[8];
+    std::uint8_t length = 0;  // 0: no valid character
+  };
+  using Row = std::array<Entry, 256>;
+
+  // The row of `lead`, or with 0 (which leads nothing) that of the single bytes; made by the
+  // first thread that needs it, while others wait.
+  const Row& rowOf(unsigned char lead) {
+    if (const Row* row = published_[lead].load(std::memory_order_acquire)) return *row;
+    const std::lock_guard<std::mutex> lock(making_);
+    if (!rows_[lead]) {
+      rows_[lead] = makeRow(lead);
+      published_[lead].store(rows_[lead].get(), std::memory_order_release);
+    }
+    return *rows_[lead];
+  }
+
+  // The characters `lead` and a second byte make, or without `lead` the single bytes.
+  static std::unique_ptr<Row> makeRow(unsigned char lead) {
+    auto row = std::make_unique<Row>();
+    for (unsigned last = lead ? 0 : 0x80; last <= 0xFF; ++last) {
+      const char character[2] = {static_cast<char>(lead), static_cast<char>(last)};
+      std::string utf8;
+      const bool valid =
+          lead ? decodeCharacter(character, 2, utf8) : decodeCharacter(character + 1, 1, utf8);
+      Entry& entry = (*row)[last];
+      if (!valid || utf8.size() > sizeof entry.utf8) continue;
+      std::memcpy(entry.utf8, utf8.data(), utf8.size());
+      entry.length = static_cast<std::uint8_t>(utf8.size());
+    }
+    return row;
+  }
+
+  std::array<std::unique_ptr<Row>, 256> rows_;
+  std::array<std::atomic<const Row*>, 256> published_{};
+  std::mutex making_;
+};
+
+// Appends code page 932 text as UTF-8, each byte that starts no valid character as "\xNN", and
+// with `controlsEscaped` control characters too.
+void appendCp932AsUtf8(std::string& out, std::string_view bytes, bool controlsEscaped) {
+  static Cp932Table table;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char byte = byteAt(bytes, i);
+    const std::size_t length = cp932CharLength(bytes, i);
+    if (byte < 0x80) {
+      if (controlsEscaped && isControl(byte)) {
+        appendEscaped(out, byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+    } else if (!table.append(bytes.data() + i, length, out)) {
+      // Only the first byte is given up: the next one may start a character of its own.
+      appendEscaped(out, byte);
+      i += 1;
+      continue;
+    }
+    i += length;
+  }
+}
 
 // Bytes of the valid UTF-8 sequence that starts at `i`, or 0.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
@@ -123,20 +210,7 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 std::string cp932ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 3 / 2);
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char byte = byteAt(bytes, i);
-    const std::size_t length = cp932CharLength(bytes, i);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte);
-    } else if (!decodeCharacter(bytes.data() + i, length, out)) {
-      // Only the first byte is given up: the next one may start a character of its own.
-      appendEscaped(out, byte);
-      i += 1;
-      continue;
-    }
-    i += length;
-  }
+  appendCp932AsUtf8(out, bytes, false);
   return out;
 }
 
@@ -152,6 +226,14 @@ std::vector<std::string> splitCategoryPath(std::string_view path) {
     i += length;
   }
   return levels;
+}
+
+std::string_view attributeValue(std::string_view name) {
+  if (name.empty() || (name[0] != '(' && name[0] != '[')) return name;
+  for (std::size_t i = 0; i + 1 < name.size(); i += cp932CharLength(name, i)) {
+    if (name[i] == ']' && name[i + 1] == ':') return name.substr(i + 2);
+  }
+  return name;
 }
 
 std::vector<std::string> splitLines(std::string_view text) {
@@ -185,7 +267,7 @@ std::string escapeControls(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (isControl(byte)) {
       appendEscaped(out, byte);
     } else {
       out += c;
@@ -199,7 +281,17 @@ std::string displayPath(std::string_view path, bool raw) {
 }
 
 std::string displayText(std::string_view text, bool raw) {
-  return raw ? std::string(text) : escapeControls(cp932ToUtf8(text));
+  std::string out;
+  appendDisplayText(out, text, raw);
+  return out;
+}
+
+void appendDisplayText(std::string& out, std::string_view text, bool raw) {
+  if (raw) {
+    out.append(text);
+  } else {
+    appendCp932AsUtf8(out, text, true);
+  }
 }
 
 }  // namespace host

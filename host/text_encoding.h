@@ -15,6 +15,11 @@ std::string cp932ToUtf8(std::string_view bytes);
 // double-byte character (as in 0x95 0x5C) separates nothing.
 std::vector<std::string> splitCategoryPath(std::string_view path);
 
+// The value part of an attribute's text: what follows the first "]:" of a label that opens the
+// text with "(" or "[", as in "(Exif)[label]:value"; the whole text when it has no such label. A
+// "]" that is the second byte of a double-byte character closes nothing.
+std::string_view attributeValue(std::string_view name);
+
 // The lines of a CR LF-separated text.
 std::vector<std::string> splitLines(std::string_view text);
 
@@ -31,5 +36,8 @@ std::string displayPath(std::string_view path, bool raw);
 // Code page 932 text as a terminal should show it: UTF-8 with odd bytes and control characters
 // escaped, or with `raw` the bytes unchanged.
 std::string displayText(std::string_view text, bool raw);
+
+// The same, appended to `out`.
+void appendDisplayText(std::string& out, std::string_view text, bool raw);
 
 }  // namespace host

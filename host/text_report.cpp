@@ -7,40 +7,53 @@ namespace {
 
 class TextReport : public Report {
  public:
-  TextReport(std::ostream& out, bool raw) : out_(out), raw_(raw) {}
+  TextReport(Output& out, bool raw) : out_(out), raw_(raw) {}
+
+  void prepare(FileResult& file) const override {
+    file.rendered = render(file);
+    file.attributes = {};
+    file.comment.reset();
+  }
 
   void add(const FileResult& file) override {
-    if (!first_) out_ << '\n';
+    if (!first_) out_.write("\n");
     first_ = false;
-    out_ << displayPath(file.path, raw_) << '\n';
-    if (!file.hasRecord) {
-      out_ << "  (no record)\n";
-      return;
-    }
-    for (const Attribute& attribute : file.attributes) {
-      out_ << "  attribute: " << displayText(attribute.name, raw_) << '\n';
-      if (attribute.catPath)
-        out_ << "   category: " << displayText(*attribute.catPath, raw_) << '\n';
-    }
-    if (!file.comment) return;
-    const char* label = "    comment: ";
-    for (const std::string& line : splitLines(*file.comment)) {
-      out_ << label << displayText(line, raw_) << '\n';
-      label = "             ";
-    }
+    out_.write(file.rendered);
   }
 
   void finish() override {}
 
  private:
-  std::ostream& out_;
+  std::string render(const FileResult& file) const {
+    std::string text = displayPath(file.path, raw_) + '\n';
+    if (!file.hasRecord) return text + "  (no record)\n";
+    for (const Attribute& attribute : file.attributes) {
+      line(text, "  attribute: ", attribute.name);
+      if (attribute.catPath) line(text, "   category: ", *attribute.catPath);
+    }
+    if (!file.comment) return text;
+    const char* label = "    comment: ";
+    for (const std::string& comment : splitLines(*file.comment)) {
+      line(text, label, comment);
+      label = "             ";
+    }
+    return text;
+  }
+
+  void line(std::string& text, const char* label, const std::string& bytes) const {
+    text += label;
+    appendDisplayText(text, bytes, raw_);
+    text += '\n';
+  }
+
+  Output& out_;
   const bool raw_;
   bool first_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<Report> makeTextReport(std::ostream& out, bool raw) {
+std::unique_ptr<Report> makeTextReport(Output& out, bool raw) {
   return std::make_unique<TextReport>(out, raw);
 }
 

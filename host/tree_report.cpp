@@ -1,4 +1,5 @@
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -68,24 +69,30 @@ struct Category {
 
 class TreeReport : public Report {
  public:
-  TreeReport(std::ostream& out, bool raw) : out_(out), raw_(raw) {}
+  TreeReport(Output& out, bool raw) : out_(out), raw_(raw) {}
+
+  void prepare(FileResult&) const override {}
 
   void add(const FileResult& file) override {
     ++files_;
     if (file.hasRecord) ++records_;
-    // A file counts once for a value however often its record holds it.
-    std::set<std::pair<std::optional<std::string>, std::string>> carried;
+    // A file counts once for a value however often its record holds it; the categories are met
+    // in the record's order.
+    std::set<std::pair<std::optional<std::string>, std::string>> counted;
     for (const Attribute& attribute : file.attributes) {
-      carried.emplace(attribute.catPath, attribute.name);
+      if (counted.emplace(attribute.catPath, attribute.name).second) {
+        ++categoryOf(attribute.catPath).values[attribute.name];
+      }
     }
-    for (const auto& [catPath, name] : carried) ++categoryOf(catPath).values[name];
   }
 
   void finish() override {
-    out_ << files_ << (files_ == 1 ? " file, " : " files, ") << records_
-         << (records_ == 1 ? " with a record\n" : " with records\n");
-    for (const Category& category : root_.children) print(category, 0);
-    if (!uncategorised_.values.empty()) print(uncategorised_, 0);
+    std::string text = std::to_string(files_) + (files_ == 1 ? " file, " : " files, ") +
+                       std::to_string(records_) +
+                       (records_ == 1 ? " with a record\n" : " with records\n");
+    for (const Category& category : root_.children) print(category, 0, text);
+    if (!uncategorised_.values.empty()) print(uncategorised_, 0, text);
+    out_.write(text);
   }
 
  private:
@@ -96,17 +103,17 @@ class TreeReport : public Report {
     return *category;
   }
 
-  void print(const Category& category, std::size_t depth) {
+  void print(const Category& category, std::size_t depth, std::string& text) const {
     const std::string indent(2 * depth, ' ');
-    out_ << indent << displayText(category.name, raw_) << '\n';
+    text += indent + displayText(category.name, raw_) + '\n';
     for (const auto& [value, count] : category.values) {
-      out_ << indent << "  " << displayText(value, raw_) << "  (" << count
-           << (count == 1 ? " file)\n" : " files)\n");
+      text += indent + "  " + displayText(value, raw_) + "  (" + std::to_string(count) +
+              (count == 1 ? " file)\n" : " files)\n");
     }
-    for (const Category& child : category.children) print(child, depth + 1);
+    for (const Category& child : category.children) print(child, depth + 1, text);
   }
 
-  std::ostream& out_;
+  Output& out_;
   const bool raw_;
   std::size_t files_ = 0;
   std::size_t records_ = 0;
@@ -116,7 +123,7 @@ class TreeReport : public Report {
 
 }  // namespace
 
-std::unique_ptr<Report> makeTreeReport(std::ostream& out, bool raw) {
+std::unique_ptr<Report> makeTreeReport(Output& out, bool raw) {
   return std::make_unique<TreeReport>(out, raw);
 }
 

@@ -2,10 +2,19 @@
 # Installs what is missing, builds the benchmark and runs it: time per file of every contender
 # with its ratio to the plug-in (arguments go to Google Benchmark, e.g. --benchmark_filter=corpus),
 # or with --instructions, instructions per file of each benchmark under callgrind (an argument
-# after it keeps the benchmarks whose name contains it).
+# after it keeps the benchmarks whose name contains it), or with --host, the exifac tool on
+# 10,000 warm files, one thread against the default number, beside exiftool where installed
+# (arguments after it go to bench/host_bench.py, e.g. --rounds 9).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
+
+if [ "${1:-}" = "--host" ]; then
+  install_packages "${BASE_PACKAGES[@]}"
+  EXIFAC_WERROR=ON build_tree build/release -DCMAKE_BUILD_TYPE=Release
+  exec python3 bench/host_bench.py build/release/bin/exifac "${@:2}"
+fi
+
 install_packages "${BASE_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 build_tree build/bench -DCMAKE_BUILD_TYPE=Release -DEXIFAC_TESTS=OFF -DEXIFAC_BENCH=ON
 bench=build/bench/bin/exifac_corpus_bench

@@ -10,14 +10,19 @@ on the sample photo, on built JPEGs and on the shared corpus.
 Usage: host_cli_test.py GROUP, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN, FAKE_PLUGIN,
 FAKE_PLUGIN_WITHOUT_RELEASE, EXIFAC_SAMPLES and EXIFAC_CORPUS."""
 
+import csv
+import io
 import json
 import os
 import pty
 import re
+import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from collections import Counter
 from pathlib import Path
@@ -33,6 +38,7 @@ import make_sample  # noqa: E402  (the JPEG/Exif builder that also makes the sam
 
 YAMADA = "山田".encode("cp932")
 TABLE = "表".encode("cp932")  # 0x95 0x5C: a backslash as the second byte
+ZO = "ゾ".encode("cp932")  # 0x83 0x5D: a closing bracket as the second byte
 
 
 def directives(*lines):
@@ -54,10 +60,12 @@ class ToolTest(unittest.TestCase):
         path.write_bytes(content)
         return str(path)
 
-    def run_tool(self, *args, plugin=FAKE, tool=TOOL, stderr=subprocess.PIPE):
-        """Runs the tool; returns (exit code, stdout bytes, stderr text)."""
+    def run_tool(self, *args, plugin=FAKE, tool=TOOL, stderr=subprocess.PIPE, stdin=None):
+        """Runs the tool, with `stdin` bytes as its input; returns (exit code, stdout bytes,
+        stderr text)."""
         command = [tool] + (["--plugin", plugin] if plugin else []) + [str(a) for a in args]
-        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=stderr, timeout=120)
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=stderr, timeout=120,
+                              input=stdin)
         err = done.stderr.decode("utf-8", "replace") if done.stderr is not None else ""
         self.assertNotIn("fake plug-in", err, "the host broke its side of the contract")
         return done.returncode, done.stdout, err
@@ -70,14 +78,44 @@ class ToolTest(unittest.TestCase):
         code, out, err = self.run_tool("--json", *args, **kwargs)
         return code, json.loads(out.decode("utf-8")), err
 
+    def csv(self, *args, **kwargs):
+        code, out, err = self.run_tool("--csv", *args, **kwargs)
+        return code, list(csv.reader(io.StringIO(out.decode("utf-8"), newline=""))), err
+
+    def on_terminal(self, *args, output_too=False):
+        """Runs the tool with standard error, and with `output_too` standard output as well, on
+        a terminal; returns (exit code, stdout bytes, what the terminal got)."""
+        controller, terminal = pty.openpty()
+        try:
+            command = [TOOL, "--plugin", FAKE] + [str(a) for a in args]
+            running = subprocess.Popen(command, stderr=terminal,
+                                       stdout=terminal if output_too else subprocess.PIPE)
+            os.close(terminal)
+            terminal = None
+            shown = b""
+            try:
+                while chunk := os.read(controller, 4096):
+                    shown += chunk
+            except OSError:
+                pass  # the terminal's other side is closed
+            out = running.stdout.read() if running.stdout else b""
+            code = running.wait(timeout=120)
+        finally:
+            if terminal is not None:
+                os.close(terminal)
+            os.close(controller)
+        return code, out, shown
+
 
 class CommandLine(ToolTest):
     def test_help_and_version(self):
         code, out, err = self.text("--help", plugin=None)
         self.assertEqual((code, err), (0, ""))
-        for option in ("--json", "--tree", "--raw", "--memory", "--info", "--plugin", "-r", "-j"):
+        for option in ("--json", "--tree", "--csv", "--raw", "--memory", "--info", "--plugin", "-r",
+                       "-j", "-q", "--records-only", "--files-from", "-0", "--null"):
             self.assertIn(option, out)
-        self.assertIn("Exit codes", out)
+        for topic in ("Exit codes", "RFC 4180", "files a second", "could not be written"):
+            self.assertIn(topic, out)
         self.assertRegex(out, r"\nExample:\n  exifac [^\n]+\n$")
         code, out, _ = self.text("--version", plugin=None)
         self.assertEqual((code, out), (0, "exifac 0.0.0.4\n"))
@@ -98,7 +136,11 @@ class CommandLine(ToolTest):
             ([], "FILE is required"),
             (["--json", "--tree", photo], "excludes"),
             (["--raw", "--json", photo], "excludes"),
-            (["-j", "0", photo], "-j"),
+            (["-j", "0", photo], "--jobs: N must be a whole number from 1 to 256"),
+            (["-j", "257", photo], "from 1 to 256"),
+            (["--csv", "--raw", photo], "excludes"),
+            (["--csv", "--tree", photo], "excludes"),
+            (["-0", photo], "-0: needs --files-from"),
             (["--info", photo], "--info"),
             (["--frobnicate", photo], "--frobnicate"),
         ]
@@ -170,12 +212,10 @@ class Errors(ToolTest):
         big = self.dir / "big.jpg"
         with open(big, "wb") as f:
             f.truncate(1 << 32)  # sparse: 4 GiB cannot be described in a 32-bit size
-        self.write("folder/sub/x.jpg", directives(b"Ax"))
         cases = [
             (self.dir / "missing.jpg", "no such file"),
             (self.dir / "pipe", "not a regular file"),
             (big, "too large"),
-            (self.dir / "folder", None),  # the sub-folder without -r
         ]
         for target, message in cases:
             with self.subTest(target=target):
@@ -183,10 +223,8 @@ class Errors(ToolTest):
                 self.assertEqual(code, 1)
                 self.assertIn("first", out)
                 self.assertIn("last", out)
-                name = target if message else self.dir / "folder" / "sub"
-                cause = message or "is a directory (use -r to read it)"
                 self.assertEqual(err.count("\n"), 1)
-                self.assertTrue(err.startswith(f"exifac: {name}: {cause}"), err)
+                self.assertTrue(err.startswith(f"exifac: {target}: {message}"), err)
 
     @unittest.skipUnless(os.geteuid() == 0, "needs to run the tool as another user")
     def test_file_without_read_permission(self):
@@ -222,11 +260,11 @@ class Folders(ToolTest):
                          [".dotfile.jpg", "a.jpg", "b.jpg", "c.jpg", "link-to-a.jpg",
                           "sub/deeper/y.jpg", "sub/z.jpg", "sub2/x.jpg"])
 
+        # Without -r the sub-folders are passed over: every file of the folder was read.
         code, flat, err = self.json(self.dir)
-        self.assertEqual(code, 1)
-        self.assertEqual(len(flat), 5)
-        self.assertEqual(err, f"exifac: {self.dir}/sub: is a directory (use -r to read it)\n"
-                              f"exifac: {self.dir}/sub2: is a directory (use -r to read it)\n")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([Path(f["SourceFile"]).name for f in flat],
+                         [".dotfile.jpg", "a.jpg", "b.jpg", "c.jpg", "link-to-a.jpg"])
 
         code, named, _ = self.json(self.dir / ".hidden", self.dir / "c.jpg")
         self.assertEqual(code, 0)
@@ -288,14 +326,18 @@ class TextOutput(ToolTest):
 class JsonOutput(ToolTest):
     def test_objects_hold_attributes_comment_lines_and_record_flag(self):
         photo = self.write("a.jpg", directives(
-            b"A" + YAMADA + b"\tExif\\" + YAMADA, b"Anone", b"Cone", b"Ctwo \xff"))
+            b"A" + YAMADA + b"\tExif\\" + YAMADA, b"Anone", b"A(Exif)[" + YAMADA + b"]:F2.8",
+            b"A(Exif)[" + ZO + b":x]:y", b"Cone", b"Ctwo \xff"))
         empty = self.write("b.jpg", b"")
         code, files, err = self.json(photo, empty)
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(files, [
             {"SourceFile": photo, "Record": True,
-             "Attributes": [{"Name": "山田", "Category": "Exif\\山田"},
-                            {"Name": "none", "Category": None}],
+             "Attributes": [{"Name": "山田", "Value": "山田", "Category": "Exif\\山田"},
+                            {"Name": "none", "Value": "none", "Category": None},
+                            {"Name": "(Exif)[山田]:F2.8", "Value": "F2.8", "Category": None},
+                            # its "]:" is in a character's second byte: the label ends later
+                            {"Name": "(Exif)[ゾ:x]:y", "Value": "y", "Category": None}],
              "Comment": "one\r\ntwo \\xFF", "CommentLines": ["one", "two \\xFF"]},
             {"SourceFile": empty, "Record": False, "Attributes": [], "Comment": None,
              "CommentLines": []},
@@ -357,6 +399,135 @@ class TreeOutput(ToolTest):
         self.assertEqual(out, b"1 file, 1 with a record\nExif\n  " + YAMADA + b"\n    \xff"
                          + YAMADA + b"  (1 file)\n")
 
+    def test_levels_keep_the_order_in_which_records_give_them(self):
+        time_path = "Exif\\撮影時刻\\".encode("cp932")
+        units = "年月日時分秒"
+        self.write("1.jpg", directives(*(b"A%d\t" % i + time_path + unit.encode("cp932")
+                                         for i, unit in enumerate(units))))
+        self.write("2.jpg", directives(b"Azebra\tZ", b"Aapple\tA\\Y", b"Apear\tA\\B"))
+        _, out, _ = self.text("--tree", self.dir)
+        levels = [line.strip() for line in out.split("\n")[1:] if "(" not in line and line]
+        self.assertEqual(levels, ["Exif", "撮影時刻", *units, "Z", "A", "Y", "B"])
+
+
+class WriteFailures(ToolTest):
+    def test_output_that_cannot_be_written_is_an_error(self):
+        photo = self.write("a.jpg", directives(b"Ax\tc", b"Cline"))
+        cases = [[photo], ["--json", photo], ["--tree", photo], ["--csv", photo], ["--info"],
+                 ["--help"], ["--version"],
+                 [photo] * 3000]  # more than a buffer holds: it fails while files are still read
+        with open("/dev/full", "wb") as full:
+            for args in cases:
+                with self.subTest(args=args[:2]):
+                    done = subprocess.run([TOOL, "--plugin", FAKE] + args, stdout=full,
+                                          stderr=subprocess.PIPE, timeout=60)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stderr.decode(),
+                                     "exifac: cannot write the output: No space left on device\n")
+
+    def test_a_closed_pipe_ends_the_run_quietly(self):
+        photo = self.write("a.jpg", directives(b"Ax\tc"))
+        for ignored in (False, True):
+            with self.subTest(sigpipe_ignored=ignored):
+                running = subprocess.Popen(
+                    [TOOL, "--plugin", FAKE] + [photo] * 20000, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE,
+                    preexec_fn=(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+                    if ignored else None)
+                running.stdout.read(100)
+                running.stdout.close()
+                err = running.stderr.read()
+                code = running.wait(timeout=60)
+                self.assertEqual(err, b"")
+                self.assertEqual(code, 0 if ignored else -signal.SIGPIPE)
+
+
+class FileLists(ToolTest):
+    def setUp(self):
+        super().setUp()
+        self.names = ["c.jpg", "a b.jpg", "sub/new\nline.jpg", "b.jpg"]
+        for name in self.names:
+            self.write(name, directives(b"A" + name.encode().replace(b"\n", b"_")))
+
+    def sources(self, files):
+        return [Path(f["SourceFile"]).relative_to(self.dir).as_posix() for f in files]
+
+    def test_a_list_file_one_path_a_line_after_the_files(self):
+        listed = [str(self.dir / name) for name in ("c.jpg", "a b.jpg", "sub", "b.jpg")]
+        # Lines may end with CR LF; empty lines are skipped; a folder gives its files.
+        paths = self.write("list.txt", ("\r\n".join(listed[:2]) + "\n\n" +
+                                        "\n".join(listed[2:]) + "\n").encode())
+        code, files, err = self.json(self.dir / "b.jpg", "--files-from", paths)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(self.sources(files),
+                         ["b.jpg", "c.jpg", "a b.jpg", "sub/new\nline.jpg", "b.jpg"])
+
+    def test_nul_separated_paths_from_standard_input(self):
+        command = (f"find {shlex.quote(str(self.dir))} -name '*.jpg' -print0 | "
+                   f"{shlex.quote(TOOL)} --plugin {shlex.quote(FAKE)} --json --files-from - -0")
+        found = subprocess.run(["find", str(self.dir), "-name", "*.jpg", "-print0"],
+                               capture_output=True, check=True).stdout
+        done = subprocess.run(command, shell=True, capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        order = [os.fsdecode(p) for p in found.split(b"\0") if p]
+        self.assertEqual([f["SourceFile"] for f in json.loads(done.stdout)], order)
+        self.assertEqual(sorted(self.sources(json.loads(done.stdout))), sorted(self.names))
+
+    def test_a_list_that_cannot_be_read_is_a_usage_error(self):
+        for source in (self.dir / "missing.txt", self.dir / "sub"):
+            with self.subTest(source=source):
+                code, out, err = self.text("--files-from", source)
+                self.assertEqual((code, out), (2, ""))
+                self.assertTrue(err.startswith(f"exifac: cannot read the list of files {source}: "))
+
+
+class CsvOutput(ToolTest):
+    def test_a_row_per_file_a_column_per_category_path(self):
+        first = self.write("a.jpg", directives(
+            b"A(Exif)[x]:1, 2\tExif\\X", b"A(Exif)[y]:say \"hi\"\tExif\\Y", b"Aloose",
+            b"A(Exif)[x]:1, 2\tExif\\X", b"A(Exif)[x]:3\tExif\\X", b"Cnot in the table"))
+        second = self.write("b.jpg", directives(
+            b"A(Exif)[" + YAMADA + b"]:" + YAMADA + b"\xff\tExif\\" + YAMADA,
+            b"A(Exif)[y]:one\rtwo\tExif\\Y"))
+        empty = self.write("c.jpg", b"")
+        code, out, err = self.run_tool("--csv", first, second, empty)
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(out.startswith("SourceFile,Exif\\X,Exif\\Y,(no category),Exif\\山田\r\n"
+                                       .encode()))
+        self.assertIn(b',"say ""hi""",', out)
+        self.assertTrue(out.endswith(f"{empty},,,,\r\n".encode()))
+        rows = list(csv.reader(io.StringIO(out.decode("utf-8"), newline="")))
+        self.assertEqual(rows, [
+            ["SourceFile", "Exif\\X", "Exif\\Y", "(no category)", "Exif\\山田"],
+            [first, "1, 2\r\n3", 'say "hi"', "loose", ""],  # a value given twice is there once
+            [second, "", "one\rtwo", "", "山田\\xFF"],
+            [empty, "", "", "", ""],
+        ])
+
+    def test_an_empty_run_is_the_header_alone(self):
+        code, out, _ = self.run_tool("--csv", self.dir / "missing.jpg")
+        self.assertEqual((code, out), (1, b"SourceFile\r\n"))
+
+
+class RecordsOnly(ToolTest):
+    def test_files_without_a_record_are_left_out_of_every_form(self):
+        photo = self.write("a.jpg", directives(b"Ax\tc"))
+        self.write("b.jpg", b"")
+        self.write("c.jpg", b"no directives")
+        cases = [
+            ([], f"{photo}\n  attribute: x\n   category: c\n"),
+            (["--tree"], "1 file, 1 with a record\nc\n  x  (1 file)\n"),
+            (["--csv"], f"SourceFile,c\r\n{photo},x\r\n"),
+        ]
+        for args, expected in cases:
+            for option in ("-q", "--records-only"):
+                with self.subTest(args=args, option=option):
+                    self.assertEqual(self.text(option, *args, self.dir), (0, expected, ""))
+        _, files, _ = self.json("-q", self.dir)
+        self.assertEqual([f["SourceFile"] for f in files], [photo])
+        self.assertEqual(self.text("-q", self.dir / "b.jpg"), (0, "", ""))
+        self.assertEqual(self.json("-q", self.dir / "b.jpg"), (0, [], ""))
+
 
 class Delivery(ToolTest):
     def test_pistate_in_path_and_memory_mode(self):
@@ -389,30 +560,41 @@ class Threads(ToolTest):
         self.assertEqual([f["Attributes"][0]["Name"] for f in files],
                          [f"file {i}" for i in range(count)])
 
+    def test_batches_keep_the_order_in_every_form(self):
+        for i in range(700):
+            record = directives(b"Afile %d\tc\\%d" % (i, i % 7)) if i % 5 else b""
+            self.write(f"f{i:03}.jpg", record)
+        for mode in ([], ["--json"], ["--tree"], ["--csv"], ["-q"]):
+            outputs = {self.run_tool("-j", jobs, *mode, self.dir) for jobs in ("1", "2", "7")}
+            self.assertEqual(len(outputs), 1, mode)
+        _, files, _ = self.json("-j", "3", self.dir)
+        self.assertEqual([Path(f["SourceFile"]).name for f in files],
+                         [f"f{i:03}.jpg" for i in range(700)])
+
     def test_progress_bar_only_on_a_terminal(self):
         for i in range(6):
             self.write(f"slow{i}.jpg", directives(b"W200", b"Ax"))
         _, _, err = self.run_tool("-j", "1", self.dir)
         self.assertEqual(err, "")
-        controller, terminal = pty.openpty()
-        try:
-            code, out, _ = self.run_tool("-j", "1", self.dir, stderr=terminal)
-            os.close(terminal)
-            terminal = None
-            shown = b""
-            try:
-                while chunk := os.read(controller, 4096):
-                    shown += chunk
-            except OSError:
-                pass  # the terminal's other side is closed
-        finally:
-            if terminal is not None:
-                os.close(terminal)
-            os.close(controller)
+        code, out, shown = self.on_terminal("-j", "1", self.dir)
         self.assertEqual(code, 0)
         self.assertEqual(out.decode().count("attribute: x"), 6)
-        self.assertRegex(shown.decode(), r"\r\[#*\.*\] \d/6 files")
+        self.assertRegex(shown.decode(), r"\r\[#*\.*\] \d/6 files, \d+ files/s, \d+ s left")
         self.assertTrue(shown.endswith(b"\r"), "the bar is erased at the end")
+
+    def test_progress_is_redrawn_at_most_ten_times_a_second(self):
+        for i in range(400):
+            self.write(f"f{i:03}.jpg", directives(b"W4", b"Ax"))
+        # With the output on the terminal too, every file's lines take the bar's line.
+        started = time.monotonic()
+        code, _, shown = self.on_terminal("-j", "1", self.dir, output_too=True)
+        elapsed = time.monotonic() - started
+        self.assertEqual(code, 0)
+        self.assertEqual(shown.count(b"attribute: x"), 400)
+        draws = shown.count(b"\r[")
+        self.assertGreaterEqual(draws, 3)
+        self.assertLessEqual(draws, (elapsed - 0.5) * 10 + 2)
+        self.assertRegex(shown.decode(), r"\d+/400 files, \d+ files/s, (\d+ s|\d+ min \d\d s) left")
 
 
 class RealPlugin(ToolTest):
@@ -445,6 +627,21 @@ class RealPlugin(ToolTest):
         self.assertTrue(files[0]["Attributes"][0]["Name"].endswith(":Cam \\x81 \\xFF山田"))
         _, raw, _ = self.run_tool("--raw", photo, plugin=None)
         self.assertIn(b":Cam \x81\x20\xff" + YAMADA + b"\n", raw)
+
+    def test_capture_time_levels_in_the_record_order_and_values_in_the_table(self):
+        sample = SAMPLES / "sample.jpg"
+        _, tree, _ = self.text("--tree", sample, plugin=None)
+        lines = tree.split("\n")
+        start = lines.index("  撮影時刻")
+        self.assertEqual([line.strip() for line in lines[start + 1:start + 13:2]],
+                         ["年", "月", "日", "時", "分", "秒"])
+        _, rows, _ = self.csv(sample, plugin=None)
+        _, files, _ = self.json(sample, plugin=None)
+        table = dict(zip(rows[0], rows[1]))
+        self.assertEqual(table["Exif\\作者名"], "山田 花子")
+        self.assertEqual(table["Exif\\撮影時刻\\年"], "2024年")
+        self.assertEqual(table, {"SourceFile": str(sample), **{
+            a["Category"]: a["Value"] for a in files[0]["Attributes"]}})
 
     def test_memory_mode_gives_what_path_mode_gives(self):
         photos = [self.photo("a.jpg", {272: make_sample.ascii_field(b"A")}),
@@ -512,6 +709,23 @@ class Corpus(ToolTest):
             else:
                 path[depth:] = [line.strip()]
         self.assertEqual(shown, counts)
+
+    def test_csv_says_what_json_says(self):
+        _, rows, _ = self.csv("-r", self.real, plugin=None)
+        columns = rows[0][1:]
+        self.assertEqual(len(rows) - 1, len(self.files))
+        met = []
+        for row, f in zip(rows[1:], self.files):
+            cells = {}
+            for a in f["Attributes"]:
+                values = cells.setdefault(a["Category"], [])
+                if a["Value"] not in values:
+                    values.append(a["Value"])
+                if a["Category"] not in met:
+                    met.append(a["Category"])
+            self.assertEqual(row[0], f["SourceFile"])
+            self.assertEqual(row[1:], ["\r\n".join(cells.get(c, [])) for c in columns])
+        self.assertEqual(columns, met)
 
     def test_memory_mode_and_threads_change_nothing(self):
         outputs = set()
