@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exif/byte_window.h"
+#include "exif/window_cache.h"
 
 namespace exifac {
 
@@ -17,7 +17,7 @@ namespace exifac {
 struct ByteView {
   const std::uint8_t* data = nullptr;
   std::uint64_t size = 0;
-  ByteWindow* window = nullptr;
+  WindowCache* window = nullptr;
   std::uint64_t origin = 0;
 
   // The `length` bytes at `offset`, or null when they do not all lie inside the view.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "exif/byte_window.h"
+#include "exif/window_cache.h"
 #include "exif/tiff.h"
 
 namespace exifac {
@@ -16,7 +16,7 @@ struct FileView {
   std::intptr_t file = -1;
   std::intptr_t mapping = -1;
   void* mapped = nullptr;
-  ByteWindow window;  // where the bytes are read on demand, when they are not mapped
+  WindowCache window;  // where the bytes are read on demand, when they are not mapped
 };
 
 // Opens `path` read-only and presents its bytes. False when anything fails; all is released then.

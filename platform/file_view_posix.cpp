@@ -35,7 +35,7 @@ bool openFileView(const char* path, std::uint32_t size, FileView& view) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   view.file = fd;
-  if (!openByteWindow(view.window, ByteSource{readAt, &view.file}, kHeadBytes)) {
+  if (!openWindowCache(view.window, ByteSource{readAt, &view.file}, kHeadBytes)) {
     closeFileView(view);
     return false;
   }
@@ -44,7 +44,7 @@ bool openFileView(const char* path, std::uint32_t size, FileView& view) {
 }
 
 void closeFileView(FileView& view) {
-  closeByteWindow(view.window);
+  closeWindowCache(view.window);
   if (view.file >= 0) ::close(static_cast<int>(view.file));
   view.file = -1;
   view.bytes = ByteView{};

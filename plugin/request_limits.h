@@ -21,15 +21,12 @@ constexpr std::size_t kMaxTextBytes = std::size_t{4} << 20;
 constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
 
 // Path mode reads the file as the walk asks: first its head, where camera files keep their Exif
-// fields, then windows around what the walk wants. A window grows only for a text that runs past
-// it, and a text is read within kMaxTextBytes, so the bytes held for the file never exceed
-// kMaxTextBytes plus a window.
+// fields, then windows around what the walk wants, each in one of a few buffers (WindowCache).
+// A window grows past kLongestRunBytes only for a text that runs past it, within kMaxTextBytes.
 constexpr std::size_t kHeadBytes = 8192;
 constexpr std::size_t kWindowBytes = 65536;
 // Reads that follow one another through the file, as the segment scan of a long stream does,
 // double their window up to this, so that a scan costs few system calls and little memory.
 constexpr std::size_t kLongestRunBytes = std::size_t{1} << 20;
-// The most that a request holds of the file at once.
-constexpr std::size_t kMaxHeldFileBytes = kMaxTextBytes + kWindowBytes;
 
 }  // namespace exifac

@@ -1,0 +1,122 @@
+#include "exif/window_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "plugin/heap.h"
+#include "plugin/request_limits.h"
+
+namespace exifac {
+namespace {
+
+// Windows begin on a page boundary, where the system's reads cost least.
+constexpr std::uint64_t kPage = 4096;
+
+// A buffer of `bytes` for `window`, its contents dropped; false when there is no memory for it.
+bool reserve(Window& window, std::size_t bytes) {
+  auto* larger = static_cast<std::uint8_t*>(heapAlloc(bytes));
+  if (larger == nullptr) return false;
+  heapFree(window.buffer);
+  window.buffer = larger;
+  window.capacity = bytes;
+  window.held = 0;
+  return true;
+}
+
+bool followsOn(const Window& window, std::uint64_t position) {
+  return window.capacity != 0 && position >= window.start &&
+         position - window.start < std::uint64_t{window.held} + kWindowBytes;
+}
+
+// The window to read `position` into: one that it follows on, else the one least recently used.
+std::size_t choose(const WindowCache& cache, std::uint64_t position) {
+  std::size_t chosen = 0;
+  for (std::size_t i = 0; i < WindowCache::kWindows; ++i) {
+    const Window& window = cache.windows[i];
+    if (followsOn(window, position)) return i;
+    if (window.used < cache.windows[chosen].used) chosen = i;
+  }
+  return chosen;
+}
+
+}  // namespace
+
+const std::uint8_t* WindowCache::find(std::uint64_t position, std::uint64_t length) {
+  for (std::size_t i = 0; i < kWindows; ++i) {
+    Window& window = windows[i];
+    if (!window.holds(position, length)) continue;
+    window.used = ++clock;
+    last = i;
+    return window.buffer + (position - window.start);
+  }
+  if (load(position, length) < length) return nullptr;
+  return windows[last].buffer + (position - windows[last].start);
+}
+
+std::uint64_t WindowCache::load(std::uint64_t position, std::uint64_t length) {
+  if (position >= end) return 0;
+  std::size_t chosen = choose(*this, position);
+  Window* window = &windows[chosen];
+  window->run = followsOn(*window, position)
+                    ? std::min(std::max(window->run * 2, kWindowBytes), kLongestRunBytes)
+                    : kWindowBytes;
+  const std::uint64_t from = position & ~(kPage - 1);
+  const std::uint64_t need = position - from + length;
+  // Callers ask for a few bytes, or for a text within the request's budget of text bytes.
+  auto want = static_cast<std::size_t>(std::max<std::uint64_t>(window->run, need));
+  // Without memory for a larger window, or for a new one, the last one serves as far as it
+  // reaches.
+  if (want > window->capacity && !reserve(*window, want)) {
+    if (window->capacity == 0) {
+      chosen = last;
+      window = &windows[chosen];
+    }
+    want = std::min(want, window->capacity);
+  }
+  window->held = source.read(source.context, from, window->buffer, want);
+  window->start = from;
+  window->used = ++clock;
+  last = chosen;
+  if (window->held < want) end = from + window->held;
+  return position - from < window->held ? window->held - (position - from) : 0;
+}
+
+const std::uint8_t* WindowCache::textAt(std::uint64_t position, std::uint64_t length,
+                                        std::size_t& got) {
+  std::uint64_t span = std::min<std::uint64_t>(length, kWindowBytes);
+  for (;;) {
+    std::uint64_t have = 0;
+    if (at(position, 0) != nullptr) have = windows[last].held - (position - windows[last].start);
+    if (have < span) have = load(position, span);
+    const Window& window = windows[last];
+    got = 0;
+    if (have == 0) return window.buffer;
+    const std::uint8_t* text = window.buffer + (position - window.start);
+    got = static_cast<std::size_t>(std::min(have, length));
+    if (const void* zero = std::memchr(text, 0, got)) {
+      got = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - text);
+      return text;
+    }
+    // The limit, or the source's end, comes before any zero byte.
+    if (got == length || have < span) return text;
+    span = std::min(length, span * 2);
+  }
+}
+
+bool openWindowCache(WindowCache& cache, ByteSource source, std::size_t headLength) {
+  cache.source = source;
+  Window& head = cache.windows[0];
+  if (!reserve(head, kWindowBytes)) return false;
+  head.held = source.read(source.context, 0, head.buffer, headLength);
+  head.run = headLength;
+  head.used = ++cache.clock;
+  if (head.held < headLength) cache.end = head.held;
+  return true;
+}
+
+void closeWindowCache(WindowCache& cache) {
+  for (Window& window : cache.windows) heapFree(window.buffer);
+  cache = WindowCache{};  // holds no pointer into itself, so a fresh one replaces it whole
+}
+
+}  // namespace exifac
