@@ -17,21 +17,28 @@ bool isMarker(const std::uint8_t* p, std::uint8_t code) {
 
 // The position of the first APP1 marker, stepping over every other segment by its length; false
 // at the end of the image or of the data. Segment lengths are big-endian whatever the TIFF order.
+// A long stream may hold millions of segments, so the steps run over the bytes held in one piece.
 bool findFirstApp1(ByteView stream, std::uint64_t& position) {
   const std::uint8_t* start = stream.at(0, 2);
   if (start == nullptr || !isMarker(start, kStartOfImage)) return false;
-  std::uint64_t p = 2;
-  for (const std::uint8_t* marker = stream.at(p, 2); marker != nullptr; marker = stream.at(p, 2)) {
+  const std::uint8_t* held = nullptr;
+  std::uint64_t heldFrom = 0;
+  std::uint64_t heldCount = 0;
+  for (std::uint64_t p = 2;;) {
+    // A marker and its length, where the data has them.
+    if (p - heldFrom + 4 > heldCount) {
+      held = stream.bytesFrom(p, 4, heldCount);
+      heldFrom = p;
+    }
+    if (held == nullptr || p - heldFrom + 2 > heldCount) return false;
+    const std::uint8_t* marker = held + (p - heldFrom);
     if (isMarker(marker, kApp1)) {
       position = p;
       return true;
     }
-    if (isMarker(marker, kEndOfImage)) return false;
-    const std::uint8_t* length = stream.at(p + 2, 2);
-    if (length == nullptr) return false;
-    p += 2 + std::uint64_t{readU16(length, true)};
+    if (isMarker(marker, kEndOfImage) || p - heldFrom + 4 > heldCount) return false;
+    p += 2 + std::uint64_t{readU16(marker + 2, true)};
   }
-  return false;
 }
 
 // Byte order from "II" or "MM"; false for anything else.

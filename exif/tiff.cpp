@@ -5,6 +5,16 @@
 
 namespace exifac {
 
+const std::uint8_t* ByteView::bytesFrom(std::uint64_t offset, std::uint64_t atLeast,
+                                        std::uint64_t& count) const {
+  if (offset > size) return nullptr;
+  count = size - offset;
+  if (window == nullptr) return data + offset;
+  const std::uint64_t position = origin + offset;
+  count = std::min(count, window->reach(position, std::min(atLeast, count)));
+  return count == 0 ? nullptr : window->lastAt(position);
+}
+
 const char* ByteView::textAt(std::uint64_t offset, std::uint64_t limit, std::size_t& length) const {
   if (offset > size) return nullptr;
   const std::uint64_t wanted = std::min(limit, size - offset);

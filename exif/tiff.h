@@ -26,6 +26,11 @@ struct ByteView {
     if (window == nullptr) return data + offset;
     return window->at(origin + offset, length);
   }
+  // The bytes from `offset` on that the view holds in one piece, at least `atLeast` of them where
+  // the data has them, with their count; null when `offset` lies outside. For loops that step
+  // through many small reads.
+  const std::uint8_t* bytesFrom(std::uint64_t offset, std::uint64_t atLeast,
+                                std::uint64_t& count) const;
   // Everything from `offset` to the end, empty when `offset` lies outside.
   ByteView from(std::uint64_t offset) const {
     if (offset > size) return ByteView{};

@@ -41,16 +41,15 @@ std::size_t choose(const WindowCache& cache, std::uint64_t position) {
 
 }  // namespace
 
-const std::uint8_t* WindowCache::find(std::uint64_t position, std::uint64_t length) {
+std::uint64_t WindowCache::reach(std::uint64_t position, std::uint64_t length) {
   for (std::size_t i = 0; i < kWindows; ++i) {
     Window& window = windows[i];
     if (!window.holds(position, length)) continue;
     window.used = ++clock;
     last = i;
-    return window.buffer + (position - window.start);
+    return window.held - (position - window.start);
   }
-  if (load(position, length) < length) return nullptr;
-  return windows[last].buffer + (position - windows[last].start);
+  return load(position, length);
 }
 
 std::uint64_t WindowCache::load(std::uint64_t position, std::uint64_t length) {
@@ -83,23 +82,18 @@ std::uint64_t WindowCache::load(std::uint64_t position, std::uint64_t length) {
 
 const std::uint8_t* WindowCache::textAt(std::uint64_t position, std::uint64_t length,
                                         std::size_t& got) {
-  std::uint64_t span = std::min<std::uint64_t>(length, kWindowBytes);
-  for (;;) {
-    std::uint64_t have = 0;
-    if (at(position, 0) != nullptr) have = windows[last].held - (position - windows[last].start);
-    if (have < span) have = load(position, span);
-    const Window& window = windows[last];
-    got = 0;
-    if (have == 0) return window.buffer;
-    const std::uint8_t* text = window.buffer + (position - window.start);
+  for (std::uint64_t span = std::min<std::uint64_t>(length, kWindowBytes);;
+       span = std::min(length, span * 2)) {
+    const std::uint64_t have = reach(position, span);
     got = static_cast<std::size_t>(std::min(have, length));
+    if (got == 0) return windows[last].buffer;
+    const std::uint8_t* text = lastAt(position);
     if (const void* zero = std::memchr(text, 0, got)) {
       got = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - text);
       return text;
     }
     // The limit, or the source's end, comes before any zero byte.
     if (got == length || have < span) return text;
-    span = std::min(length, span * 2);
   }
 }
 

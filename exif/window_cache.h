@@ -44,8 +44,16 @@ struct WindowCache {
   // in `got`; no more than are needed to find the first zero byte among them.
   const std::uint8_t* textAt(std::uint64_t position, std::uint64_t length, std::size_t& got);
 
-  // The bytes from a window that holds them, or from one read anew.
-  const std::uint8_t* find(std::uint64_t position, std::uint64_t length);
+  // Makes the last window one that holds the bytes from `position` on, `length` of them or as
+  // many as the source holds; the count of bytes that it holds from there, which may be more.
+  std::uint64_t reach(std::uint64_t position, std::uint64_t length);
+  // The bytes at `position` in the last window; valid when reach gave more than none.
+  const std::uint8_t* lastAt(std::uint64_t position) const {
+    return windows[last].buffer + (position - windows[last].start);
+  }
+  const std::uint8_t* find(std::uint64_t position, std::uint64_t length) {
+    return reach(position, length) >= length ? lastAt(position) : nullptr;
+  }
   // Makes the last window one that begins at or before `position`: one that holds it, one that the
   // position follows on, or the one least recently used, read again. The count of bytes held from
   // `position` on.
