@@ -15,6 +15,17 @@ bool isMarker(const std::uint8_t* p, std::uint8_t code) {
   return p[0] == kMarker && p[1] == code;
 }
 
+// The count of zero bytes at the start of `bytes`, eight at a time.
+std::uint64_t leadingZeros(const std::uint8_t* bytes, std::uint64_t count) {
+  std::uint64_t n = 0;
+  for (std::uint64_t word = 0; n + 8 <= count; n += 8) {
+    std::memcpy(&word, bytes + n, 8);
+    if (word != 0) break;
+  }
+  while (n < count && bytes[n] == 0) ++n;
+  return n;
+}
+
 // The position of the first APP1 marker, stepping over every other segment by its length; false
 // at the end of the image or of the data. Segment lengths are big-endian whatever the TIFF order.
 // A long stream may hold millions of segments, so the steps run over the bytes held in one piece.
@@ -37,6 +48,13 @@ bool findFirstApp1(ByteView stream, std::uint64_t& position) {
       return true;
     }
     if (isMarker(marker, kEndOfImage) || p - heldFrom + 4 > heldCount) return false;
+    // Zero bytes make empty segments two bytes apart (marker 00 00, length 0): a run of them is
+    // stepped over at once, to the first position whose four bytes are not all zero.
+    const std::uint64_t zeros = leadingZeros(marker, heldCount - (p - heldFrom));
+    if (zeros >= 4) {
+      p += (zeros - 2) & ~std::uint64_t{1};
+      continue;
+    }
     p += 2 + std::uint64_t{readU16(marker + 2, true)};
   }
 }

@@ -14,11 +14,16 @@ bool hasFlag(const PIState& request, std::uint32_t flag) {
   return (request.flags & flag) != 0;
 }
 
-// Path mode: one walk over the file's bytes, read as the walk asks for them.
+// Path mode: one walk over the file's bytes, read as the walk asks for them. A walk that found no
+// memory for a window saw less than the file holds: its record is not the file's.
 AC* buildACFromFile(const char* path, std::uint32_t size) {
   FileView file;
   if (!openFileView(path, size, file)) return nullptr;
   AC* ac = buildACFromBytes(file.bytes);
+  if (ac != nullptr && file.window.outOfMemory) {
+    acFree(ac);
+    ac = nullptr;
+  }
   closeFileView(file);
   return ac;
 }

@@ -42,6 +42,9 @@ std::size_t choose(const WindowCache& cache, std::uint64_t position) {
 }  // namespace
 
 std::uint64_t WindowCache::reach(std::uint64_t position, std::uint64_t length) {
+  // Past where a read found the source's end there is nothing to ask for.
+  if (position >= end) return 0;
+  length = std::min(length, end - position);
   for (std::size_t i = 0; i < kWindows; ++i) {
     Window& window = windows[i];
     if (!window.holds(position, length)) continue;
@@ -53,8 +56,7 @@ std::uint64_t WindowCache::reach(std::uint64_t position, std::uint64_t length) {
 }
 
 std::uint64_t WindowCache::load(std::uint64_t position, std::uint64_t length) {
-  if (position >= end) return 0;
-  std::size_t chosen = choose(*this, position);
+  const std::size_t chosen = choose(*this, position);
   Window* window = &windows[chosen];
   window->run = followsOn(*window, position)
                     ? std::min(std::max(window->run * 2, kWindowBytes), kLongestRunBytes)
@@ -63,14 +65,11 @@ std::uint64_t WindowCache::load(std::uint64_t position, std::uint64_t length) {
   const std::uint64_t need = position - from + length;
   // Callers ask for a few bytes, or for a text within the request's budget of text bytes.
   auto want = static_cast<std::size_t>(std::max<std::uint64_t>(window->run, need));
-  // Without memory for a larger window, or for a new one, the last one serves as far as it
-  // reaches.
+  // Without memory for a window the file can no longer be read as the walk needs it.
   if (want > window->capacity && !reserve(*window, want)) {
-    if (window->capacity == 0) {
-      chosen = last;
-      window = &windows[chosen];
-    }
-    want = std::min(want, window->capacity);
+    outOfMemory = true;
+    end = 0;
+    return 0;
   }
   window->held = source.read(source.context, from, window->buffer, want);
   window->start = from;
@@ -82,8 +81,8 @@ std::uint64_t WindowCache::load(std::uint64_t position, std::uint64_t length) {
 
 const std::uint8_t* WindowCache::textAt(std::uint64_t position, std::uint64_t length,
                                         std::size_t& got) {
-  for (std::uint64_t span = std::min<std::uint64_t>(length, kWindowBytes);;
-       span = std::min(length, span * 2)) {
+  // What a window holds already first; more only while no zero byte has come.
+  for (std::uint64_t span = std::min<std::uint64_t>(length, 1);;) {
     const std::uint64_t have = reach(position, span);
     got = static_cast<std::size_t>(std::min(have, length));
     if (got == 0) return windows[last].buffer;
@@ -94,13 +93,14 @@ const std::uint8_t* WindowCache::textAt(std::uint64_t position, std::uint64_t le
     }
     // The limit, or the source's end, comes before any zero byte.
     if (got == length || have < span) return text;
+    span = std::min(length, std::max<std::uint64_t>(have * 2, kWindowBytes));
   }
 }
 
 bool openWindowCache(WindowCache& cache, ByteSource source, std::size_t headLength) {
   cache.source = source;
   Window& head = cache.windows[0];
-  if (!reserve(head, kWindowBytes)) return false;
+  if (!reserve(head, headLength)) return false;
   head.held = source.read(source.context, 0, head.buffer, headLength);
   head.run = headLength;
   head.used = ++cache.clock;

@@ -32,6 +32,7 @@ struct WindowCache {
   Window windows[kWindows];
   std::size_t last = 0;            // the window read from last
   std::uint64_t end = UINT64_MAX;  // where a read found the source's end, if one did
+  bool outOfMemory = false;        // a window found no memory: the bytes read are not all there
   std::uint64_t clock = 0;
 
   // The `length` bytes at `position`, or null when the source does not hold them all.

@@ -13,19 +13,16 @@
 namespace exifac {
 namespace {
 
-// Reads until `length` bytes are in or the file ends; an error ends the data there as well.
+// One read of up to `length` bytes. A regular file gives fewer only at its end, so fewer ends the
+// data there, as does an error; no second call is spent to find the end.
 std::size_t readAt(const void* context, std::uint64_t offset, std::uint8_t* buffer,
                    std::size_t length) {
   const int file = static_cast<int>(*static_cast<const std::intptr_t*>(context));
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n =
-        ::pread(file, buffer + done, length - done, static_cast<off_t>(offset + done));
+  for (;;) {
+    const ssize_t n = ::pread(file, buffer, length, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
   }
-  return done;
 }
 
 }  // namespace

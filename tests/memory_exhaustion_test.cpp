@@ -236,8 +236,8 @@ TEST(MemoryExhaustion, ARecordThatOutgrowsItsRoomDropsOnlyTheAddition) {
   }
 }
 
-// Path mode with a user comment that runs past the head that it reads first: a refused window
-// (POSIX) or record gives nothing, any other refusal drops what it was for.
+// Path mode with a user comment that runs past the head that it reads first: a refused record,
+// or on POSIX a refused head or window, gives nothing; any other refusal drops what it was for.
 TEST(MemoryExhaustion, PathModeReadingPastItsHeadLeaksNothing) {
   const Bytes file = richFile(20000);
   TempFolder folder;
@@ -249,9 +249,8 @@ TEST(MemoryExhaustion, PathModeReadingPastItsHeadLeaksNothing) {
 
   const Refusals refusals =
       refuseEachAllocation([&] { return buildFromPath(path, file.size()); }, full);
-  // The record, and on POSIX the window that the file is read into.
   EXPECT_GE(refusals.records, 1u);
-  EXPECT_LE(refusals.records, 2u);
+  EXPECT_LE(refusals.records, 3u);
   EXPECT_FALSE(refusals.drops.empty());
 }
 
