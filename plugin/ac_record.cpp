@@ -119,7 +119,10 @@ AC* acNew() {
 }
 
 void acAddAtt(AC& ac, const char* name, const char* catPath) {
-  const std::size_t nameLength = std::strlen(name);
+  acAddAtt(ac, name, std::strlen(name), catPath);
+}
+
+void acAddAtt(AC& ac, const char* name, std::size_t nameLength, const char* catPath) {
   if (nameLength == 0) return;
   // The budget takes the path only after the name, and the entry only after both.
   std::size_t bytes = nameLength + 1;
@@ -141,8 +144,11 @@ void acAddAtt(AC& ac, const char* name, const char* catPath) {
 }
 
 void acAppendComment(AC& ac, const char* line) {
-  if (line == nullptr || line[0] == '\0') return;
-  const std::size_t lineLength = std::strlen(line);
+  if (line != nullptr) acAppendComment(ac, line, std::strlen(line));
+}
+
+void acAppendComment(AC& ac, const char* line, std::size_t lineLength) {
+  if (lineLength == 0) return;
   const std::size_t separator = ac.comment == nullptr ? 0 : 2;
   const std::size_t length = ac.commentLength + separator + lineLength;
   if (!fitsBudget(ac, separator + lineLength) || !reserveComment(ac, length)) return;
