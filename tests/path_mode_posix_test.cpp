@@ -70,8 +70,11 @@ Bytes farIfd0File() {
   const auto ifd0 = jpeg.begin() + static_cast<std::ptrdiff_t>(kTiff + f.directoryOffset(0));
   const Bytes directory(ifd0, ifd0 + 2 + 2 * 12 + 4);
   jpeg.resize(kLength);
-  std::copy(directory.begin(), directory.end(), jpeg.begin() + kTiff + kFar);
-  std::copy(name.begin(), name.end(), jpeg.begin() + kTiff + nameAt);
+  const auto tiffAt = [&jpeg](std::size_t offset) {
+    return jpeg.begin() + static_cast<std::ptrdiff_t>(kTiff + offset);
+  };
+  std::copy(directory.begin(), directory.end(), tiffAt(kFar));
+  std::copy(name.begin(), name.end(), tiffAt(nameAt));
   patchU32(jpeg, kTiff + 4, kFar, false);
   return jpeg;
 }
