@@ -24,7 +24,7 @@ constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
 // fields, then windows around what the walk wants, each in one of a few buffers (WindowCache).
 // A window grows past kLongestRunBytes only for a text that runs past it, within kMaxTextBytes.
 constexpr std::size_t kHeadBytes = 8192;
-constexpr std::size_t kWindowBytes = 65536;
+constexpr std::size_t kWindowBytes = 16384;
 // Reads that follow one another through the file, as the segment scan of a long stream does,
 // double their window up to this, so that a scan costs few system calls and little memory.
 constexpr std::size_t kLongestRunBytes = std::size_t{1} << 20;
