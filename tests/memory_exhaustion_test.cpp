@@ -249,8 +249,9 @@ TEST(MemoryExhaustion, PathModeReadingPastItsHeadLeaksNothing) {
 
   const Refusals refusals =
       refuseEachAllocation([&] { return buildFromPath(path, file.size()); }, full);
+  // The record; on POSIX also the head and the windows, doubling, that the comment runs into.
   EXPECT_GE(refusals.records, 1u);
-  EXPECT_LE(refusals.records, 3u);
+  EXPECT_LE(refusals.records, 4u);
   EXPECT_FALSE(refusals.drops.empty());
 }
 
