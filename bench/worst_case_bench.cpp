@@ -69,6 +69,37 @@ double recordBytes(const Bytes& file) {
   return static_cast<double>(bytes);
 }
 
+// A value of /proc/self/status, in KiB.
+long statusKiB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  }
+  return -1;
+}
+
+// FF D8 and then zeros up to 4 GiB - 1, a few KiB on disk: the scan steps through all of it.
+// Registered first, so that the peak of memory that it reports is its own.
+void sparseScan(benchmark::State& state) {
+  const ScratchFile scratch;
+  constexpr std::uint32_t kSize = 0xFFFFFFFFu;
+  const int fd = ::open(scratch.path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+  const std::uint8_t soi[] = {0xFF, 0xD8};
+  if (fd < 0 || ::write(fd, soi, 2) != 2 || ::ftruncate(fd, kSize) != 0) {
+    state.SkipWithError("cannot write the sparse file");
+  }
+  if (fd >= 0) ::close(fd);
+  // Writing 5 to clear_refs starts the peak of the resident set (VmHWM) again from now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = statusKiB("VmRSS:");
+  for (auto _ : state) benchmark::DoNotOptimize(requestPath(scratch.path, kSize));
+  state.counters["peak_growth_KiB"] = static_cast<double>(statusKiB("VmHWM:") - before);
+  state.counters["GiB"] =
+      benchmark::Counter(4.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(sparseScan)->Name("sparse_4gib_scan_path")->Unit(benchmark::kSecond)->Iterations(1);
+
 // One request per iteration, from memory or from a file of the same bytes.
 void run(benchmark::State& state, const std::function<Bytes()>& make, bool fromPath) {
   const Bytes file = make();
@@ -100,36 +131,6 @@ WORST_CASE(chain_of_100000_directories_that_loops, benchmark::kMillisecond, loop
 WORST_CASE(255_directories_sharing_one_exif_ifd, benchmark::kMillisecond, sharedExifIfd(255));
 WORST_CASE(65535_models_on_one_unterminated_256kib_text, benchmark::kMillisecond,
            unterminatedText(65535, 1 << 18));
-
-// A value of /proc/self/status, in KiB.
-long statusKiB(const char* key) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-  }
-  return -1;
-}
-
-// FF D8 and then zeros up to 4 GiB - 1, a few KiB on disk: the scan steps through all of it.
-void sparseScan(benchmark::State& state) {
-  const ScratchFile scratch;
-  constexpr std::uint32_t kSize = 0xFFFFFFFFu;
-  const int fd = ::open(scratch.path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-  const std::uint8_t soi[] = {0xFF, 0xD8};
-  if (fd < 0 || ::write(fd, soi, 2) != 2 || ::ftruncate(fd, kSize) != 0) {
-    state.SkipWithError("cannot write the sparse file");
-  }
-  if (fd >= 0) ::close(fd);
-  // Writing 5 to clear_refs starts the peak of the resident set (VmHWM) again from now.
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = statusKiB("VmRSS:");
-  for (auto _ : state) benchmark::DoNotOptimize(requestPath(scratch.path, kSize));
-  state.counters["peak_growth_KiB"] = static_cast<double>(statusKiB("VmHWM:") - before);
-  state.counters["GiB"] =
-      benchmark::Counter(4.0 * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(sparseScan)->Name("sparse_4gib_scan_path")->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace exifac::test

@@ -64,12 +64,12 @@ char* copyText(AC& ac, const char* text, std::size_t length) {
   return copy;
 }
 
-// Moves `bytes` at `block` to a new heap block of `capacity` bytes, freeing the old one unless it
+// Moves `bytes` at `block` (null when there are none) to a new heap block of `capacity` bytes, freeing the old one unless it
 // lies in the record's own allocation. Null when memory runs out; the old block is kept then.
 void* moveToLarger(void* block, std::size_t bytes, std::size_t capacity, const void* first) {
   void* larger = heapAlloc(capacity);
   if (larger == nullptr) return nullptr;
-  std::memcpy(larger, block, bytes);
+  if (bytes != 0) std::memcpy(larger, block, bytes);
   if (block != first) heapFree(block);
   return larger;
 }
