@@ -32,11 +32,13 @@ void LabelBuffer::appendGrowing(const char* bytes, std::size_t length) {
   text_[length_] = '\0';
 }
 
+void addLine(AC& ac, const LabelBuffer& label) {
+  if (const char* text = label.text()) acAppendComment(ac, text, label.length());
+}
+
 void addAttributeAndLine(AC& ac, const LabelBuffer& label, const char* catPath) {
-  const char* text = label.text();
-  if (text == nullptr) return;
-  acAddAtt(ac, text, catPath);
-  acAppendComment(ac, text);
+  if (const char* text = label.text()) acAddAtt(ac, text, label.length(), catPath);
+  addLine(ac, label);
 }
 
 }  // namespace exifac

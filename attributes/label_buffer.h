@@ -25,6 +25,8 @@ class LabelBuffer {
   void append(const char* text) { append(text, std::strlen(text)); }
   // The zero-terminated text, or null when memory ran out while it grew.
   const char* text() const { return failed_ ? nullptr : text_; }
+  // Its bytes, all of them: a text's length only when no zero byte was appended.
+  std::size_t length() const { return length_; }
 
  private:
   void appendGrowing(const char* bytes, std::size_t length);
@@ -37,8 +39,9 @@ class LabelBuffer {
   bool failed_ = false;
 };
 
-// Adds the text as an attribute under `catPath` and as a comment line; a text that found no
-// memory adds neither.
+// For a text built with no zero byte inside. Adds it as an attribute under `catPath` and as a
+// comment line, or as a line alone; a text that found no memory adds nothing.
 void addAttributeAndLine(AC& ac, const LabelBuffer& label, const char* catPath);
+void addLine(AC& ac, const LabelBuffer& label);
 
 }  // namespace exifac

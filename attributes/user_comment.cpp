@@ -24,8 +24,8 @@ void addUserComment(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool) {
   LabelBuffer text;
   text.append(bytes, length);
   if (text.text() == nullptr) return;
-  acAppendComment(ac, kLabel);
-  acAppendComment(ac, text.text());
+  acAppendComment(ac, kLabel, sizeof(kLabel) - 1);
+  addLine(ac, text);
 }
 
 }  // namespace exifac

@@ -15,6 +15,7 @@
 #include "bench/contenders.h"
 #include "bench/generated_files.h"
 #include "bench/summary.h"
+#include "plugin/request_limits.h"
 
 #ifndef EXIFAC_DEFAULT_CORPUS
 #define EXIFAC_DEFAULT_CORPUS "../shared/corpus"
@@ -75,6 +76,9 @@ std::vector<LazySet> sampleSets(const std::filesystem::path& corpus, const Scrat
   const auto one = [](Sample sample) { return std::vector<Sample>{std::move(sample)}; };
   std::vector<LazySet> sets;
   sets.push_back({"corpus", [corpus] { return loadFolder(corpus / "real"); }, {}});
+  sets.push_back({"corpus-past-head",
+                  [corpus] { return needingMoreThan(kHeadBytes, loadFolder(corpus / "real")); },
+                  {}});
   sets.push_back({"head-small", [=] { return one(small()); }, {}});
   sets.push_back(
       {"head-50MiB",

@@ -5,12 +5,21 @@
 namespace exifac::bench {
 namespace {
 
+std::size_t firstByte(const char* text) {
+  return text != nullptr ? static_cast<unsigned char>(text[0]) : 0;
+}
+
+// Reads every text through the accessors, as a host does before it hands the record back.
 std::size_t take(const PIState& state) {
   AC* ac = acGetAC(&state, nullptr);
   if (ac == nullptr) return 0;
-  const std::size_t attributes = acGetAttNum(ac);
+  const std::uint32_t attributes = acGetAttNum(ac);
+  std::size_t read = attributes + firstByte(acGetComment(ac));
+  for (std::uint32_t i = 0; i < attributes; ++i) {
+    read += firstByte(acGetAttName(ac, i)) + firstByte(acGetCatPath(ac, i));
+  }
   acReleaseAC(ac);
-  return attributes + 1;
+  return read + 1;
 }
 
 std::size_t fromMemory(const Sample& sample) {

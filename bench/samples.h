@@ -23,6 +23,9 @@ struct SampleSet {
 // Every regular file below `folder`, sorted by path.
 std::vector<Sample> loadFolder(const std::filesystem::path& folder);
 
+// The samples whose walk in path mode reads past their first `head` bytes.
+std::vector<Sample> needingMoreThan(std::size_t head, const std::vector<Sample>& samples);
+
 // Writes `bytes` to `path` and returns the sample for it.
 Sample writeSample(const std::filesystem::path& path, std::vector<std::uint8_t> bytes);
 

@@ -43,8 +43,10 @@ void SummaryReporter::printSummary() const {
               ratio("corpus/libexif/memory", "corpus/plugin/memory"));
   std::printf("  path:   libexif / plugin             %8.2f  (at least 4)\n",
               ratio("corpus/libexif/path", "corpus/plugin/path"));
-  std::printf("  path:   plugin / open+pread+close    %8.2f  (at most 1.5)\n",
+  std::printf("  path:   plugin / open+pread+close    %8.2f  (at most 1.25)\n",
               ratio("corpus/plugin/path", "corpus/floor-read/path"));
+  std::printf("  past the head: path / memory         %8.2f  (one walk, no second pass)\n",
+              ratio("corpus-past-head/plugin/path", "corpus-past-head/plugin/memory"));
   std::printf("  memory: 50 MiB file / small file     %8.2f  (at most 1.10)\n",
               ratio("head-50MiB/plugin/memory", "head-small/plugin/memory"));
   std::printf("  path:   50 MiB file / small file     %8.2f  (at most 1.10)\n",

@@ -7,17 +7,13 @@
 
 #include "exif/tiff.h"
 #include "plugin/ac_record.h"
+#include "plugin/request_limits.h"
 
 namespace exifac {
 
-// What one request's walk has spent: the directories entered, so that no chain can loop, the
-// entries read, so that no file can make the walk long, and the bytes of texts read, so that
-// many entries pointing at one long text cannot multiply it.
+// What the one walk of a request has spent of the request's limits: directories, entries and
+// bytes of texts.
 struct WalkLog {
-  static constexpr std::size_t kMaxDirectories = 256;
-  static constexpr std::uint32_t kMaxEntries = 65536;
-  static constexpr std::size_t kMaxTextBytes = std::size_t{4} << 20;
-
   std::uint32_t directories[kMaxDirectories];
   std::size_t directoryCount = 0;
   std::uint32_t entriesLeft = kMaxEntries;

@@ -4,7 +4,6 @@
 #include "exif/ifd_walk.h"
 #include "platform/file_view.h"
 #include "plugin/ac_record.h"
-#include "plugin/heap.h"
 
 namespace exifac {
 namespace {
@@ -15,21 +14,15 @@ bool hasFlag(const PIState& request, std::uint32_t flag) {
   return (request.flags & flag) != 0;
 }
 
-// Path mode. The walk runs on what the file view holds; when it wanted bytes beyond a head, what
-// it built is dropped and it runs again on more of the file, so that the result is the one that
-// all the bytes give.
+// Path mode: one walk over the file's bytes, read as the walk asks for them. A walk that found no
+// memory for a window saw less than the file holds: its record is not the file's.
 AC* buildACFromFile(const char* path, std::uint32_t size) {
   FileView file;
   if (!openFileView(path, size, file)) return nullptr;
-  AC* ac = nullptr;
-  for (;;) {
-    bool shortOfData = false;
-    const std::uint64_t beyond = file.complete ? 0 : std::uint64_t{size} - file.size;
-    ac = buildACFromBytes(ByteView{file.data, file.size, beyond, &shortOfData});
-    if (!shortOfData) break;
-    if (ac != nullptr) acFree(ac);
+  AC* ac = buildACFromBytes(file.bytes);
+  if (ac != nullptr && file.window.outOfMemory) {
+    acFree(ac);
     ac = nullptr;
-    if (!extendFileView(file)) break;
   }
   closeFileView(file);
   return ac;
@@ -40,7 +33,7 @@ AC* buildACFromFile(const char* path, std::uint32_t size) {
 AC* buildACFromBytes(ByteView bytes) {
   ExifLocation exif;
   if (!findExifTiff(bytes, exif)) return nullptr;
-  auto* ac = static_cast<AC*>(heapZeroAlloc(sizeof(AC)));
+  AC* ac = acNew();
   if (ac == nullptr) return nullptr;
   WalkLog walked;
   walkIfd0(*ac, Tiff{exif.tiff, &walked}, exif.ifd0Offset, exif.bigEndian);

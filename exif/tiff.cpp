@@ -5,20 +5,27 @@
 
 namespace exifac {
 
-void ByteView::markShort(std::uint64_t offset, std::uint64_t length) const {
-  const std::uint64_t reach = size + beyond;
-  if (offset <= reach && length <= reach - offset) *shortOfData = true;
+const std::uint8_t* ByteView::bytesFrom(std::uint64_t offset, std::uint64_t atLeast,
+                                        std::uint64_t& count) const {
+  if (offset > size) return nullptr;
+  count = size - offset;
+  if (window == nullptr) return data + offset;
+  const std::uint64_t position = origin + offset;
+  count = std::min(count, window->reach(position, std::min(atLeast, count)));
+  return count == 0 ? nullptr : window->lastAt(position);
 }
 
 const char* ByteView::textAt(std::uint64_t offset, std::uint64_t limit, std::size_t& length) const {
-  const std::uint8_t* start = at(offset, 0);
+  if (offset > size) return nullptr;
+  const std::uint64_t wanted = std::min(limit, size - offset);
+  if (window != nullptr) {
+    return reinterpret_cast<const char*>(window->textAt(origin + offset, wanted, length));
+  }
+  const std::uint8_t* start = data + offset;
   if (start == nullptr) return nullptr;
-  const std::uint64_t here = size - offset;
-  length = static_cast<std::size_t>(std::min(limit, here));
+  length = static_cast<std::size_t>(wanted);
   if (const void* zero = std::memchr(start, 0, length)) {
     length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - start);
-  } else if (length < limit && beyond != 0) {
-    *shortOfData = true;  // the text runs on past the head
   }
   return reinterpret_cast<const char*>(start);
 }

@@ -4,37 +4,42 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "exif/window_cache.h"
+
 namespace exifac {
 
 // A run of bytes that nothing may read past. Offsets are 64-bit so that no sum taken from the
 // file can wrap, on 32-bit builds either.
 //
-// A view may hold only the head of its data: then `beyond` counts the bytes that the data may
-// still hold after `size`, and a read that reaches into them raises *shortOfData, as only the
-// whole data can answer it. A view of complete data has `beyond` 0.
+// The bytes are in memory at `data`, or, in path mode, read on demand through `window` from the
+// source's offset `origin` on. Either way a view answers every read alike; a pointer that it
+// gives stays valid until its next read.
 struct ByteView {
   const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::uint64_t beyond = 0;
-  bool* shortOfData = nullptr;
+  std::uint64_t size = 0;
+  WindowCache* window = nullptr;
+  std::uint64_t origin = 0;
 
   // The `length` bytes at `offset`, or null when they do not all lie inside the view.
   const std::uint8_t* at(std::uint64_t offset, std::uint64_t length) const {
-    if (offset <= size && length <= size - offset) return data + offset;
-    if (beyond != 0) markShort(offset, length);
-    return nullptr;
+    if (offset > size || length > size - offset) return nullptr;
+    if (window == nullptr) return data + offset;
+    return window->at(origin + offset, length);
   }
+  // The bytes from `offset` on that the view holds in one piece, at least `atLeast` of them where
+  // the data has them, with their count; null when `offset` lies outside. For loops that step
+  // through many small reads.
+  const std::uint8_t* bytesFrom(std::uint64_t offset, std::uint64_t atLeast,
+                                std::uint64_t& count) const;
   // Everything from `offset` to the end, empty when `offset` lies outside.
   ByteView from(std::uint64_t offset) const {
-    if (at(offset, 0) == nullptr) return ByteView{};
-    return ByteView{data + offset, static_cast<std::size_t>(size - offset), beyond, shortOfData};
+    if (offset > size) return ByteView{};
+    return ByteView{window == nullptr ? data + offset : nullptr, size - offset, window,
+                    origin + offset};
   }
   // The text at `offset`: its bytes up to its first zero, at most `limit` of them, and never past
   // the end of the data; `length` receives their count. Null when `offset` lies outside.
   const char* textAt(std::uint64_t offset, std::uint64_t limit, std::size_t& length) const;
-
- private:
-  void markShort(std::uint64_t offset, std::uint64_t length) const;
 };
 
 inline std::uint16_t readU16(const std::uint8_t* p, bool bigEndian) {

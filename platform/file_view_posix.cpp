@@ -1,59 +1,28 @@
-// POSIX: a read of the file's head, then a longer one, then a mapping of the whole file. On a
-// warm page cache a small read costs a fraction of a mapping and its first page fault, and most
-// walks end within the head; only a walk that needs more pays for more.
+// POSIX: the file is read, never mapped. A mapped page past the end of a file that another
+// process shortens during the call raises a signal that would end the host; a read there only
+// comes back short. The walk asks the window for what it needs: a head first, and a window
+// around any offset outside what is held.
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_view.h"
-#include "plugin/heap.h"
+#include "plugin/request_limits.h"
 
 namespace exifac {
 namespace {
 
-// The longer head read before a mapping: it holds the whole Exif block of every camera file seen.
-constexpr std::size_t kLongHeadBytes = 65536;
-
-// Reads the first `length` bytes of the file (fewer where the file ends) into `buffer` and
-// presents them.
-bool readHead(FileView& view, std::uint8_t* buffer, std::size_t length) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(static_cast<int>(view.file), buffer + done, length - done,
-                              static_cast<off_t>(done));
+// One read of up to `length` bytes. A regular file gives fewer only at its end, so fewer ends the
+// data there, as does an error; no second call is spent to find the end.
+std::size_t readAt(const void* context, std::uint64_t offset, std::uint8_t* buffer,
+                   std::size_t length) {
+  const int file = static_cast<int>(*static_cast<const std::intptr_t*>(context));
+  for (;;) {
+    const ssize_t n = ::pread(file, buffer, length, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;  // the end of the file
-    done += static_cast<std::size_t>(n);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
   }
-  view.data = buffer;
-  view.size = done;
-  view.complete = done < length || done == view.askedSize;
-  return true;
-}
-
-// Maps the whole view: the asked size or the file's length, whichever is smaller.
-bool mapWhole(FileView& view) {
-  struct stat status;
-  // Only a regular file has a length to map.
-  if (::fstat(static_cast<int>(view.file), &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_size <= 0) {
-    return false;
-  }
-  const auto length = static_cast<std::size_t>(
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), view.askedSize));
-  void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, static_cast<int>(view.file), 0);
-  if (mapped == MAP_FAILED) return false;
-  view.mapped = mapped;
-  view.mappedLength = length;
-  view.data = static_cast<const std::uint8_t*>(mapped);
-  view.size = length;
-  view.complete = true;
-  return true;
 }
 
 }  // namespace
@@ -63,31 +32,19 @@ bool openFileView(const char* path, std::uint32_t size, FileView& view) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   view.file = fd;
-  view.askedSize = size;
-  if (readHead(view, view.head, std::min<std::size_t>(size, sizeof(view.head)))) return true;
-  closeFileView(view);
-  return false;
-}
-
-bool extendFileView(FileView& view) {
-  if (view.data == view.head) {
-    const std::size_t length = std::min<std::size_t>(view.askedSize, kLongHeadBytes);
-    view.copy = static_cast<std::uint8_t*>(heapAlloc(length));
-    // Without the memory for a copy, the mapping serves as well.
-    if (view.copy != nullptr) return readHead(view, view.copy, length);
+  if (!openWindowCache(view.window, ByteSource{readAt, &view.file}, kHeadBytes)) {
+    closeFileView(view);
+    return false;
   }
-  return mapWhole(view);
+  view.bytes = ByteView{nullptr, size, &view.window, 0};
+  return true;
 }
 
 void closeFileView(FileView& view) {
-  if (view.mapped != nullptr) ::munmap(view.mapped, view.mappedLength);
-  heapFree(view.copy);
+  closeWindowCache(view.window);
   if (view.file >= 0) ::close(static_cast<int>(view.file));
-  view.data = nullptr;
-  view.size = 0;
-  view.mapped = nullptr;
-  view.copy = nullptr;
   view.file = -1;
+  view.bytes = ByteView{};
 }
 
 }  // namespace exifac

@@ -1,3 +1,5 @@
+// Win32: the whole file mapped read-only, opened so that other readers may share it and no
+// writer may: while the call runs, nobody can shorten the file under the mapping.
 #include <windows.h>
 
 #include <algorithm>
@@ -42,18 +44,11 @@ bool openFileView(const char* path, std::uint32_t size, FileView& view) {
     closeFileView(view);
     return false;
   }
-  const std::size_t length = static_cast<std::size_t>(
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(fileLength.QuadPart), size));
+  const std::uint64_t length =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(fileLength.QuadPart), size);
   view.mapped = mapped;
-  view.mappedLength = length;
-  view.data = static_cast<const std::uint8_t*>(mapped);
-  view.size = length;
+  view.bytes = ByteView{static_cast<const std::uint8_t*>(mapped), length};
   return true;
-}
-
-// The mapping holds the whole file already: a view here is always complete.
-bool extendFileView(FileView&) {
-  return false;
 }
 
 void closeFileView(FileView& view) {

@@ -1,46 +1,87 @@
 #include "plugin/ac_record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "plugin/heap.h"
 
 namespace exifac {
+
+// A block of texts that outgrew the record's own room; its bytes follow it.
+struct TextBlock {
+  TextBlock* next;
+};
+
 namespace {
+
+// The room in the record's own allocation holds a usual camera file's record: up to sixteen
+// attributes of some forty bytes of texts each, and their lines in the comment.
+constexpr std::uint32_t kFirstAtts = 16;
+constexpr std::size_t kFirstComment = 1024;
+constexpr std::size_t kFirstTexts = 2048;
+// The blocks after the first; a longer text gets a block of its own length.
+constexpr std::size_t kTextBlockBytes = 4096;
+
+struct FirstAllocation {
+  AC record;  // first, so that a record and its allocation share their address
+  Att atts[kFirstAtts];
+  char comment[kFirstComment];
+  char texts[kFirstTexts];
+};
+
+FirstAllocation& firstOf(AC& ac) {
+  return *reinterpret_cast<FirstAllocation*>(&ac);
+}
 
 bool fitsBudget(const AC& ac, std::size_t bytes) {
   return bytes <= kMaxRecordBytes - ac.heldBytes;
 }
 
-// A heap copy of `text` (length known) with its zero byte, or null when memory or the budget runs
-// out.
+// Room for `bytes` of text in the newest block, or in a new one; null when memory runs out.
+char* takeRoom(AC& ac, std::size_t bytes) {
+  if (bytes > ac.roomLeft) {
+    const std::size_t length = std::max(kTextBlockBytes, bytes);
+    auto* block = static_cast<TextBlock*>(heapAlloc(sizeof(TextBlock) + length));
+    if (block == nullptr) return nullptr;
+    block->next = ac.blocks;
+    ac.blocks = block;
+    ac.room = reinterpret_cast<char*>(block + 1);
+    ac.roomLeft = length;
+  }
+  char* taken = ac.room;
+  ac.room += bytes;
+  ac.roomLeft -= bytes;
+  return taken;
+}
+
+// A copy of `text` (length known) with its zero byte, or null when memory runs out.
 char* copyText(AC& ac, const char* text, std::size_t length) {
-  if (!fitsBudget(ac, length + 1)) return nullptr;
-  auto* copy = static_cast<char*>(heapAlloc(length + 1));
+  char* copy = takeRoom(ac, length + 1);
   if (copy == nullptr) return nullptr;
   std::memcpy(copy, text, length + 1);
   ac.heldBytes += length + 1;
   return copy;
 }
 
-// Frees a copy that no entry took, and gives its bytes back to the budget.
-void dropText(AC& ac, char* text) {
-  if (text == nullptr) return;
-  ac.heldBytes -= std::strlen(text) + 1;
-  heapFree(text);
+// Moves `bytes` at `block` (null when there are none) to a new heap block of `capacity` bytes, freeing the old one unless it
+// lies in the record's own allocation. Null when memory runs out; the old block is kept then.
+void* moveToLarger(void* block, std::size_t bytes, std::size_t capacity, const void* first) {
+  void* larger = heapAlloc(capacity);
+  if (larger == nullptr) return nullptr;
+  if (bytes != 0) std::memcpy(larger, block, bytes);
+  if (block != first) heapFree(block);
+  return larger;
 }
 
-// The first allocations hold a usual camera file's record: sixteen attributes, ten or so lines.
-constexpr std::uint32_t kFirstAtts = 16;
-constexpr std::size_t kFirstComment = 512;
-
-// Room for one more entry; false when memory runs out, leaving the array as it was.
+// Room for one more entry; false when memory runs out, leaving the entries as they were.
 bool reserveAtt(AC& ac) {
-  if (ac.attNum < ac.attCapacity) return true;
-  const std::uint32_t capacity = ac.attCapacity == 0 ? kFirstAtts : ac.attCapacity * 2;
-  auto* atts = static_cast<Att*>(heapResize(ac.atts, std::size_t{capacity} * sizeof(Att)));
+  if (ac.atts == nullptr || ac.attNum < ac.attCapacity) return true;
+  const std::uint32_t capacity = ac.attCapacity * 2;
+  void* atts =
+      moveToLarger(ac.atts, ac.attNum * sizeof(Att), capacity * sizeof(Att), firstOf(ac).atts);
   if (atts == nullptr) return false;
-  ac.atts = atts;
+  ac.atts = static_cast<Att*>(atts);
   ac.attCapacity = capacity;
   return true;
 }
@@ -49,31 +90,53 @@ bool reserveAtt(AC& ac) {
 // comment as it was.
 bool reserveComment(AC& ac, std::size_t length) {
   if (length < ac.commentCapacity) return true;
-  std::size_t capacity = ac.commentCapacity == 0 ? kFirstComment : ac.commentCapacity;
+  FirstAllocation& first = firstOf(ac);
+  if (ac.comment == nullptr && length < kFirstComment) {
+    ac.comment = first.comment;
+    ac.commentCapacity = kFirstComment;
+    return true;
+  }
+  std::size_t capacity = std::max(ac.commentCapacity, kFirstComment);
   while (capacity <= length && capacity <= SIZE_MAX / 2) capacity *= 2;
   if (capacity <= length) capacity = length + 1;
-  auto* comment = static_cast<char*>(heapResize(ac.comment, capacity));
+  const std::size_t kept = ac.comment == nullptr ? 0 : ac.commentLength + 1;
+  void* comment = moveToLarger(ac.comment, kept, capacity, first.comment);
   if (comment == nullptr) return false;
-  ac.comment = comment;
+  ac.comment = static_cast<char*>(comment);
   ac.commentCapacity = capacity;
   return true;
 }
 
 }  // namespace
 
+AC* acNew() {
+  auto* first = static_cast<FirstAllocation*>(heapAlloc(sizeof(FirstAllocation)));
+  if (first == nullptr) return nullptr;
+  first->record = AC{};
+  first->record.room = first->texts;
+  first->record.roomLeft = sizeof(first->texts);
+  return &first->record;
+}
+
 void acAddAtt(AC& ac, const char* name, const char* catPath) {
-  const std::size_t nameLength = std::strlen(name);
+  acAddAtt(ac, name, std::strlen(name), catPath);
+}
+
+void acAddAtt(AC& ac, const char* name, std::size_t nameLength, const char* catPath) {
   if (nameLength == 0) return;
+  // The budget takes the path only after the name, and the entry only after both.
+  std::size_t bytes = nameLength + 1;
+  if (!fitsBudget(ac, bytes)) return;
+  const std::size_t pathLength = catPath == nullptr ? 0 : std::strlen(catPath);
+  const bool withPath = pathLength != 0 && fitsBudget(ac, bytes + pathLength + 1);
+  if (withPath) bytes += pathLength + 1;
+  if (!fitsBudget(ac, bytes + sizeof(Att)) || !reserveAtt(ac)) return;
   char* nameCopy = copyText(ac, name, nameLength);
   if (nameCopy == nullptr) return;
-  char* pathCopy = nullptr;
-  if (catPath != nullptr && catPath[0] != '\0') {
-    pathCopy = copyText(ac, catPath, std::strlen(catPath));
-  }
-  if (!fitsBudget(ac, sizeof(Att)) || !reserveAtt(ac)) {
-    dropText(ac, nameCopy);
-    dropText(ac, pathCopy);
-    return;
+  char* pathCopy = withPath ? copyText(ac, catPath, pathLength) : nullptr;
+  if (ac.atts == nullptr) {
+    ac.atts = firstOf(ac).atts;
+    ac.attCapacity = kFirstAtts;
   }
   ac.heldBytes += sizeof(Att);
   ac.atts[ac.attNum] = Att{nameCopy, pathCopy};
@@ -81,8 +144,11 @@ void acAddAtt(AC& ac, const char* name, const char* catPath) {
 }
 
 void acAppendComment(AC& ac, const char* line) {
-  if (line == nullptr || line[0] == '\0') return;
-  const std::size_t lineLength = std::strlen(line);
+  if (line != nullptr) acAppendComment(ac, line, std::strlen(line));
+}
+
+void acAppendComment(AC& ac, const char* line, std::size_t lineLength) {
+  if (lineLength == 0) return;
   const std::size_t separator = ac.comment == nullptr ? 0 : 2;
   const std::size_t length = ac.commentLength + separator + lineLength;
   if (!fitsBudget(ac, separator + lineLength) || !reserveComment(ac, length)) return;
@@ -97,14 +163,14 @@ void acAppendComment(AC& ac, const char* line) {
 }
 
 void acFree(AC* ac) {
-  if (ac->atts != nullptr) {
-    for (std::uint32_t i = 0; i < ac->attNum; ++i) {
-      heapFree(ac->atts[i].name);
-      heapFree(ac->atts[i].catPath);
-    }
-    heapFree(ac->atts);
+  const FirstAllocation& first = firstOf(*ac);
+  if (ac->atts != first.atts) heapFree(ac->atts);
+  if (ac->comment != first.comment) heapFree(ac->comment);
+  for (TextBlock* block = ac->blocks; block != nullptr;) {
+    TextBlock* next = block->next;
+    heapFree(block);
+    block = next;
   }
-  heapFree(ac->comment);
   heapFree(ac);
 }
 

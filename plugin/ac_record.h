@@ -1,38 +1,47 @@
-// The result record handed to the host, and the only operations that fill and free it.
+// The result record handed to the host, and the only operations that make, fill and free it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "exifac.h"
+#include "plugin/request_limits.h"
 
 struct Att {
   char* name;     // never null, never empty
   char* catPath;  // null when none was given or its copy found no memory
 };
 
-// The arrays grow with room to spare, so that a record of n attributes and lines costs a few
-// allocations beyond its texts rather than one per addition.
+namespace exifac {
+struct TextBlock;
+}
+
+// The record owns its texts in blocks: the first lies in the record's own allocation together
+// with room for the entries and the comment of a usual camera file, so that such a record costs a
+// single allocation. What outgrows that room moves to, or continues in, blocks of its own.
 struct AC {
   std::uint32_t attNum;       // entries in use in atts
-  std::uint32_t attCapacity;  // entries allocated in atts
-  Att* atts;                  // null while nothing was allocated
+  std::uint32_t attCapacity;  // entries that atts has room for
+  Att* atts;                  // null while nothing was added
   char* comment;              // lines joined by CR LF; null while no line was appended
   std::size_t commentLength;
-  std::size_t commentCapacity;  // bytes allocated in comment, its zero included
+  std::size_t commentCapacity;  // bytes that comment has room for, its zero included
   std::size_t heldBytes;        // of texts and entries added, within kMaxRecordBytes
+  exifac::TextBlock* blocks;    // the blocks of texts allocated after the first, newest first
+  char* room;                   // where the next text goes in the newest block
+  std::size_t roomLeft;
 };
 
 namespace exifac {
 
-// The most that one record may hold, far above what any real file gives. Without it a file of
-// many entries that all point at one long text would multiply that text into the host's memory;
-// an addition past it is dropped as if memory had run out.
-constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
-
+// A new empty record, or null when there is no memory for it.
+AC* acNew();
 // Both copy what they are given and drop the one addition when memory or the budget runs out.
 void acAddAtt(AC& ac, const char* name, const char* catPath);
 void acAppendComment(AC& ac, const char* line);
+// The same, for a name or line whose length (up to its zero byte) the caller knows already.
+void acAddAtt(AC& ac, const char* name, std::size_t nameLength, const char* catPath);
+void acAppendComment(AC& ac, const char* line, std::size_t lineLength);
 void acFree(AC* ac);
 
 }  // namespace exifac

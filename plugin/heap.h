@@ -7,8 +7,6 @@
 namespace exifac {
 
 void* heapAlloc(std::size_t bytes);
-void* heapZeroAlloc(std::size_t bytes);
-void* heapResize(void* block, std::size_t bytes);
 void heapFree(void* block);
 
 }  // namespace exifac

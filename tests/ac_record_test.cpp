@@ -11,7 +11,7 @@ namespace exifac {
 namespace {
 
 struct RecordFixture : ::testing::Test {
-  AC* ac = static_cast<AC*>(heapZeroAlloc(sizeof(AC)));
+  AC* ac = acNew();
   ~RecordFixture() override { acFree(ac); }
 };
 

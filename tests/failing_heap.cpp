@@ -24,19 +24,6 @@ void* heapAlloc(std::size_t bytes) {
   return block;
 }
 
-void* heapZeroAlloc(std::size_t bytes) {
-  void* block = grant() ? std::calloc(1, bytes) : nullptr;
-  held += block != nullptr ? 1 : 0;
-  return block;
-}
-
-void* heapResize(void* block, std::size_t bytes) {
-  if (!grant()) return nullptr;
-  void* resized = std::realloc(block, bytes);
-  if (block == nullptr && resized != nullptr) ++held;
-  return resized;
-}
-
 void heapFree(void* block) {
   if (block == nullptr) return;
   --held;
@@ -53,6 +40,10 @@ void refuseAllocation(std::size_t k) {
 
 bool refusalReached() {
   return refused != 0 && asked >= refused;
+}
+
+std::size_t allocationsAsked() {
+  return asked;
 }
 
 std::size_t blocksHeld() {

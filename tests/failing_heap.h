@@ -10,6 +10,8 @@ namespace exifac::test {
 void refuseAllocation(std::size_t k);
 // Whether the refused allocation was asked for since the last refuseAllocation.
 bool refusalReached();
+// Allocations asked for since the last refuseAllocation.
+std::size_t allocationsAsked();
 // Blocks handed out and not yet freed.
 std::size_t blocksHeld();
 

@@ -185,7 +185,7 @@ TEST(WalkLog, EachDirectoryOnceAndAtMostTheLimit) {
   WalkLog log;
   EXPECT_TRUE(log.enter(8));
   EXPECT_FALSE(log.enter(8));
-  for (std::uint32_t k = 1; k < WalkLog::kMaxDirectories; ++k) EXPECT_TRUE(log.enter(8 + 6 * k));
+  for (std::uint32_t k = 1; k < kMaxDirectories; ++k) EXPECT_TRUE(log.enter(8 + 6 * k));
   EXPECT_FALSE(log.enter(1));
 }
 

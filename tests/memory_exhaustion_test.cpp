@@ -163,28 +163,81 @@ TEST(MemoryExhaustion, EachRefusedAllocationDropsOneAdditionAndLeaksNothing) {
   const Refusals refusals = refuseEachAllocation([&] { return build(file); }, full);
   EXPECT_EQ(refusals.records, 1u) << "the record, asked for first";
   EXPECT_EQ(refusals.whole, 0u) << "every allocation is for something";
-  const std::set<Outcome>& seen = refusals.drops;
-  // Of the lines only the first surely asks for memory; the others do when the comment outgrows
-  // its room, which the long lines make happen at least once.
+  // The record's own room holds the usual record; what asks for memory here is the comment that
+  // outgrows it and the working texts of 256 bytes or more: the author and the user comment.
   const std::vector<std::string> fullLines = lines(full);
-  std::set<Outcome> required{{Drop::Line, 0}, {Drop::UserCommentLines, fullLines.size() - 2}};
+  std::set<Outcome> required{{Drop::UserCommentLines, fullLines.size() - 2}};
   for (std::size_t i = 0; i < full.atts.size(); ++i) {
-    required.insert({Drop::Attribute, i});
-    required.insert({Drop::CategoryPath, i});
-    // A name of 256 bytes or more was built on the heap; its refusal drops the line too.
     if (full.atts[i].name.size() >= 256) required.insert({Drop::AttributeAndItsLine, i});
   }
-  for (const Outcome& o : required) EXPECT_EQ(seen.count(o), 1u) << o.first << " " << o.second;
-  EXPECT_GE(std::count_if(seen.begin(), seen.end(),
-                          [](const Outcome& o) { return o.first == Drop::Line; }),
-            2)
-      << "a comment that grows";
+  for (const Outcome& o : required)
+    EXPECT_EQ(refusals.drops.count(o), 1u) << o.first << " " << o.second;
+  EXPECT_TRUE(std::any_of(refusals.drops.begin(), refusals.drops.end(), [](const Outcome& o) {
+    return o.first == Drop::Line;
+  })) << "a comment that outgrows its room";
 }
 
-// Path mode reads a head of the file first; a user comment that runs past it makes the walk run
-// again on more of the file. Refusals in the pass that is thrown away, or of the longer head's
-// copy (the mapping serves instead), leave the record whole; in the second pass they drop what
-// they were for.
+// The record itself, each of its allocations refused in turn: an entry array that outgrows its
+// room, a text or a category path that needs a new block, a comment that moves out.
+TEST(MemoryExhaustion, ARecordThatOutgrowsItsRoomDropsOnlyTheAddition) {
+  const std::string longText(3000, 'n');
+  const std::string fillsTheRoom(2000, 'f');
+  struct Case {
+    const char* what;
+    std::function<void(AC&)> before;   // additions that find memory
+    std::function<void(AC&)> refused;  // the addition whose allocation is refused
+    std::function<void(const AC&)> check;
+  };
+  const Case cases[] = {
+      {"a name that needs a block", [](AC&) {},
+       [&](AC& ac) { acAddAtt(ac, longText.c_str(), "Exif\\p"); },
+       [](const AC& ac) {
+         EXPECT_EQ(ac.attNum, 0u);
+         EXPECT_EQ(ac.atts, nullptr);
+       }},
+      {"a path that needs a block", [](AC&) {},
+       [&](AC& ac) { acAddAtt(ac, fillsTheRoom.c_str(), longText.c_str()); },
+       [&](const AC& ac) {
+         ASSERT_EQ(ac.attNum, 1u);
+         EXPECT_EQ(ac.atts[0].name, fillsTheRoom);
+         EXPECT_EQ(ac.atts[0].catPath, nullptr);
+       }},
+      {"a seventeenth entry",
+       [](AC& ac) {
+         for (int i = 0; i < 16; ++i) acAddAtt(ac, std::to_string(i).c_str(), "p");
+       },
+       [](AC& ac) { acAddAtt(ac, "16", "p"); },
+       [](const AC& ac) {
+         ASSERT_EQ(ac.attNum, 16u);
+         EXPECT_STREQ(ac.atts[15].name, "15");
+       }},
+      {"a comment that moves out", [](AC& ac) { acAppendComment(ac, "first"); },
+       [&](AC& ac) { acAppendComment(ac, fillsTheRoom.c_str()); },
+       [](const AC& ac) { EXPECT_STREQ(ac.comment, "first"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refuseAllocation(0);
+    AC* ac = acNew();
+    c.before(*ac);
+    acFree(ac);
+    const std::size_t asked = allocationsAsked();
+    refuseAllocation(asked + 1);
+    ac = acNew();
+    c.before(*ac);
+    c.refused(*ac);
+    EXPECT_TRUE(refusalReached());
+    c.check(*ac);
+    acAddAtt(*ac, "after", "p");
+    acAppendComment(*ac, "after");
+    EXPECT_STREQ(ac->atts[ac->attNum - 1].name, "after") << "memory is there again";
+    acFree(ac);
+    EXPECT_EQ(blocksHeld(), 0u);
+  }
+}
+
+// Path mode with a user comment that runs past the head that it reads first: a refused record,
+// or on POSIX a refused head or window, gives nothing; any other refusal drops what it was for.
 TEST(MemoryExhaustion, PathModeReadingPastItsHeadLeaksNothing) {
   const Bytes file = richFile(20000);
   TempFolder folder;
@@ -196,9 +249,9 @@ TEST(MemoryExhaustion, PathModeReadingPastItsHeadLeaksNothing) {
 
   const Refusals refusals =
       refuseEachAllocation([&] { return buildFromPath(path, file.size()); }, full);
-  // One pass where the platform maps the whole file at once (Windows), two otherwise.
+  // The record; on POSIX also the head and the windows, doubling, that the comment runs into.
   EXPECT_GE(refusals.records, 1u);
-  EXPECT_LE(refusals.records, 2u);
+  EXPECT_LE(refusals.records, 4u);
   EXPECT_FALSE(refusals.drops.empty());
 }
 

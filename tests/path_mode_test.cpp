@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_view.h"
+#include "plugin/request_limits.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/files.h"
@@ -58,8 +58,8 @@ TEST_F(PathMode, SizeLargerThanTheFileReadsOnlyTheFile) {
 // APP1 marker and length and "Exif\0\0".
 
 constexpr std::uint16_t kAscii = 2, kLong = 4, kRational = 5, kUndefined = 7;
-constexpr std::size_t kHead = kFileHeadBytes;
-constexpr std::size_t kLongHead = 65536;
+constexpr std::size_t kHead = kHeadBytes;
+constexpr std::size_t kWindow = kWindowBytes;
 
 void putLe(Bytes& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -150,7 +150,7 @@ TEST_F(PathMode, DataFarBeyondTheHeadGivesTheRecordOfAllTheBytes) {
       {"segments before the Exif block", exifBehindAMegabyte(), model + "ABC-1"},
       {"Exif IFD just past the head", exifIfdAt(kHead + 1), fNumber},
       {"Exif IFD across the head's end", exifIfdAt(kHead - 6), fNumber},
-      {"Exif IFD across the longer head's end", exifIfdAt(kLongHead - 6), fNumber},
+      {"Exif IFD across the first window's end", exifIfdAt(kWindow - 6), fNumber},
       {"Exif IFD at 200 KB", exifIfdAt(200000), fNumber},
       {"text at the end of a megabyte", modelTextAt(1 << 20, "FAR-1", 6), model + "FAR-1"},
       {"text across the head's end", modelTextAt(kHead - 2000, longText, 3001), model + longText},

@@ -1,13 +1,16 @@
 // Many threads at once on the whole corpus, in both modes, give what one thread alone gives: the
 // plug-in shares nothing between calls.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/corpus.h"
+#include "tests/support/costly_files.h"
 #include "tests/support/files.h"
 #include "tests/support/record.h"
 
@@ -48,6 +51,48 @@ TEST(Threads, ConcurrentCallsGiveTheSingleThreadedRecords) {
   }
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(mismatches.load(), 0u) << testing::PrintToString(firstMismatch);
+}
+
+// Runs `work` on a new thread whose stack holds `bytes`.
+void runOnStackOf(std::size_t bytes, const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+  pthread_t thread;
+  const auto start = [](void* w) -> void* {
+    (*static_cast<const std::function<void()>*>(w))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&work)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+// Hosts run plug-ins on worker threads with small stacks: the costliest files, and values that
+// print hundreds of digits, in path mode on a thread of 32 KiB.
+TEST(Threads, CostliestFilesInPathModeOnA32KiBStack) {
+  ExifFixture hugeValues;
+  hugeValues.ifd0Chain = {{exifPointer()}};
+  hugeValues.exifChain = {{rational(33434, 0xFFFFFFFFu, 1), srational(37377, -1023, 1),
+                           rational(37378, 2047, 1), rational(37386, 0xFFFFFFFFu, 1)}};
+  const Bytes files[] = {wideDirectory(65535),
+                         wideExifIfd(65535),
+                         loopingChain(1000),
+                         sharedExifIfd(255),
+                         unterminatedText(65535, 1 << 18),
+                         hugeValues.jpeg()};
+  TempFolder folder;
+  for (const Bytes& file : files) {
+    const Record expected = runBytes(file);
+    ASSERT_TRUE(expected.present);
+    const auto path = (folder.path() / "costly.jpg").string();
+    writeFile(path, file);
+    Record fromPath;
+    runOnStackOf(32 << 10,
+                 [&] { fromPath = runPath(path, static_cast<std::uint32_t>(file.size())); });
+    EXPECT_EQ(fromPath, expected);
+  }
 }
 
 }  // namespace

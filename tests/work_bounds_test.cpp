@@ -33,7 +33,7 @@ TEST(WorkBounds, CostlyFilesGiveBoundedRecords) {
   const Case cases[] = {
       {"65535 entries in one directory", wideDirectory(65535), 0},
       {"65535 capture times in the Exif IFD", wideExifIfd(65535), 0},
-      {"a chain of 1000 directories that loops", loopingChain(1000), WalkLog::kMaxDirectories},
+      {"a chain of 1000 directories that loops", loopingChain(1000), kMaxDirectories},
       {"255 directories pointing at one Exif IFD of 60000 entries", sharedExifIfd(255), 255},
       {"15000 entries pointing at one text without a zero byte", unterminatedText(15000, 70000), 0},
   };
