@@ -15,7 +15,7 @@
 #include "bench/contenders.h"
 #include "bench/generated_files.h"
 #include "bench/summary.h"
-#include "plugin/request_limits.h"
+#include "record/request_limits.h"
 
 #ifndef EXIFAC_DEFAULT_CORPUS
 #define EXIFAC_DEFAULT_CORPUS "../shared/corpus"

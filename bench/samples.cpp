@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "exif/reader.h"
-#include "exif/window_cache.h"
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
+#include "request/build_ac.h"
+#include "tiff/window_cache.h"
 
 namespace exifac::bench {
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exif/tiff.h"
-#include "plugin/ac_record.h"
-#include "plugin/request_limits.h"
+#include "record/ac_record.h"
+#include "record/request_limits.h"
+#include "tiff/tiff.h"
 
 namespace exifac {
 

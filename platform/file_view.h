@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "exif/window_cache.h"
-#include "exif/tiff.h"
+#include "tiff/tiff.h"
+#include "tiff/window_cache.h"
 
 namespace exifac {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/file_view.h"
-#include "plugin/request_limits.h"
+#include "record/request_limits.h"
 
 namespace exifac {
 namespace {

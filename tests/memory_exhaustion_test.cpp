@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
 #include "tests/failing_heap.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"

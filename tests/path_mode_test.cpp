@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/request_limits.h"
+#include "record/request_limits.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/files.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "exif/ifd_walk.h"
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
 #include "tests/support/costly_files.h"
 #include "tests/support/cp932.h"
 #include "tests/support/record.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exif/byte_source.h"
+#include "tiff/byte_source.h"
 
 namespace exifac {
 

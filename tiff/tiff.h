@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exif/window_cache.h"
+#include "tiff/window_cache.h"
 
 namespace exifac {
 

@@ -1,4 +1,4 @@
-#include "exif/tiff.h"
+#include "tiff/tiff.h"
 
 #include <algorithm>
 #include <cstring>

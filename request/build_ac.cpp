@@ -1,9 +1,9 @@
-#include "exif/reader.h"
+#include "request/build_ac.h"
 
 #include "exif/exif_locator.h"
 #include "exif/ifd_walk.h"
 #include "platform/file_view.h"
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
 
 namespace exifac {
 namespace {

@@ -1,10 +1,10 @@
-#include "exif/window_cache.h"
+#include "tiff/window_cache.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "plugin/heap.h"
-#include "plugin/request_limits.h"
+#include "record/heap.h"
+#include "record/request_limits.h"
 
 namespace exifac {
 namespace {
