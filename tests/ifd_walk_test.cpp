@@ -1,4 +1,5 @@
 #include "exif/ifd_walk.h"
+#include "exif/walk_budget.h"
 
 #include <gtest/gtest.h>
 
