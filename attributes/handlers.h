@@ -1,8 +1,8 @@
 // The field handlers: each turns one directory entry into attributes and comment lines.
 #pragma once
 
-#include "exif/tiff.h"
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
+#include "tiff/tiff.h"
 
 namespace exifac {
 

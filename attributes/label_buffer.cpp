@@ -1,6 +1,6 @@
 #include "attributes/label_buffer.h"
 
-#include "plugin/heap.h"
+#include "record/heap.h"
 
 namespace exifac {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
 
 namespace exifac {
 

@@ -6,16 +6,16 @@
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "bench/contenders.h"
 #include "bench/generated_files.h"
 #include "bench/summary.h"
-#include "plugin/request_limits.h"
+#include "record/request_limits.h"
+#include "tests/support/files.h"
+#include "tests/support/tags.h"
 
 #ifndef EXIFAC_DEFAULT_CORPUS
 #define EXIFAC_DEFAULT_CORPUS "../shared/corpus"
@@ -26,9 +26,6 @@ namespace {
 
 constexpr std::size_t kLargeLength = 50u << 20;
 constexpr std::size_t kLongText = 1024;
-constexpr std::uint16_t kModel = 272;
-constexpr std::uint16_t kDateTimeOriginal = 36867;
-constexpr std::uint16_t kUnknownTag = 0xFFFF;
 
 // A set of files, written or loaded only when a benchmark first needs it.
 struct LazySet {
@@ -53,25 +50,11 @@ std::size_t runOnce(const SampleSet& set, const Contender& contender) {
   return checksum;
 }
 
-// A temporary folder for the written files, removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/exifac-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-  }
-  ~Scratch() { std::filesystem::remove_all(path_); }
-  std::filesystem::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // The real corpus first; the others are written from its first file or from nothing.
-std::vector<LazySet> sampleSets(const std::filesystem::path& corpus, const Scratch& scratch) {
+std::vector<LazySet> sampleSets(const std::filesystem::path& corpus,
+                                const test::TempFolder& scratch) {
   const auto small = [corpus, &scratch] {
-    return writeSample(scratch / "small.jpg", loadFolder(corpus / "real").front().bytes);
+    return writeSample(scratch.path() / "small.jpg", loadFolder(corpus / "real").front().bytes);
   };
   const auto one = [](Sample sample) { return std::vector<Sample>{std::move(sample)}; };
   std::vector<LazySet> sets;
@@ -80,16 +63,17 @@ std::vector<LazySet> sampleSets(const std::filesystem::path& corpus, const Scrat
                   [corpus] { return needingMoreThan(kHeadBytes, loadFolder(corpus / "real")); },
                   {}});
   sets.push_back({"head-small", [=] { return one(small()); }, {}});
-  sets.push_back(
-      {"head-50MiB",
-       [=, &scratch] { return one(lengthened(small(), kLargeLength, scratch / "large.jpg")); },
-       {}});
+  sets.push_back({"head-50MiB",
+                  [=, &scratch] {
+                    return one(lengthened(small(), kLargeLength, scratch.path() / "large.jpg"));
+                  },
+                  {}});
   const auto full = [&scratch, one](std::uint16_t tag, std::size_t length, const char* file) {
-    return [=, &scratch] { return one(fullWalk(tag, length, scratch / file)); };
+    return [=, &scratch] { return one(fullWalk(tag, length, scratch.path() / file)); };
   };
-  sets.push_back({"worst-walk", full(kUnknownTag, 20, "walk.jpg"), {}});
-  sets.push_back({"worst-attributes", full(kDateTimeOriginal, 20, "time.jpg"), {}});
-  sets.push_back({"worst-text-1KiB", full(kModel, kLongText, "text.jpg"), {}});
+  sets.push_back({"worst-walk", full(test::kUnknownLast, 20, "walk.jpg"), {}});
+  sets.push_back({"worst-attributes", full(test::kDateTimeOriginal, 20, "time.jpg"), {}});
+  sets.push_back({"worst-text-1KiB", full(test::kModel, kLongText, "text.jpg"), {}});
   return sets;
 }
 
@@ -156,7 +140,7 @@ int main(int argc, char** argv) {
   const std::string corpus = takeOption(argc, argv, "--corpus=").value_or(EXIFAC_DEFAULT_CORPUS);
   const std::string instructions = takeOption(argc, argv, "--instructions=").value_or("");
   const bool list = takeOption(argc, argv, "--list").has_value();
-  const Scratch scratch;
+  const exifac::test::TempFolder scratch;
   std::vector<LazySet> sets = sampleSets(corpus, scratch);
   if (sets.front().get().samples.empty()) {
     std::fprintf(stderr, "no files in %s/real\n", corpus.c_str());

@@ -2,36 +2,23 @@
 
 #include <vector>
 
+#include "tests/support/exif_fixture.h"
+#include "tests/support/tags.h"
+
 namespace exifac::bench {
 namespace {
 
+using test::Bytes;
+using test::kAscii;
+using test::kExifIfdPointer;
+using test::kLong;
+using test::kModel;
+using test::putEntry;
+using test::putU16;
+using test::putU32;
+
 constexpr std::size_t kDirectories = 256;
 constexpr std::size_t kEntries = 65536;
-constexpr std::uint16_t kModel = 272;
-constexpr std::uint16_t kExifIfdPointer = 34665;
-constexpr std::uint16_t kAscii = 2;
-constexpr std::uint16_t kLong = 4;
-
-using Bytes = std::vector<std::uint8_t>;
-
-void putU16(Bytes& out, std::size_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void putU32(Bytes& out, std::size_t v) {
-  putU16(out, v & 0xFFFF);
-  putU16(out, (v >> 16) & 0xFFFF);
-}
-
-void putEntry(Bytes& out, std::uint16_t tag, std::uint16_t type, std::size_t count,
-              std::size_t value) {
-  putU16(out, tag);
-  putU16(out, type);
-  putU32(out, count);
-  putU32(out, value);
-}
-
 std::size_t directoryBytes(std::size_t entries) {
   return 2 + 12 * entries + 4;
 }
@@ -49,19 +36,21 @@ Bytes tiffWithFullWalk(std::uint16_t tag, std::size_t textLength) {
   for (std::size_t n : sizes) textOffset += directoryBytes(n);
 
   Bytes tiff{'I', 'I', 42, 0};
-  putU32(tiff, 8);
+  putU32(tiff, 8, false);
   for (std::size_t d = 0; d < sizes.size(); ++d) {
     const std::size_t next = tiff.size() + directoryBytes(sizes[d]);
     const bool exifPointer = !inIfd0 && d == 0;
-    putU16(tiff, sizes[d]);
+    putU16(tiff, static_cast<std::uint16_t>(sizes[d]), false);
     for (std::size_t e = 0; e < sizes[d]; ++e) {
       if (exifPointer) {
-        putEntry(tiff, kExifIfdPointer, kLong, 1, next);
+        putEntry(tiff, kExifIfdPointer, kLong, 1, static_cast<std::uint32_t>(next), false);
       } else {
-        putEntry(tiff, tag, kAscii, textLength, textOffset);
+        putEntry(tiff, tag, kAscii, static_cast<std::uint32_t>(textLength),
+                 static_cast<std::uint32_t>(textOffset), false);
       }
     }
-    putU32(tiff, exifPointer || d + 1 == sizes.size() ? 0 : next);
+    putU32(tiff, exifPointer || d + 1 == sizes.size() ? 0 : static_cast<std::uint32_t>(next),
+           false);
   }
   tiff.insert(tiff.end(), textLength - 1, '7');
   tiff.push_back(0);
@@ -79,11 +68,7 @@ Sample lengthened(const Sample& small, std::size_t length, const std::filesystem
 Sample fullWalk(std::uint16_t tag, std::size_t textLength, const std::filesystem::path& path) {
   const Bytes tiff = tiffWithFullWalk(tag, textLength);
   // The segment's length field cannot hold a block this long; the reader never reads it.
-  Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0};
-  jpeg.insert(jpeg.end(), tiff.begin(), tiff.end());
-  jpeg.push_back(0xFF);
-  jpeg.push_back(0xD9);
-  return writeSample(path, std::move(jpeg));
+  return writeSample(path, test::jpegWithApp1(test::exifPayload(tiff)));
 }
 
 }  // namespace exifac::bench

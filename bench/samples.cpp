@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
-#include "exif/reader.h"
-#include "exif/window_cache.h"
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
+#include "request/build_ac.h"
+#include "tests/support/files.h"
+#include "tiff/window_cache.h"
 
 namespace exifac::bench {
 
@@ -15,8 +14,7 @@ std::vector<Sample> loadFolder(const std::filesystem::path& folder) {
   std::vector<Sample> samples;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    samples.push_back({entry.path().string(), {std::istreambuf_iterator<char>(in), {}}});
+    samples.push_back({entry.path().string(), test::readFile(entry.path())});
   }
   std::sort(samples.begin(), samples.end(),
             [](const Sample& a, const Sample& b) { return a.path < b.path; });
@@ -57,9 +55,7 @@ std::vector<Sample> needingMoreThan(std::size_t head, const std::vector<Sample>&
 }
 
 Sample writeSample(const std::filesystem::path& path, std::vector<std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  test::writeFile(path, bytes);
   return {path.string(), std::move(bytes)};
 }
 

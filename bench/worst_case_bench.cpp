@@ -15,6 +15,7 @@
 #include "exifac.h"
 #include "tests/support/costly_files.h"
 #include "tests/support/exif_fixture.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
@@ -22,12 +23,12 @@ namespace {
 // Ten fields as a camera writes them.
 Bytes typicalFile() {
   ExifFixture f;
-  f.ifd0Chain = {{text(272, "Camera-1"), text(315, "Someone"), exifPointer()}};
+  f.ifd0Chain = {{text(kModel, "Camera-1"), text(kArtist, "Someone"), exifPointer()}};
   f.exifChain = {
-      {rational(33434, 10, 1250), rational(33437, 28, 10), shorts(34855, {200}),
-       text(36867, "2014:12:30 01:02:18"), srational(37377, 697, 100), rational(37378, 3, 1),
-       rational(37386, 500, 10),
-       bytesAt(37510, 7, 16,
+      {rational(kExposureTime, 10, 1250), rational(kFNumber, 28, 10), shorts(kIsoSpeed, {200}),
+       text(kDateTimeOriginal, "2014:12:30 01:02:18"), srational(kShutterSpeed, 697, 100),
+       rational(kAperture, 3, 1), rational(kFocalLength, 500, 10),
+       bytesAt(kUserComment, kUndefined, 16,
                {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'G', 'o', 'o', 'd', ' ', 'd', 'a', 'y'})}};
   return f.jpeg();
 }

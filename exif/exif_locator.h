@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "exif/tiff.h"
+#include "tiff/tiff.h"
 
 namespace exifac {
 

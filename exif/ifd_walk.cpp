@@ -1,9 +1,9 @@
 #include "exif/ifd_walk.h"
 
-#include <algorithm>
 #include <array>
 
 #include "attributes/handlers.h"
+#include "exif/walk_budget.h"
 
 namespace exifac {
 namespace {
@@ -100,37 +100,12 @@ void walkChain(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian,
 
 }  // namespace
 
-bool WalkLog::enter(std::uint32_t offset) {
-  for (std::size_t i = 0; i < directoryCount; ++i) {
-    if (directories[i] == offset) return false;
-  }
-  if (directoryCount == kMaxDirectories) return false;
-  directories[directoryCount++] = offset;
-  return true;
-}
-
 void walkIfd0(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian) {
   walkChain(ac, tiff, offset, bigEndian, {kIfd0Operations.begin(), kIfd0Operations.end()});
 }
 
 void walkExifIfd(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian) {
   walkChain(ac, tiff, offset, bigEndian, {kExifIfdOperations.begin(), kExifIfdOperations.end()});
-}
-
-const char* takeText(const Tiff& tiff, std::uint64_t offset, std::uint64_t limit,
-                     std::size_t& length) {
-  std::size_t& left = tiff.walked->textBytesLeft;
-  const char* text = tiff.bytes.textAt(offset, std::min<std::uint64_t>(limit, left), length);
-  if (text == nullptr) return nullptr;
-  // textAt reads up to its limit, or to the end of the data when that comes first.
-  const std::uint64_t wanted = std::min<std::uint64_t>(limit, tiff.bytes.size - offset);
-  const std::size_t scanned = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left));
-  if (length == scanned && scanned < wanted) {
-    left = 0;
-    return nullptr;
-  }
-  left -= std::min(length + 1, scanned);
-  return text;
 }
 
 }  // namespace exifac

@@ -1,16 +1,14 @@
 // libFuzzer entry: the bytes written to a file, then read once from its path and once from
 // memory. Path mode reads a head of the file first and more only when the walk asks for it, so
 // the two modes must agree on every input.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "exifac.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -28,8 +26,10 @@ std::vector<std::string> take(AC* ac) {
   return texts;
 }
 
+// One file, rewritten for each input, in a folder removed at exit.
 const std::string& filePath() {
-  static const std::string path = "/tmp/exifac-modes-" + std::to_string(::getpid()) + ".jpg";
+  static const exifac::test::TempFolder folder;
+  static const std::string path = (folder.path() / "input.jpg").string();
   return path;
 }
 
@@ -37,10 +37,7 @@ const std::string& filePath() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > std::numeric_limits<std::uint32_t>::max()) return 0;
-  std::FILE* file = std::fopen(filePath().c_str(), "wb");
-  if (file == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) return 0;
+  if (!exifac::test::writeFile(filePath(), exifac::test::Bytes(data, data + size))) return 0;
 
   PIState state{};
   state.flags = PI_FLAG_SIZE;
@@ -51,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.data = nullptr;
   state.path = filePath().c_str();
   const std::vector<std::string> fromPath = take(acGetAC(&state, nullptr));
-  std::remove(filePath().c_str());
   if (fromPath != fromMemory) __builtin_trap();
   return 0;
 }

@@ -3,25 +3,17 @@
 
 #include <cstdint>
 
-#include "exif/window_cache.h"
-#include "exif/tiff.h"
+#include "tiff/tiff.h"
 
 namespace exifac {
 
-struct FileView {
-  // The file's first bytes up to `size` (the host's length of the file) or the file's end,
-  // whichever comes first.
-  ByteView bytes;
-  // Resources of the platform, released by closeFileView in the reverse order of acquisition.
-  std::intptr_t file = -1;
-  std::intptr_t mapping = -1;
-  void* mapped = nullptr;
-  WindowCache window;  // where the bytes are read on demand, when they are not mapped
-};
+// What a request does with a file's bytes while they are held.
+using FileBytesUse = void (*)(ByteView bytes, void* context);
 
-// Opens `path` read-only and presents its bytes. False when anything fails; all is released then.
-// A view refers to itself: it stays where it was opened until it is closed.
-bool openFileView(const char* path, std::uint32_t size, FileView& view);
-void closeFileView(FileView& view);
+// Opens `path` read-only, hands `use` the file's first bytes up to `size` (the host's length of
+// the file) or the file's end, whichever comes first, and releases all before it returns. False
+// when the file cannot be opened, or when a read found no memory: `use` then saw less than the
+// file holds, and what it made of the bytes is not the file's.
+bool useFileView(const char* path, std::uint32_t size, FileBytesUse use, void* context);
 
 }  // namespace exifac

@@ -8,7 +8,8 @@
 #include <cerrno>
 
 #include "platform/file_view.h"
-#include "plugin/request_limits.h"
+#include "record/request_limits.h"
+#include "tiff/window_cache.h"
 
 namespace exifac {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // data there, as does an error; no second call is spent to find the end.
 std::size_t readAt(const void* context, std::uint64_t offset, std::uint8_t* buffer,
                    std::size_t length) {
-  const int file = static_cast<int>(*static_cast<const std::intptr_t*>(context));
+  const int file = *static_cast<const int*>(context);
   for (;;) {
     const ssize_t n = ::pread(file, buffer, length, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
@@ -27,24 +28,19 @@ std::size_t readAt(const void* context, std::uint64_t offset, std::uint8_t* buff
 
 }  // namespace
 
-bool openFileView(const char* path, std::uint32_t size, FileView& view) {
+bool useFileView(const char* path, std::uint32_t size, FileBytesUse use, void* context) {
   // Without O_NONBLOCK, opening a named pipe would wait for a writer and hang the host.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  view.file = fd;
-  if (!openWindowCache(view.window, ByteSource{readAt, &view.file}, kHeadBytes)) {
-    closeFileView(view);
-    return false;
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return false;
+  WindowCache window;  // where the bytes are read on demand
+  bool whole = false;
+  if (openWindowCache(window, ByteSource{readAt, &file}, kHeadBytes)) {
+    use(ByteView{nullptr, size, &window, 0}, context);
+    whole = !window.outOfMemory;
   }
-  view.bytes = ByteView{nullptr, size, &view.window, 0};
-  return true;
-}
-
-void closeFileView(FileView& view) {
-  closeWindowCache(view.window);
-  if (view.file >= 0) ::close(static_cast<int>(view.file));
-  view.file = -1;
-  view.bytes = ByteView{};
+  closeWindowCache(window);
+  ::close(file);
+  return whole;
 }
 
 }  // namespace exifac

@@ -9,53 +9,48 @@
 namespace exifac {
 namespace {
 
-constexpr std::intptr_t kNoHandle = -1;
+// The file's resources, released by unmap in the reverse order of acquisition.
+struct MappedFile {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  HANDLE mapping = nullptr;
+  const void* view = nullptr;
+};
 
-std::intptr_t keep(HANDLE handle) {
-  return reinterpret_cast<std::intptr_t>(handle);
+// Maps the file at `path` and gives its bytes up to `size`; false when anything fails.
+bool map(const char* path, std::uint32_t size, MappedFile& mapped, ByteView& bytes) {
+  // Other readers may share the file during the call, writers may not: a file that a writer
+  // already holds is refused.
+  mapped.file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (mapped.file == INVALID_HANDLE_VALUE) return false;
+  // An empty file has nothing to map, and the host's size may claim more than the file holds.
+  LARGE_INTEGER fileLength;
+  if (!::GetFileSizeEx(mapped.file, &fileLength) || fileLength.QuadPart <= 0) return false;
+  mapped.mapping = ::CreateFileMappingA(mapped.file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapped.mapping == nullptr) return false;
+  mapped.view = ::MapViewOfFile(mapped.mapping, FILE_MAP_READ, 0, 0, 0);
+  if (mapped.view == nullptr) return false;
+  const std::uint64_t length =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(fileLength.QuadPart), size);
+  bytes = ByteView{static_cast<const std::uint8_t*>(mapped.view), length};
+  return true;
 }
-HANDLE handleOf(std::intptr_t kept) {
-  return reinterpret_cast<HANDLE>(kept);
+
+void unmap(const MappedFile& mapped) {
+  if (mapped.view != nullptr) ::UnmapViewOfFile(mapped.view);
+  if (mapped.mapping != nullptr) ::CloseHandle(mapped.mapping);
+  if (mapped.file != INVALID_HANDLE_VALUE) ::CloseHandle(mapped.file);
 }
 
 }  // namespace
 
-bool openFileView(const char* path, std::uint32_t size, FileView& view) {
-  // Other readers may share the file during the call, writers may not: a file that a writer
-  // already holds is refused.
-  const HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  view.file = keep(file);
-  // An empty file has nothing to map, and the host's size may claim more than the file holds.
-  LARGE_INTEGER fileLength;
-  if (!::GetFileSizeEx(file, &fileLength) || fileLength.QuadPart <= 0) {
-    closeFileView(view);
-    return false;
-  }
-  const HANDLE mapping = ::CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) {
-    closeFileView(view);
-    return false;
-  }
-  view.mapping = keep(mapping);
-  void* mapped = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-  if (mapped == nullptr) {
-    closeFileView(view);
-    return false;
-  }
-  const std::uint64_t length =
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(fileLength.QuadPart), size);
-  view.mapped = mapped;
-  view.bytes = ByteView{static_cast<const std::uint8_t*>(mapped), length};
-  return true;
-}
-
-void closeFileView(FileView& view) {
-  if (view.mapped != nullptr) ::UnmapViewOfFile(view.mapped);
-  if (view.mapping != kNoHandle) ::CloseHandle(handleOf(view.mapping));
-  if (view.file != kNoHandle) ::CloseHandle(handleOf(view.file));
-  view = FileView{};
+bool useFileView(const char* path, std::uint32_t size, FileBytesUse use, void* context) {
+  MappedFile mapped;
+  ByteView bytes;
+  const bool opened = map(path, size, mapped, bytes);
+  if (opened) use(bytes, context);
+  unmap(mapped);
+  return opened;
 }
 
 }  // namespace exifac

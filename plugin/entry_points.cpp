@@ -1,9 +1,9 @@
-// The nine exports. Everything behind acGetAC is the reader's; the accessors read one field.
+// The nine exports. Everything behind acGetAC is the request's; the accessors read one field.
 #include <cstddef>
 
-#include "exif/reader.h"
 #include "exifac.h"
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
+#include "request/build_ac.h"
 
 // The host's record layout on 32-bit targets, where pointers are four bytes wide.
 static_assert(sizeof(void*) != 4 || offsetof(PIState, path) == 4, "PIState.path at 4");

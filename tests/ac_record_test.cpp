@@ -1,11 +1,11 @@
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "plugin/heap.h"
+#include "record/heap.h"
 
 namespace exifac {
 namespace {

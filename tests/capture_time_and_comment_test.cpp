@@ -6,11 +6,10 @@
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
-
-constexpr std::uint16_t kDateTimeOriginal = 36867, kUserComment = 37510, kUndefined = 7;
 
 template <std::size_t N>
 Bytes str(const char (&literal)[N]) {
@@ -57,14 +56,14 @@ TEST_P(CaptureTime, PiecesAreCopiedAsStored) {
 
 TEST_P(CaptureTime, ZeroBytesEndTheTexts) {
   const Record zeros =
-      runBytes(exifIfdJpeg({bytesAt(kDateTimeOriginal, 2, 20, Bytes(20, 0))}, GetParam()));
+      runBytes(exifIfdJpeg({bytesAt(kDateTimeOriginal, kAscii, 20, Bytes(20, 0))}, GetParam()));
   ASSERT_EQ(zeros.atts.size(), 6u);
   for (const Attribute& a : zeros.atts) EXPECT_EQ(a.name, cp932("(Exif)[撮影時刻]:"));
   EXPECT_EQ(zeros.atts[5].catPath, cp932("Exif\\撮影時刻\\秒"));
   EXPECT_EQ(zeros.comment, cp932("(Exif)[撮影時刻]:"));
 
   const Record month = runBytes(exifIfdJpeg(
-      {bytesAt(kDateTimeOriginal, 2, 20, str("2014:\0002:30 01:02:18\0"))}, GetParam()));
+      {bytesAt(kDateTimeOriginal, kAscii, 20, str("2014:\0002:30 01:02:18\0"))}, GetParam()));
   ASSERT_EQ(month.atts.size(), 6u);
   EXPECT_EQ(month.atts[0].name, cp932("(Exif)[撮影時刻]:2014年"));
   EXPECT_EQ(month.atts[1].name, cp932("(Exif)[撮影時刻]:"));
@@ -97,29 +96,30 @@ TEST_P(CaptureTime, UserCommentGoesIntoTheCommentOnly) {
     FixtureEntry entry;
     std::optional<std::string> comment;
   };
-  const char kAscii[] = "ASCII\0\0\0";
+  const char kAsciiPrefix[] = "ASCII\0\0\0";
   const char kUnicode[] = "UNICODE\0";
   const auto comment = [&](std::uint32_t count, const Bytes& bytes) {
     return bytesAt(kUserComment, kUndefined, count, bytes, Placement::Offset);
   };
   const Case cases[] = {
-      {"worked example", comment(16, prefixed(kAscii, str("Good day"))), label + "\r\nGood day"},
+      {"worked example", comment(16, prefixed(kAsciiPrefix, str("Good day"))),
+       label + "\r\nGood day"},
       {"UTF-16 little-endian stops after one letter",
        comment(12, prefixed(kUnicode, {'H', 0, 'i', 0})), label + "\r\nH"},
       {"UTF-16 big-endian gives the label only", comment(12, prefixed(kUnicode, {0, 'H', 0, 'i'})),
        label},
-      {"zeros give the label only", comment(16, prefixed(kAscii, Bytes(8, 0))), label},
-      {"count 8 adds nothing", comment(8, prefixed(kAscii, {})), std::nullopt},
-      {"count 9 takes one byte", comment(9, prefixed(kAscii, str("xyz"))), label + "\r\nx"},
-      {"spaces and line breaks are kept", comment(14, prefixed(kAscii, str("  a\r\nb"))),
+      {"zeros give the label only", comment(16, prefixed(kAsciiPrefix, Bytes(8, 0))), label},
+      {"count 8 adds nothing", comment(8, prefixed(kAsciiPrefix, {})), std::nullopt},
+      {"count 9 takes one byte", comment(9, prefixed(kAsciiPrefix, str("xyz"))), label + "\r\nx"},
+      {"spaces and line breaks are kept", comment(14, prefixed(kAsciiPrefix, str("  a\r\nb"))),
        label + "\r\n  a\r\nb"},
       {"type is not looked at",
-       bytesAt(kUserComment, 2, 11, prefixed(kAscii, str("abc")), Placement::Offset),
+       bytesAt(kUserComment, kAscii, 11, prefixed(kAsciiPrefix, str("abc")), Placement::Offset),
        label + "\r\nabc"},
       {"prefix outside the data", rawField(kUserComment, kUndefined, 20, 0xFFFFFFF8u),
        std::nullopt},
       {"huge count is cut at the end of the data",
-       comment(0xFFFFFFFFu, prefixed(kAscii, str("end"))), label + "\r\nend\xff\xd9"},
+       comment(0xFFFFFFFFu, prefixed(kAsciiPrefix, str("end"))), label + "\r\nend\xff\xd9"},
   };
   for (const Case& c : cases) {
     const Record r = runBytes(exifIfdJpeg({c.entry}, GetParam()));
@@ -132,9 +132,9 @@ TEST_P(CaptureTime, UserCommentGoesIntoTheCommentOnly) {
 TEST_P(CaptureTime, ExifFieldsStandAtThePointerAndRepeatInTheChain) {
   ExifFixture f;
   f.bigEndian = GetParam();
-  f.ifd0Chain = {{text(272, "before"), exifPointer(), text(315, "after")}};
+  f.ifd0Chain = {{text(kModel, "before"), exifPointer(), text(kArtist, "after")}};
   f.exifChain = {{bytesAt(kUserComment, kUndefined, 12, prefixed("ASCII\0\0\0", str("c1\0\0"))),
-                  rawField(34665, 4, 1, 8)},
+                  rawField(kExifIfdPointer, kLong, 1, 8)},
                  {bytesAt(kUserComment, kUndefined, 12, prefixed("ASCII\0\0\0", str("c2\0\0")))}};
   const Record r = runBytes(f.jpeg());
   const std::string label = cp932("(Exif)[コメント]:");

@@ -6,12 +6,10 @@
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
-
-constexpr std::uint16_t kExposureTime = 33434, kFNumber = 33437, kIso = 34855,
-                        kShutterSpeed = 37377, kAperture = 37378, kFocalLength = 37386;
 
 struct Case {
   FixtureEntry entry;
@@ -24,7 +22,7 @@ std::string catPathOf(std::uint16_t tag) {
       return "Exif\\シャッタースピード";
     case kFNumber:
       return "Exif\\絞り値";
-    case kIso:
+    case kIsoSpeed:
       return "Exif\\ISO感度";
     case kShutterSpeed:
       return "Exif\\シャッタースピード(APEX)";
@@ -75,9 +73,9 @@ TEST_P(ExposureAndLens, FNumberFocalLengthAndIso) {
           {rational(kFNumber, 2147483648u, 1), "(Exif)[絞り値]:F2147483648.0"},
           {rational(kFocalLength, 500, 10), "(Exif)[レンズ焦点距離]:50.0 mm"},
           {rational(kFocalLength, 425, 100), "(Exif)[レンズ焦点距離]:4.3 mm"},
-          {shorts(kIso, {200}), "(Exif)[ISO感度]:200"},
-          {shorts(kIso, {65535}), "(Exif)[ISO感度]:65535"},
-          {shorts(kIso, {400, 800}), "(Exif)[ISO感度]:400"},
+          {shorts(kIsoSpeed, {200}), "(Exif)[ISO感度]:200"},
+          {shorts(kIsoSpeed, {65535}), "(Exif)[ISO感度]:65535"},
+          {shorts(kIsoSpeed, {400, 800}), "(Exif)[ISO感度]:400"},
       },
       GetParam());
 }
@@ -131,16 +129,16 @@ TEST_P(ExposureAndLens, ShutterSpeedWithHundredsOfDigitsIsBuiltInFull) {
 }
 
 TEST_P(ExposureAndLens, ValuesOutsideTheDataAddNothing) {
-  expectCases(
-      {{rawField(kFNumber, 5, 1, 0xFFFFFFFCu), ""}, {rawField(kFocalLength, 5, 1, 40000), ""}},
-      GetParam());
+  expectCases({{rawField(kFNumber, kRational, 1, 0xFFFFFFFCu), ""},
+               {rawField(kFocalLength, kRational, 1, 40000), ""}},
+              GetParam());
 }
 
 TEST(ExposureAndLensStorage, IsoStoredAsLongReadsItsFirstTwoBytes) {
-  expectCases({{longs(kIso, {200}), "(Exif)[ISO感度]:200"}}, false);
-  expectCases({{longs(kIso, {200}), "(Exif)[ISO感度]:0"}}, true);
+  expectCases({{longs(kIsoSpeed, {200}), "(Exif)[ISO感度]:200"}}, false);
+  expectCases({{longs(kIsoSpeed, {200}), "(Exif)[ISO感度]:0"}}, true);
   // Three SHORT values lie at an offset; the offset's first two bytes are what is printed.
-  FixtureEntry three = shorts(kIso, {100, 200, 300});
+  FixtureEntry three = shorts(kIsoSpeed, {100, 200, 300});
   for (const bool bigEndian : {false, true}) {
     const Record r = runBytes(exifIfdJpeg({three}, bigEndian));
     ExifFixture layout;
@@ -155,7 +153,8 @@ TEST(ExposureAndLensStorage, IsoStoredAsLongReadsItsFirstTwoBytes) {
 
 TEST(ExposureAndLensStorage, WorkedExampleOfThreeFields) {
   const Record r = runBytes(exifIfdJpeg(
-      {rational(kExposureTime, 10, 1250), rational(kFNumber, 28, 10), shorts(kIso, {200})}, false));
+      {rational(kExposureTime, 10, 1250), rational(kFNumber, 28, 10), shorts(kIsoSpeed, {200})},
+      false));
   const std::vector<std::string> names = {cp932("(Exif)[シャッタースピード]:1/125秒"),
                                           cp932("(Exif)[絞り値]:F2.8"),
                                           cp932("(Exif)[ISO感度]:200")};

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "plugin/heap.h"
+#include "record/heap.h"
 
 namespace exifac {
 namespace {

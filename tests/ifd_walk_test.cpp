@@ -1,4 +1,5 @@
 #include "exif/ifd_walk.h"
+#include "exif/walk_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,10 @@
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
-
-constexpr std::uint16_t kModel = 272, kArtist = 315, kUnknown = 0x0100, kExifIfdPointer = 34665,
-                        kIsoSpeed = 34855;
 
 std::vector<std::string> names(const Record& r) {
   std::vector<std::string> out;
@@ -87,8 +86,9 @@ TEST_P(IfdWalk, NoDirectoryOrNoHandledFieldGivesNothing) {
 TEST_P(IfdWalk, DirectoriesMetAgainAreNotWalkedAgain) {
   // IFD1 leads back to IFD0; IFD0's Exif IFD pointer leads to IFD0 itself.
   ExifFixture f = fixture();
-  f.ifd0Chain = {{text(kModel, "zero"), rawField(kExifIfdPointer, 4, 1, 8), text(kArtist, "after")},
-                 {text(kModel, "one")}};
+  f.ifd0Chain = {
+      {text(kModel, "zero"), rawField(kExifIfdPointer, kLong, 1, 8), text(kArtist, "after")},
+      {text(kModel, "one")}};
   Bytes tiff = f.tiff();
   patchU32(tiff, f.directoryOffset(1) + 2 + 12, 8, GetParam());
   const Bytes payload = exifPayload(tiff);
@@ -98,7 +98,8 @@ TEST_P(IfdWalk, DirectoriesMetAgainAreNotWalkedAgain) {
 
 TEST_P(IfdWalk, DirectoriesReachingPastTheDataEndTheirChain) {
   ExifFixture f = fixture();
-  f.ifd0Chain = {{bytesAt(kModel, 2, 3, {'A', 'B', 0}), text(kUnknown, "u"), text(kUnknown, "v")}};
+  f.ifd0Chain = {
+      {bytesAt(kModel, kAscii, 3, {'A', 'B', 0}), text(kUnknown, "u"), text(kUnknown, "v")}};
   Bytes jpeg = f.jpeg();
   // SOI, APP1 marker and length, "Exif\0\0": the TIFF header starts at 12; IFD0 at 8 from it.
   jpeg.resize(12 + 8 + 2 + 12 + 5);
@@ -111,7 +112,7 @@ TEST_P(IfdWalk, DirectoriesReachingPastTheDataEndTheirChain) {
   for (const Case& c : {Case{"Exif IFD far outside", 0xFFFFFFF0u}, Case{"just past", 100000}}) {
     ExifFixture g = fixture();
     g.ifd0Chain = {
-        {text(kModel, "m"), rawField(kExifIfdPointer, 4, 1, c.field), text(kArtist, "a")}};
+        {text(kModel, "m"), rawField(kExifIfdPointer, kLong, 1, c.field), text(kArtist, "a")}};
     EXPECT_EQ(names(runBytes(g.jpeg())), (std::vector<std::string>{model("m"), artist("a")}))
         << c.what;
   }
@@ -127,7 +128,7 @@ struct WrapDecoy {
 WrapDecoy decoyBehindTheHeader(bool bigEndian) {
   ExifFixture decoy;
   decoy.bigEndian = bigEndian;
-  decoy.ifd0Chain = {{bytesAt(kModel, 2, 4, {'B', 'A', 'D', 0}), shorts(kIsoSpeed, {100})}};
+  decoy.ifd0Chain = {{bytesAt(kModel, kAscii, 4, {'B', 'A', 'D', 0}), shorts(kIsoSpeed, {100})}};
   const Bytes decoyTiff = decoy.tiff();
   // The decoy's directory lies 8 bytes into its TIFF structure; after the structure come the APP1
   // marker and length and "Exif\0\0", 10 bytes, before the real header.
@@ -146,7 +147,7 @@ TEST_P(IfdWalk, OffsetsWrappingAroundTheAddressSpaceReachNothing) {
   const Case cases[] = {
       {"IFD0 offset", {text(kModel, "m")}, Patch::Ifd0Offset, {}},
       {"Exif IFD pointer",
-       {text(kModel, "m"), rawField(kExifIfdPointer, 4, 1, decoy.offset), text(kArtist, "a")},
+       {text(kModel, "m"), rawField(kExifIfdPointer, kLong, 1, decoy.offset), text(kArtist, "a")},
        Patch::None,
        {model("m"), artist("a")}},
       {"next-IFD offset", {text(kModel, "m")}, Patch::NextIfdOffset, {model("m")}},
@@ -172,7 +173,8 @@ TEST_P(IfdWalk, OffsetsWrappingAroundTheAddressSpaceReachNothing) {
 TEST_P(IfdWalk, AtMost65536EntriesAreRead) {
   for (const bool modelIsLast : {true, false}) {
     ExifFixture f = fixture();
-    f.ifd0Chain = {FixtureIfd(65535, shorts(kUnknown, {1})), {bytesAt(kModel, 2, 2, {'M', 0})}};
+    f.ifd0Chain = {FixtureIfd(65535, shorts(kUnknown, {1})),
+                   {bytesAt(kModel, kAscii, 2, {'M', 0})}};
     if (!modelIsLast) f.ifd0Chain[1].insert(f.ifd0Chain[1].begin(), shorts(kUnknown, {1}));
     EXPECT_EQ(runBytes(f.jpeg()).present, modelIsLast)
         << "Model as entry 65536 is read, as 65537 not";

@@ -13,12 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
 #include "tests/failing_heap.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
@@ -29,11 +30,13 @@ Bytes richFile(std::size_t userCommentLength) {
   Bytes userComment(8 + userCommentLength, 'c');
   std::memcpy(userComment.data(), "ASCII\0\0\0", 8);
   ExifFixture f;
-  f.ifd0Chain = {{text(272, "Camera-1"), text(315, std::string(300, 'a')), exifPointer()}};
-  f.exifChain = {{rational(33434, 10, 1250), rational(33437, 28, 10), shorts(34855, {200}),
-                  text(36867, "2014:12:30 01:02:18"), srational(37377, 697, 100),
-                  srational(37377, -700, 1), rational(37378, 3, 1), rational(37386, 500, 10),
-                  bytesAt(37510, 7, static_cast<std::uint32_t>(userComment.size()), userComment)}};
+  f.ifd0Chain = {{text(kModel, "Camera-1"), text(kArtist, std::string(300, 'a')), exifPointer()}};
+  f.exifChain = {{rational(kExposureTime, 10, 1250), rational(kFNumber, 28, 10),
+                  shorts(kIsoSpeed, {200}), text(kDateTimeOriginal, "2014:12:30 01:02:18"),
+                  srational(kShutterSpeed, 697, 100), srational(kShutterSpeed, -700, 1),
+                  rational(kAperture, 3, 1), rational(kFocalLength, 500, 10),
+                  bytesAt(kUserComment, kUndefined, static_cast<std::uint32_t>(userComment.size()),
+                          userComment)}};
   return f.jpeg();
 }
 

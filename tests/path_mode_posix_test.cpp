@@ -15,6 +15,7 @@
 #include "tests/support/exif_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
@@ -31,7 +32,7 @@ std::size_t openDescriptors() {
 TEST(PathModePosix, NoDescriptorStaysOpen) {
   TempFolder folder;
   ExifFixture f;
-  f.ifd0Chain[0] = {text(272, "ABC-1")};
+  f.ifd0Chain[0] = {text(kModel, "ABC-1")};
   const Bytes jpeg = f.jpeg();
   const auto good = (folder.path() / "a.jpg").string();
   const auto notJpeg = (folder.path() / "b.jpg").string();
@@ -63,9 +64,9 @@ Bytes farIfd0File() {
   const std::string name = "FAR-CAMERA";
   const auto nameAt = static_cast<std::uint32_t>(kLength - kTiff - name.size() - 1);
   ExifFixture f;
-  f.ifd0Chain[0] = {rawField(272, 2, static_cast<std::uint32_t>(name.size() + 1), nameAt),
+  f.ifd0Chain[0] = {rawField(kModel, kAscii, static_cast<std::uint32_t>(name.size() + 1), nameAt),
                     exifPointer()};
-  f.exifChain = {{rational(33437, 28, 10)}};
+  f.exifChain = {{rational(kFNumber, 28, 10)}};
   Bytes jpeg = f.jpeg();
   const auto ifd0 = jpeg.begin() + static_cast<std::ptrdiff_t>(kTiff + f.directoryOffset(0));
   const Bytes directory(ifd0, ifd0 + 2 + 2 * 12 + 4);

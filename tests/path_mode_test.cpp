@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "plugin/request_limits.h"
+#include "record/request_limits.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(PathMode, SizeLargerThanTheFileReadsOnlyTheFile) {
   EXPECT_EQ(runPath(path, 0xFFFFFFFFu), runBytes(jpeg));
   // Without its EOI the stream's last segment runs past the file: the data ends where it does.
   ExifFixture f;
-  f.ifd0Chain[0] = {text(272, "ABCDEFGH")};
+  f.ifd0Chain[0] = {text(kModel, "ABCDEFGH")};
   jpeg = f.jpeg();
   jpeg.resize(jpeg.size() - 3);
   EXPECT_EQ(runPath(file("cut.jpg", jpeg).string(), 1u << 20).atts.at(0).name,
@@ -57,25 +58,22 @@ TEST_F(PathMode, SizeLargerThanTheFileReadsOnlyTheFile) {
 // reads first. Little-endian throughout; the TIFF header follows SOI, the segments before it, the
 // APP1 marker and length and "Exif\0\0".
 
-constexpr std::uint16_t kAscii = 2, kLong = 4, kRational = 5, kUndefined = 7;
 constexpr std::size_t kHead = kHeadBytes;
 constexpr std::size_t kWindow = kWindowBytes;
 
-void putLe(Bytes& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+struct RawEntry {
+  std::uint16_t tag;
+  std::uint16_t type;
+  std::uint32_t count;
+  std::uint32_t field;
+};
 
-// One directory of entries {tag, type, count, value field}, with no next directory.
-Bytes directory(const std::vector<std::vector<std::uint32_t>>& entries) {
+// One directory of entries with their value fields as numbers, with no next directory.
+Bytes directory(const std::vector<RawEntry>& entries) {
   Bytes out;
-  putLe(out, static_cast<std::uint32_t>(entries.size()), 2);
-  for (const auto& e : entries) {
-    putLe(out, e[0], 2);
-    putLe(out, e[1], 2);
-    putLe(out, e[2], 4);
-    putLe(out, e[3], 4);
-  }
-  putLe(out, 0, 4);
+  putU16(out, static_cast<std::uint16_t>(entries.size()), false);
+  for (const RawEntry& e : entries) putEntry(out, e.tag, e.type, e.count, e.field, false);
+  putU32(out, 0, false);
   return out;
 }
 
@@ -95,17 +93,17 @@ Bytes withBytesAt(const ExifFixture& f, std::uint32_t offset, const Bytes& bytes
 // IFD0 pointing to an Exif IFD at `offset` that holds an F-number, its value right behind it.
 Bytes exifIfdAt(std::uint32_t offset) {
   ExifFixture f;
-  f.ifd0Chain[0] = {rawField(34665, kLong, 1, offset)};
-  Bytes ifd = directory({{33437, kRational, 1, offset + 18}});
-  putLe(ifd, 28, 4);
-  putLe(ifd, 10, 4);
+  f.ifd0Chain[0] = {rawField(kExifIfdPointer, kLong, 1, offset)};
+  Bytes ifd = directory({{kFNumber, kRational, 1, offset + 18}});
+  putU32(ifd, 28, false);
+  putU32(ifd, 10, false);
   return withBytesAt(f, offset, ifd);
 }
 
 // IFD0 with a camera name of `text` stored at `offset`; the file ends right after it.
 Bytes modelTextAt(std::uint32_t offset, const std::string& text, std::uint32_t count) {
   ExifFixture f;
-  f.ifd0Chain[0] = {rawField(272, kAscii, count, offset)};
+  f.ifd0Chain[0] = {rawField(kModel, kAscii, count, offset)};
   return withBytesAt(f, offset, bytesOf(text));
 }
 
@@ -116,15 +114,15 @@ Bytes exifBehindAMegabyte() {
     const Bytes app0 = segment(0xE0, Bytes(65533, 0x11));
     f.segmentsBefore.insert(f.segmentsBefore.end(), app0.begin(), app0.end());
   }
-  f.ifd0Chain[0] = {text(272, "ABC-1")};
+  f.ifd0Chain[0] = {text(kModel, "ABC-1")};
   return f.jpeg();
 }
 
 // IFD0 chained to a directory at `offset` that holds a camera name in its entry.
 Bytes nextDirectoryAt(std::uint32_t offset) {
   ExifFixture f;
-  f.ifd0Chain[0] = {text(315, "me")};
-  Bytes jpeg = withBytesAt(f, offset, directory({{272, kAscii, 3, 0x4241}}));
+  f.ifd0Chain[0] = {text(kArtist, "me")};
+  Bytes jpeg = withBytesAt(f, offset, directory({{kModel, kAscii, 3, 0x4241}}));
   patchU32(jpeg, 12 + f.directoryOffset(0) + 2 + 12, offset, false);
   return jpeg;
 }
@@ -134,7 +132,7 @@ Bytes userCommentAt(std::uint32_t offset, const std::string& text) {
   ExifFixture f;
   f.ifd0Chain[0] = {exifPointer()};
   f.exifChain = {
-      {rawField(37510, kUndefined, static_cast<std::uint32_t>(8 + text.size()), offset)}};
+      {rawField(kUserComment, kUndefined, static_cast<std::uint32_t>(8 + text.size()), offset)}};
   return withBytesAt(f, offset, bytesOf(std::string("ASCII\0\0\0", 8) + text));
 }
 

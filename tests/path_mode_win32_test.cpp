@@ -7,6 +7,7 @@
 #include "tests/support/exif_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(PathModeWin32, OtherHandlesOnTheFile) {
 // a view left behind the second.
 TEST_F(PathModeWin32, FileCanBeRewrittenAtOnceAfterEveryCall) {
   ExifFixture unhandled;
-  unhandled.ifd0Chain[0] = {text(0x0100, "u")};
+  unhandled.ifd0Chain[0] = {text(kUnknown, "u")};
   const Bytes jpeg = modelJpeg();
   const auto size = static_cast<std::uint32_t>(jpeg.size());
   struct Case {

@@ -6,11 +6,10 @@
 #include "tests/support/cp932.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
-
-constexpr std::uint16_t kModel = 272, kArtist = 315, kAscii = 2, kUndefined = 7;
 
 const std::string kModelPath = cp932("Exif\\カメラ名");
 const std::string kArtistPath = cp932("Exif\\作者名");

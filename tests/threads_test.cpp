@@ -13,6 +13,7 @@
 #include "tests/support/costly_files.h"
 #include "tests/support/files.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 
 namespace exifac::test {
 namespace {
@@ -74,8 +75,9 @@ void runOnStackOf(std::size_t bytes, const std::function<void()>& work) {
 TEST(Threads, CostliestFilesInPathModeOnA32KiBStack) {
   ExifFixture hugeValues;
   hugeValues.ifd0Chain = {{exifPointer()}};
-  hugeValues.exifChain = {{rational(33434, 0xFFFFFFFFu, 1), srational(37377, -1023, 1),
-                           rational(37378, 2047, 1), rational(37386, 0xFFFFFFFFu, 1)}};
+  hugeValues.exifChain = {{rational(kExposureTime, 0xFFFFFFFFu, 1),
+                           srational(kShutterSpeed, -1023, 1), rational(kAperture, 2047, 1),
+                           rational(kFocalLength, 0xFFFFFFFFu, 1)}};
   const Bytes files[] = {wideDirectory(65535),
                          wideExifIfd(65535),
                          loopingChain(1000),

@@ -5,11 +5,12 @@
 
 #include <cstring>
 
-#include "exif/ifd_walk.h"
-#include "plugin/ac_record.h"
+#include "exif/walk_budget.h"
+#include "record/ac_record.h"
 #include "tests/support/costly_files.h"
 #include "tests/support/cp932.h"
 #include "tests/support/record.h"
+#include "tiff/tiff.h"
 
 namespace exifac::test {
 namespace {
@@ -57,7 +58,7 @@ TEST(WorkBounds, TextsAreReadWithinTheRequestsBudgetOfTextBytes) {
   Bytes data(3 << 20, 'x');
   data.back() = 0;
   WalkLog log;
-  const Tiff tiff{ByteView{data.data(), data.size()}, &log};
+  const Tiff tiff{ByteView{data.data(), data.size()}, &log, &log.textBytesLeft};
   std::size_t length = 0;
   ASSERT_NE(takeText(tiff, 0, UINT64_MAX, length), nullptr);
   EXPECT_EQ(length, data.size() - 1);

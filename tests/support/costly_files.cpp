@@ -1,9 +1,9 @@
 #include "tests/support/costly_files.h"
 
+#include "tests/support/tags.h"
+
 namespace exifac::test {
 namespace {
-
-constexpr std::uint16_t kModel = 272, kDateTimeOriginal = 36867, kUnknown = 0x0100, kAscii = 2;
 
 Bytes inlineModel() {
   return {'a', 'b', 0, 0};

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace exifac::test {
-namespace {
+#include "tests/support/tags.h"
 
-constexpr std::uint16_t kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSRational = 10;
+namespace exifac::test {
 
 void putU16(Bytes& out, std::uint16_t v, bool bigEndian) {
   const auto hi = static_cast<std::uint8_t>(v >> 8), lo = static_cast<std::uint8_t>(v);
@@ -18,6 +17,16 @@ void putU32(Bytes& out, std::uint32_t v, bool bigEndian) {
   putU16(out, static_cast<std::uint16_t>(bigEndian ? v >> 16 : v), bigEndian);
   putU16(out, static_cast<std::uint16_t>(bigEndian ? v : v >> 16), bigEndian);
 }
+
+void putEntry(Bytes& out, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+              std::uint32_t field, bool bigEndian) {
+  putU16(out, tag, bigEndian);
+  putU16(out, type, bigEndian);
+  putU32(out, count, bigEndian);
+  putU32(out, field, bigEndian);
+}
+
+namespace {
 
 Bytes valueBytes(const FixtureEntry& e, bool bigEndian) {
   Bytes out = e.bytes;
@@ -87,7 +96,7 @@ FixtureEntry longs(std::uint16_t tag, std::vector<std::uint32_t> values) {
 }
 
 FixtureEntry exifPointer() {
-  FixtureEntry e = entryHeader(34665, kLong, 1);
+  FixtureEntry e = entryHeader(kExifIfdPointer, kLong, 1);
   e.linksExifIfd = true;
   return e;
 }
@@ -160,7 +169,7 @@ Bytes ExifFixture::tiff() const {
 
 Bytes modelJpeg() {
   ExifFixture f;
-  f.ifd0Chain[0] = {text(272, "ABC-1")};
+  f.ifd0Chain[0] = {text(kModel, "ABC-1")};
   return f.jpeg();
 }
 

@@ -11,6 +11,13 @@ namespace exifac::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The one byte writer: appends `v` in the given byte order.
+void putU16(Bytes& out, std::uint16_t v, bool bigEndian);
+void putU32(Bytes& out, std::uint32_t v, bool bigEndian);
+// A 12-byte directory entry whose value field holds `field` as a number.
+void putEntry(Bytes& out, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+              std::uint32_t field, bool bigEndian);
+
 enum class Placement { Auto, Inline, Offset };
 
 struct FixtureEntry {

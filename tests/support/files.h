@@ -8,7 +8,8 @@
 namespace exifac::test {
 
 Bytes readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const Bytes& bytes);
+// False when not every byte was written.
+bool writeFile(const std::filesystem::path& path, const Bytes& bytes);
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempFolder {

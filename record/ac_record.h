@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "exifac.h"
-#include "plugin/request_limits.h"
+#include "record/request_limits.h"
 
 struct Att {
   char* name;     // never null, never empty

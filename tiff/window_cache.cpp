@@ -1,10 +1,10 @@
-#include "exif/window_cache.h"
+#include "tiff/window_cache.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "plugin/heap.h"
-#include "plugin/request_limits.h"
+#include "record/heap.h"
+#include "record/request_limits.h"
 
 namespace exifac {
 namespace {
@@ -31,7 +31,7 @@ bool followsOn(const Window& window, std::uint64_t position) {
 // The window to read `position` into: one that it follows on, else the one least recently used.
 std::size_t choose(const WindowCache& cache, std::uint64_t position) {
   std::size_t chosen = 0;
-  for (std::size_t i = 0; i < WindowCache::kWindows; ++i) {
+  for (std::size_t i = 0; i < kWindows; ++i) {
     const Window& window = cache.windows[i];
     if (followsOn(window, position)) return i;
     if (window.used < cache.windows[chosen].used) chosen = i;

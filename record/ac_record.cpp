@@ -1,10 +1,10 @@
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/heap.h"
+#include "record/heap.h"
 
 namespace exifac {
 
@@ -64,8 +64,9 @@ char* copyText(AC& ac, const char* text, std::size_t length) {
   return copy;
 }
 
-// Moves `bytes` at `block` (null when there are none) to a new heap block of `capacity` bytes, freeing the old one unless it
-// lies in the record's own allocation. Null when memory runs out; the old block is kept then.
+// Moves `bytes` at `block` (null when there are none) to a new heap block of `capacity` bytes,
+// freeing the old one unless it lies in the record's own allocation. Null when memory runs out; the
+// old block is kept then.
 void* moveToLarger(void* block, std::size_t bytes, std::size_t capacity, const void* first) {
   void* larger = heapAlloc(capacity);
   if (larger == nullptr) return nullptr;

@@ -1,4 +1,4 @@
-#include "plugin/heap.h"
+#include "record/heap.h"
 
 #include <cstdlib>
 

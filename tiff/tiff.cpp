@@ -1,4 +1,4 @@
-#include "exif/tiff.h"
+#include "tiff/tiff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +39,22 @@ bool readIfdEntry(IfdEntry& entry, const Tiff& tiff, std::uint64_t offset, bool 
   std::memcpy(entry.rawValue, p + 8, 4);
   entry.value = readU32(p + 8, bigEndian);
   return true;
+}
+
+const char* takeText(const Tiff& tiff, std::uint64_t offset, std::uint64_t limit,
+                     std::size_t& length) {
+  std::size_t& left = *tiff.textBytesLeft;
+  const char* text = tiff.bytes.textAt(offset, std::min<std::uint64_t>(limit, left), length);
+  if (text == nullptr) return nullptr;
+  // textAt reads up to its limit, or to the end of the data when that comes first.
+  const std::uint64_t wanted = std::min<std::uint64_t>(limit, tiff.bytes.size - offset);
+  const std::size_t scanned = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left));
+  if (length == scanned && scanned < wanted) {
+    left = 0;
+    return nullptr;
+  }
+  left -= std::min(length + 1, scanned);
+  return text;
 }
 
 }  // namespace exifac

@@ -13,16 +13,16 @@ namespace exifac {
 constexpr std::size_t kMaxDirectories = 256;
 // Directory entries read: 256 directories of 65535 entries each would be 16 million reads.
 constexpr std::uint32_t kMaxEntries = 65536;
-// Bytes of texts read: many entries pointing at one long text would read it again for each.
+// Many entries may point at one long text: the bytes of texts read, which would read it again
+// for each, and the bytes the record holds, texts and entries, which would multiply it into the
+// host's memory. An addition past the record's limit is dropped as if memory had run out.
 constexpr std::size_t kMaxTextBytes = std::size_t{4} << 20;
-// Bytes the record holds, texts and entries: without it many entries pointing at one long text
-// would multiply it into the host's memory. An addition past it is dropped as if memory had run
-// out.
 constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
 
 // Path mode reads the file as the walk asks: first its head, where camera files keep their Exif
-// fields, then windows around what the walk wants, each in one of a few buffers (WindowCache).
+// fields, then windows around what the walk wants, each in one of kWindows buffers (WindowCache).
 // A window grows past kLongestRunBytes only for a text that runs past it, within kMaxTextBytes.
+constexpr std::size_t kWindows = 4;
 constexpr std::size_t kHeadBytes = 8192;
 constexpr std::size_t kWindowBytes = 16384;
 // Reads that follow one another through the file, as the segment scan of a long stream does,

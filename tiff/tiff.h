@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exif/window_cache.h"
+#include "tiff/window_cache.h"
 
 namespace exifac {
 
@@ -62,20 +62,23 @@ struct IfdEntry {
   std::uint32_t value;       // the same bytes as a number in the file's byte order
 };
 
+// The walk's own record of what it visited; this floor only carries it to the walk's handlers.
 struct WalkLog;
 
 // The TIFF structure being read: its bytes, from the first byte of the header to the end of the
-// data, and the log of what the walk of this request has already visited.
+// data; the log of what the walk of this request has already visited; and what the request may
+// still read of texts, within kMaxTextBytes.
 struct Tiff {
   ByteView bytes;
   WalkLog* walked;
+  std::size_t* textBytesLeft;
 };
 
 // Decodes the entry at `offset` from the TIFF header; false when its 12 bytes lie outside.
 bool readIfdEntry(IfdEntry& entry, const Tiff& tiff, std::uint64_t offset, bool bigEndian);
 
 // The text at `offset` as ByteView::textAt finds it, its bytes taken from the request's budget of
-// text bytes (WalkLog). Null, with nothing to add, when `offset` lies outside or the budget ends
+// text bytes. Null, with nothing to add, when `offset` lies outside or the budget ends
 // before the text does.
 const char* takeText(const Tiff& tiff, std::uint64_t offset, std::uint64_t limit,
                      std::size_t& length);

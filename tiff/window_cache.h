@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exif/byte_source.h"
+#include "record/request_limits.h"
+#include "tiff/byte_source.h"
 
 namespace exifac {
 
@@ -26,8 +27,6 @@ struct Window {
 };
 
 struct WindowCache {
-  static constexpr std::size_t kWindows = 4;
-
   ByteSource source{};
   Window windows[kWindows];
   std::size_t last = 0;            // the window read from last

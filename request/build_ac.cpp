@@ -1,9 +1,10 @@
-#include "exif/reader.h"
+#include "request/build_ac.h"
 
 #include "exif/exif_locator.h"
 #include "exif/ifd_walk.h"
+#include "exif/walk_budget.h"
 #include "platform/file_view.h"
-#include "plugin/ac_record.h"
+#include "record/ac_record.h"
 
 namespace exifac {
 namespace {
@@ -14,17 +15,18 @@ bool hasFlag(const PIState& request, std::uint32_t flag) {
   return (request.flags & flag) != 0;
 }
 
+void buildInto(ByteView bytes, void* built) {
+  *static_cast<AC**>(built) = buildACFromBytes(bytes);
+}
+
 // Path mode: one walk over the file's bytes, read as the walk asks for them. A walk that found no
 // memory for a window saw less than the file holds: its record is not the file's.
 AC* buildACFromFile(const char* path, std::uint32_t size) {
-  FileView file;
-  if (!openFileView(path, size, file)) return nullptr;
-  AC* ac = buildACFromBytes(file.bytes);
-  if (ac != nullptr && file.window.outOfMemory) {
+  AC* ac = nullptr;
+  if (!useFileView(path, size, buildInto, &ac) && ac != nullptr) {
     acFree(ac);
     ac = nullptr;
   }
-  closeFileView(file);
   return ac;
 }
 
@@ -36,7 +38,7 @@ AC* buildACFromBytes(ByteView bytes) {
   AC* ac = acNew();
   if (ac == nullptr) return nullptr;
   WalkLog walked;
-  walkIfd0(*ac, Tiff{exif.tiff, &walked}, exif.ifd0Offset, exif.bigEndian);
+  walkIfd0(*ac, Tiff{exif.tiff, &walked, &walked.textBytesLeft}, exif.ifd0Offset, exif.bigEndian);
   if (ac->attNum != 0 || ac->comment != nullptr) return ac;
   acFree(ac);
   return nullptr;

@@ -1,8 +1,8 @@
 // One request from the host, start to end: obtain the bytes, find the Exif block, walk it.
 #pragma once
 
-#include "exif/tiff.h"
 #include "exifac.h"
+#include "tiff/tiff.h"
 
 namespace exifac {
 

@@ -1,0 +1,28 @@
+// What the one walk of a request has spent of the request's limits: directories, entries and
+// bytes of texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "record/request_limits.h"
+
+namespace exifac {
+
+struct WalkLog {
+  std::uint32_t directories[kMaxDirectories];
+  std::size_t directoryCount = 0;
+  std::uint32_t entriesLeft = kMaxEntries;
+  std::size_t textBytesLeft = kMaxTextBytes;
+
+  // False when the directory was entered before or the log is full.
+  bool enter(std::uint32_t offset);
+  // False when the budget of entries is spent.
+  bool takeEntry() {
+    if (entriesLeft == 0) return false;
+    --entriesLeft;
+    return true;
+  }
+};
+
+}  // namespace exifac
