@@ -38,19 +38,29 @@ void SummaryReporter::printSummary() const {
     const auto x = perFile_.find(a), y = perFile_.find(b);
     return x != perFile_.end() && y != perFile_.end() ? x->second / y->second : 0.0;
   };
+  struct Goal {
+    const char* what;
+    const char* numerator;
+    const char* denominator;
+    const char* target;
+  };
+  static const Goal kGoals[] = {
+      {"memory: libexif / plugin", "corpus/libexif/memory", "corpus/plugin/memory", "at least 25"},
+      {"path:   libexif / plugin", "corpus/libexif/path", "corpus/plugin/path", "at least 4"},
+      {"path:   plugin / open+pread+close", "corpus/plugin/path", "corpus/floor-read/path",
+       "at most 1.25"},
+      {"past the head: path / memory", "corpus-past-head/plugin/path",
+       "corpus-past-head/plugin/memory", "one walk, no second pass"},
+      {"memory: 50 MiB file / small file", "head-50MiB/plugin/memory", "head-small/plugin/memory",
+       "at most 1.10"},
+      {"path:   50 MiB file / small file", "head-50MiB/plugin/path", "head-small/plugin/path",
+       "at most 1.10"},
+  };
   std::printf("\ngoals (ratios of this run)\n");
-  std::printf("  memory: libexif / plugin             %8.2f  (at least 25)\n",
-              ratio("corpus/libexif/memory", "corpus/plugin/memory"));
-  std::printf("  path:   libexif / plugin             %8.2f  (at least 4)\n",
-              ratio("corpus/libexif/path", "corpus/plugin/path"));
-  std::printf("  path:   plugin / open+pread+close    %8.2f  (at most 1.25)\n",
-              ratio("corpus/plugin/path", "corpus/floor-read/path"));
-  std::printf("  past the head: path / memory         %8.2f  (one walk, no second pass)\n",
-              ratio("corpus-past-head/plugin/path", "corpus-past-head/plugin/memory"));
-  std::printf("  memory: 50 MiB file / small file     %8.2f  (at most 1.10)\n",
-              ratio("head-50MiB/plugin/memory", "head-small/plugin/memory"));
-  std::printf("  path:   50 MiB file / small file     %8.2f  (at most 1.10)\n",
-              ratio("head-50MiB/plugin/path", "head-small/plugin/path"));
+  for (const Goal& goal : kGoals) {
+    std::printf("  %-35s %8.2f  (%s)\n", goal.what, ratio(goal.numerator, goal.denominator),
+                goal.target);
+  }
 }
 
 }  // namespace exifac::bench
