@@ -86,7 +86,10 @@ void walkChain(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian,
       if (log.entriesLeft == 0) return;
       std::uint64_t held = 0;
       const std::uint8_t* const first = tiff.bytes.bytesFrom(position, kIfdEntryBytes, held);
-      if (first == nullptr || held < kIfdEntryBytes) return;
+      if (first == nullptr || held < kIfdEntryBytes) {
+        --log.entriesLeft;  // an entry that lies outside the data was looked for all the same
+        return;
+      }
       const std::uint64_t looked =
           std::min({std::uint64_t{left}, held / kIfdEntryBytes, std::uint64_t{log.entriesLeft}});
       const std::uint8_t* const end = first + looked * kIfdEntryBytes;
