@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "attributes/handlers.h"
-#include "attributes/label_buffer.h"
 
 namespace exifac {
 namespace {
@@ -31,28 +30,47 @@ constexpr TimeUnit kUnits[] = {
 };
 // clang-format on
 
-// The label, the unit's bytes and its character. A zero byte among the bytes ends the text there,
-// as the record copies texts to their first zero.
-void appendUnit(LabelBuffer& text, const std::uint8_t* time, const TimeUnit& unit) {
-  text.append(reinterpret_cast<const char*>(time + unit.from), unit.length);
-  text.append(unit.unit, 2);
+constexpr std::size_t kLabelLength = sizeof(kLabel) - 1;
+constexpr std::size_t kLongestUnit = 4 + 2;  // the year's digits and its character
+
+// The digits and the characters of all six units.
+constexpr std::size_t unitsLength() {
+  std::size_t length = 0;
+  for (const TimeUnit& unit : kUnits) length += unit.length + 2u;
+  return length;
+}
+
+// Writes the unit's bytes and its character at `out`; where they end.
+char* putUnit(char* out, const std::uint8_t* time, const TimeUnit& unit) {
+  std::memcpy(out, time + unit.from, unit.length);
+  std::memcpy(out + unit.length, unit.unit, 2);
+  return out + unit.length + 2;
+}
+
+// Closes the text from `text` to `end` with a zero and gives its length up to its first zero byte,
+// as the record copies texts to their first zero: a zero among the time's bytes ends it there.
+std::size_t closeText(char* text, char* end) {
+  *end = '\0';
+  return std::strlen(text);
 }
 
 }  // namespace
 
+// The texts are short and of known size, so they are built in fixed buffers on the stack.
 void addDateTimeOriginal(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool) {
   const std::uint8_t* time = tiff.bytes.at(entry.value, kBytesRead);
   if (time == nullptr) return;
+  char name[kLabelLength + kLongestUnit + 1];
+  std::memcpy(name, kLabel, kLabelLength);
   for (const TimeUnit& unit : kUnits) {
-    LabelBuffer name;
-    name.append(kLabel);
-    appendUnit(name, time, unit);
-    if (const char* text = name.text()) acAddAtt(ac, text, unit.catPath);
+    char* end = putUnit(name + kLabelLength, time, unit);
+    acAddAtt(ac, name, closeText(name, end), unit.catPath);
   }
-  LabelBuffer line;
-  line.append(kLabel);
-  for (const TimeUnit& unit : kUnits) appendUnit(line, time, unit);
-  if (const char* text = line.text()) acAppendComment(ac, text);
+  char line[kLabelLength + unitsLength() + 1];
+  std::memcpy(line, kLabel, kLabelLength);
+  char* end = line + kLabelLength;
+  for (const TimeUnit& unit : kUnits) end = putUnit(end, time, unit);
+  acAppendComment(ac, line, closeText(line, end));
 }
 
 }  // namespace exifac

@@ -1,5 +1,6 @@
 #include "exif/ifd_walk.h"
 
+#include <algorithm>
 #include <array>
 
 #include "attributes/handlers.h"
@@ -13,18 +14,12 @@ struct TagOperation {
   Handler operation;
 };
 
-struct DispatchTable {
-  const TagOperation* begin;
-  const TagOperation* end;
-};
-
 constexpr std::uint16_t kExifIfdPointer = 34665;
 
 void followExifIfdPointer(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian) {
   walkExifIfd(ac, tiff, entry.value, bigEndian);
 }
 
-// Each table is sorted by tag, as TableCursor needs.
 constexpr std::array<TagOperation, 3> kIfd0Operations{{
     {272, addModel},
     {315, addArtist},
@@ -42,54 +37,75 @@ constexpr std::array<TagOperation, 8> kExifIfdOperations{{
     {37510, addUserComment},
 }};
 
+// A directory's operations by the low five bits of their tags, which differ within each table, so
+// that the lookup of every entry reads one slot. A slot without an operation holds tag 0.
+constexpr std::size_t kSlots = 32;
+
+struct DispatchTable {
+  std::array<TagOperation, kSlots> slots;
+
+  // The operation for `tag`, or null.
+  constexpr Handler find(std::uint16_t tag) const {
+    const TagOperation& slot = slots[tag % kSlots];
+    return slot.tag == tag ? slot.operation : nullptr;
+  }
+};
+
 template <std::size_t N>
-constexpr bool sortedByTag(const std::array<TagOperation, N>& table) {
-  for (std::size_t i = 1; i < N; ++i) {
-    if (table[i - 1].tag >= table[i].tag) return false;
+constexpr DispatchTable bySlot(const std::array<TagOperation, N>& operations) {
+  DispatchTable table{};
+  for (const TagOperation& operation : operations) table.slots[operation.tag % kSlots] = operation;
+  return table;
+}
+
+template <std::size_t N>
+constexpr bool eachInItsSlot(const std::array<TagOperation, N>& operations) {
+  const DispatchTable table = bySlot(operations);
+  for (const TagOperation& operation : operations) {
+    if (table.find(operation.tag) != operation.operation) return false;
   }
   return true;
 }
-static_assert(sortedByTag(kIfd0Operations) && sortedByTag(kExifIfdOperations));
+static_assert(eachInItsSlot(kIfd0Operations) && eachInItsSlot(kExifIfdOperations));
 
-// Looks tags up in a sorted table. Directories keep their entries sorted by tag too, so each
-// lookup goes on from where the one before stopped; a tag smaller than the one before starts
-// again from the top. Every table entry before `next_` has a tag below `previous_`.
-class TableCursor {
- public:
-  explicit TableCursor(DispatchTable table) : table_(table), next_(table.begin) {}
-
-  // The operation for `tag`, or null.
-  Handler find(std::uint16_t tag) {
-    if (tag < previous_) next_ = table_.begin;
-    previous_ = tag;
-    while (next_ != table_.end && next_->tag < tag) ++next_;
-    return next_ != table_.end && next_->tag == tag ? next_->operation : nullptr;
-  }
-
- private:
-  DispatchTable table_;
-  const TagOperation* next_;
-  std::uint16_t previous_ = 0;
-};
+constexpr DispatchTable kIfd0Table = bySlot(kIfd0Operations);
+constexpr DispatchTable kExifIfdTable = bySlot(kExifIfdOperations);
 
 // Walks the chain from `offset`. A directory outside the data, one entered before, or a spent
 // budget ends the chain; what its entries added stays. Only an entry whose tag is in the table is
-// decoded whole.
+// decoded whole. The entries are looked up in the run of them that the view holds in one piece,
+// taken again after each handler call, as a handler's reads may move it.
 void walkChain(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian,
-               DispatchTable table) {
-  TableCursor operations(table);
-  while (offset != 0 && tiff.walked->enter(offset)) {
+               const DispatchTable& operations) {
+  WalkLog& log = *tiff.walked;
+  while (offset != 0 && log.enter(offset)) {
     const std::uint8_t* count = tiff.bytes.at(offset, 2);
     if (count == nullptr) return;
     std::uint64_t position = std::uint64_t{offset} + 2;
-    IfdEntry entry;
-    for (std::uint32_t n = readU16(count, bigEndian); n > 0; --n, position += 12) {
-      if (!tiff.walked->takeEntry()) return;
-      const std::uint8_t* raw = tiff.bytes.at(position, 12);
-      if (raw == nullptr) return;
-      const Handler operation = operations.find(readU16(raw, bigEndian));
+    for (std::uint32_t left = readU16(count, bigEndian); left > 0;) {
+      if (log.entriesLeft == 0) return;
+      std::uint64_t held = 0;
+      const std::uint8_t* const first = tiff.bytes.bytesFrom(position, kIfdEntryBytes, held);
+      if (first == nullptr || held < kIfdEntryBytes) {
+        --log.entriesLeft;  // an entry that lies outside the data was looked for all the same
+        return;
+      }
+      const std::uint64_t looked =
+          std::min({std::uint64_t{left}, held / kIfdEntryBytes, std::uint64_t{log.entriesLeft}});
+      const std::uint8_t* const end = first + looked * kIfdEntryBytes;
+      const std::uint8_t* raw = first;
+      Handler operation = nullptr;
+      for (; raw != end && operation == nullptr; raw += kIfdEntryBytes) {
+        operation = operations.find(readU16(raw, bigEndian));
+      }
+      const auto passed =
+          static_cast<std::uint32_t>(static_cast<std::uint64_t>(raw - first) / kIfdEntryBytes);
+      left -= passed;
+      log.entriesLeft -= passed;
+      position += std::uint64_t{passed} * kIfdEntryBytes;
       if (operation == nullptr) continue;
-      readIfdEntry(entry, tiff, position, bigEndian);
+      IfdEntry entry;
+      readIfdEntry(entry, raw - kIfdEntryBytes, bigEndian);
       operation(ac, entry, tiff, bigEndian);
     }
     const std::uint8_t* next = tiff.bytes.at(position, 4);
@@ -101,11 +117,11 @@ void walkChain(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian,
 }  // namespace
 
 void walkIfd0(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian) {
-  walkChain(ac, tiff, offset, bigEndian, {kIfd0Operations.begin(), kIfd0Operations.end()});
+  walkChain(ac, tiff, offset, bigEndian, kIfd0Table);
 }
 
 void walkExifIfd(AC& ac, const Tiff& tiff, std::uint32_t offset, bool bigEndian) {
-  walkChain(ac, tiff, offset, bigEndian, {kExifIfdOperations.begin(), kExifIfdOperations.end()});
+  walkChain(ac, tiff, offset, bigEndian, kExifIfdTable);
 }
 
 }  // namespace exifac

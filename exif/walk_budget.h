@@ -17,12 +17,6 @@ struct WalkLog {
 
   // False when the directory was entered before or the log is full.
   bool enter(std::uint32_t offset);
-  // False when the budget of entries is spent.
-  bool takeEntry() {
-    if (entriesLeft == 0) return false;
-    --entriesLeft;
-    return true;
-  }
 };
 
 }  // namespace exifac

@@ -15,19 +15,19 @@ struct TextBlock {
 
 namespace {
 
-// The room in the record's own allocation holds a usual camera file's record: up to sixteen
-// attributes of some forty bytes of texts each, and their lines in the comment.
+// A usual camera file's record takes two allocations: the record's own, with room for sixteen
+// entries and their lines in the comment, and one block for the texts of the entries (some forty
+// bytes each). Both stay within the 1 KiB that glibc serves from its per-thread cache, where a
+// larger block costs some 300 instructions more to take and give back.
 constexpr std::uint32_t kFirstAtts = 16;
-constexpr std::size_t kFirstComment = 1024;
-constexpr std::size_t kFirstTexts = 2048;
-// The blocks after the first; a longer text gets a block of its own length.
-constexpr std::size_t kTextBlockBytes = 4096;
+constexpr std::size_t kFirstComment = 640;
+// A block's allocation, its link included; a longer text gets a block of its own length.
+constexpr std::size_t kTextBlockAllocation = 1024;
 
 struct FirstAllocation {
   AC record;  // first, so that a record and its allocation share their address
   Att atts[kFirstAtts];
   char comment[kFirstComment];
-  char texts[kFirstTexts];
 };
 
 FirstAllocation& firstOf(AC& ac) {
@@ -38,10 +38,11 @@ bool fitsBudget(const AC& ac, std::size_t bytes) {
   return bytes <= kMaxRecordBytes - ac.heldBytes;
 }
 
-// Room for `bytes` of text in the newest block, or in a new one; null when memory runs out.
+// Room for `bytes` of text in the newest block, or in a new one; null when memory runs out. A
+// new record has no block yet.
 char* takeRoom(AC& ac, std::size_t bytes) {
   if (bytes > ac.roomLeft) {
-    const std::size_t length = std::max(kTextBlockBytes, bytes);
+    const std::size_t length = std::max(kTextBlockAllocation - sizeof(TextBlock), bytes);
     auto* block = static_cast<TextBlock*>(heapAlloc(sizeof(TextBlock) + length));
     if (block == nullptr) return nullptr;
     block->next = ac.blocks;
@@ -114,8 +115,6 @@ AC* acNew() {
   auto* first = static_cast<FirstAllocation*>(heapAlloc(sizeof(FirstAllocation)));
   if (first == nullptr) return nullptr;
   first->record = AC{};
-  first->record.room = first->texts;
-  first->record.roomLeft = sizeof(first->texts);
   return &first->record;
 }
 

@@ -16,9 +16,9 @@ namespace exifac {
 struct TextBlock;
 }
 
-// The record owns its texts in blocks: the first lies in the record's own allocation together
-// with room for the entries and the comment of a usual camera file, so that such a record costs a
-// single allocation. What outgrows that room moves to, or continues in, blocks of its own.
+// The record owns its texts in blocks. Its own allocation has room for the entries and the comment
+// of a usual camera file, and one block holds that file's texts, so that such a record costs two
+// allocations. What outgrows that room moves to, or continues in, blocks of its own.
 struct AC {
   std::uint32_t attNum;       // entries in use in atts
   std::uint32_t attCapacity;  // entries that atts has room for
@@ -27,7 +27,7 @@ struct AC {
   std::size_t commentLength;
   std::size_t commentCapacity;  // bytes that comment has room for, its zero included
   std::size_t heldBytes;        // of texts and entries added, within kMaxRecordBytes
-  exifac::TextBlock* blocks;    // the blocks of texts allocated after the first, newest first
+  exifac::TextBlock* blocks;    // the blocks of texts, newest first; null while there is no text
   char* room;                   // where the next text goes in the newest block
   std::size_t roomLeft;
 };

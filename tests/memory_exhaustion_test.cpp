@@ -184,7 +184,7 @@ TEST(MemoryExhaustion, EachRefusedAllocationDropsOneAdditionAndLeaksNothing) {
 // room, a text or a category path that needs a new block, a comment that moves out.
 TEST(MemoryExhaustion, ARecordThatOutgrowsItsRoomDropsOnlyTheAddition) {
   const std::string longText(3000, 'n');
-  const std::string fillsTheRoom(2000, 'f');
+  const std::string fillsTheRoom(1000, 'f');  // fits a block's room, which a path then outgrows
   struct Case {
     const char* what;
     std::function<void(AC&)> before;   // additions that find memory
@@ -198,12 +198,12 @@ TEST(MemoryExhaustion, ARecordThatOutgrowsItsRoomDropsOnlyTheAddition) {
          EXPECT_EQ(ac.attNum, 0u);
          EXPECT_EQ(ac.atts, nullptr);
        }},
-      {"a path that needs a block", [](AC&) {},
+      {"a path that needs a block", [](AC& ac) { acAddAtt(ac, "first", "p"); },
        [&](AC& ac) { acAddAtt(ac, fillsTheRoom.c_str(), longText.c_str()); },
        [&](const AC& ac) {
-         ASSERT_EQ(ac.attNum, 1u);
-         EXPECT_EQ(ac.atts[0].name, fillsTheRoom);
-         EXPECT_EQ(ac.atts[0].catPath, nullptr);
+         ASSERT_EQ(ac.attNum, 2u);
+         EXPECT_EQ(ac.atts[1].name, fillsTheRoom);
+         EXPECT_EQ(ac.atts[1].catPath, nullptr);
        }},
       {"a seventeenth entry",
        [](AC& ac) {

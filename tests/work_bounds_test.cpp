@@ -5,11 +5,13 @@
 
 #include <cstring>
 
+#include "exif/ifd_walk.h"
 #include "exif/walk_budget.h"
 #include "record/ac_record.h"
 #include "tests/support/costly_files.h"
 #include "tests/support/cp932.h"
 #include "tests/support/record.h"
+#include "tests/support/tags.h"
 #include "tiff/tiff.h"
 
 namespace exifac::test {
@@ -66,6 +68,37 @@ TEST(WorkBounds, TextsAreReadWithinTheRequestsBudgetOfTextBytes) {
   EXPECT_EQ(length, 1000u);
   EXPECT_EQ(takeText(tiff, 0, UINT64_MAX, length), nullptr) << "less than 1 MiB is left of 4";
   EXPECT_EQ(takeText(tiff, data.size() - 1, UINT64_MAX, length), nullptr) << "nothing is left";
+}
+
+// Walks IFD0 of `tiff` with `entries` left of the request's budget; the names added, in order.
+std::vector<std::string> namesWithin(const Bytes& tiff, std::uint32_t entries) {
+  WalkLog log;
+  log.entriesLeft = entries;
+  const Tiff view{ByteView{tiff.data(), tiff.size()}, &log, &log.textBytesLeft};
+  AC* ac = acNew();
+  walkIfd0(*ac, view, 8, false);
+  std::vector<std::string> names;
+  for (const Attribute& a : takeRecord(ac).atts) names.push_back(a.name);
+  return names;
+}
+
+// Every entry looked at counts, in the order of the walk: those of the Exif IFD between the
+// pointer to it and the entries after that pointer, and one that lies past the end of the data.
+TEST(WorkBounds, TheBudgetOfEntriesEndsTheWalkAtTheSameEntryWhereverItRuns) {
+  const std::string model = cp932("(Exif)[カメラ名]:") + "M";
+  const std::string iso = cp932("(Exif)[ISO感度]:") + "100";
+  const std::string artist = cp932("(Exif)[作者名]:") + "A";
+  ExifFixture f;
+  f.ifd0Chain = {{text(kModel, "M"), exifPointer(), text(kArtist, "A")}};
+  f.exifChain = {{shorts(kIsoSpeed, {100}), shorts(kIsoSpeed, {200})}};
+  Bytes tiff = f.tiff();
+  // The data ends within the Exif IFD's second entry, which holds its value in its own bytes.
+  tiff.resize(f.directoryOffset(1) + 2 + 12 + 6);
+  const std::vector<std::pair<std::uint32_t, std::vector<std::string>>> cases = {
+      {1, {model}}, {2, {model}}, {3, {model, iso}}, {4, {model, iso}}, {5, {model, iso, artist}},
+  };
+  for (const auto& [entries, names] : cases)
+    EXPECT_EQ(namesWithin(tiff, entries), names) << entries;
 }
 
 }  // namespace

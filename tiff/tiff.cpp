@@ -5,11 +5,8 @@
 
 namespace exifac {
 
-const std::uint8_t* ByteView::bytesFrom(std::uint64_t offset, std::uint64_t atLeast,
-                                        std::uint64_t& count) const {
-  if (offset > size) return nullptr;
-  count = size - offset;
-  if (window == nullptr) return data + offset;
+const std::uint8_t* ByteView::windowBytesFrom(std::uint64_t offset, std::uint64_t atLeast,
+                                              std::uint64_t& count) const {
   const std::uint64_t position = origin + offset;
   count = std::min(count, window->reach(position, std::min(atLeast, count)));
   return count == 0 ? nullptr : window->lastAt(position);
@@ -30,15 +27,12 @@ const char* ByteView::textAt(std::uint64_t offset, std::uint64_t limit, std::siz
   return reinterpret_cast<const char*>(start);
 }
 
-bool readIfdEntry(IfdEntry& entry, const Tiff& tiff, std::uint64_t offset, bool bigEndian) {
-  const std::uint8_t* p = tiff.bytes.at(offset, 12);
-  if (p == nullptr) return false;
+void readIfdEntry(IfdEntry& entry, const std::uint8_t* p, bool bigEndian) {
   entry.tag = readU16(p, bigEndian);
   entry.type = readU16(p + 2, bigEndian);
   entry.count = readU32(p + 4, bigEndian);
   std::memcpy(entry.rawValue, p + 8, 4);
   entry.value = readU32(p + 8, bigEndian);
-  return true;
 }
 
 const char* takeText(const Tiff& tiff, std::uint64_t offset, std::uint64_t limit,

@@ -30,7 +30,15 @@ struct ByteView {
   // the data has them, with their count; null when `offset` lies outside. For loops that step
   // through many small reads.
   const std::uint8_t* bytesFrom(std::uint64_t offset, std::uint64_t atLeast,
-                                std::uint64_t& count) const;
+                                std::uint64_t& count) const {
+    if (offset > size) return nullptr;
+    count = size - offset;
+    if (window == nullptr) return data + offset;
+    return windowBytesFrom(offset, atLeast, count);
+  }
+  // bytesFrom for the bytes read on demand, `count` bytes lying in the view from `offset` on.
+  const std::uint8_t* windowBytesFrom(std::uint64_t offset, std::uint64_t atLeast,
+                                      std::uint64_t& count) const;
   // Everything from `offset` to the end, empty when `offset` lies outside.
   ByteView from(std::uint64_t offset) const {
     if (offset > size) return ByteView{};
@@ -74,8 +82,10 @@ struct Tiff {
   std::size_t* textBytesLeft;
 };
 
-// Decodes the entry at `offset` from the TIFF header; false when its 12 bytes lie outside.
-bool readIfdEntry(IfdEntry& entry, const Tiff& tiff, std::uint64_t offset, bool bigEndian);
+constexpr std::uint64_t kIfdEntryBytes = 12;
+
+// Decodes the entry whose 12 bytes are at `p`.
+void readIfdEntry(IfdEntry& entry, const std::uint8_t* p, bool bigEndian);
 
 // The text at `offset` as ByteView::textAt finds it, its bytes taken from the request's budget of
 // text bytes. Null, with nothing to add, when `offset` lies outside or the budget ends
