@@ -1,5 +1,4 @@
-// What the one walk of a request has spent of the request's limits: directories, entries and
-// bytes of texts.
+// What the one walk of a request has spent of the request's limits on directories and entries.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +12,6 @@ struct WalkLog {
   std::uint32_t directories[kMaxDirectories];
   std::size_t directoryCount = 0;
   std::uint32_t entriesLeft = kMaxEntries;
-  std::size_t textBytesLeft = kMaxTextBytes;
 
   // False when the directory was entered before or the log is full.
   bool enter(std::uint32_t offset);

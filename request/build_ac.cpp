@@ -5,6 +5,7 @@
 #include "exif/walk_budget.h"
 #include "platform/file_view.h"
 #include "record/ac_record.h"
+#include "record/request_limits.h"
 
 namespace exifac {
 namespace {
@@ -38,7 +39,8 @@ AC* buildACFromBytes(ByteView bytes) {
   AC* ac = acNew();
   if (ac == nullptr) return nullptr;
   WalkLog walked;
-  walkIfd0(*ac, Tiff{exif.tiff, &walked, &walked.textBytesLeft}, exif.ifd0Offset, exif.bigEndian);
+  std::size_t textBytesLeft = kMaxTextBytes;
+  walkIfd0(*ac, Tiff{exif.tiff, &walked, &textBytesLeft}, exif.ifd0Offset, exif.bigEndian);
   if (ac->attNum != 0 || ac->comment != nullptr) return ac;
   acFree(ac);
   return nullptr;

@@ -60,7 +60,8 @@ TEST(WorkBounds, TextsAreReadWithinTheRequestsBudgetOfTextBytes) {
   Bytes data(3 << 20, 'x');
   data.back() = 0;
   WalkLog log;
-  const Tiff tiff{ByteView{data.data(), data.size()}, &log, &log.textBytesLeft};
+  std::size_t textBytesLeft = kMaxTextBytes;
+  const Tiff tiff{ByteView{data.data(), data.size()}, &log, &textBytesLeft};
   std::size_t length = 0;
   ASSERT_NE(takeText(tiff, 0, UINT64_MAX, length), nullptr);
   EXPECT_EQ(length, data.size() - 1);
@@ -74,7 +75,8 @@ TEST(WorkBounds, TextsAreReadWithinTheRequestsBudgetOfTextBytes) {
 std::vector<std::string> namesWithin(const Bytes& tiff, std::uint32_t entries) {
   WalkLog log;
   log.entriesLeft = entries;
-  const Tiff view{ByteView{tiff.data(), tiff.size()}, &log, &log.textBytesLeft};
+  std::size_t textBytesLeft = kMaxTextBytes;
+  const Tiff view{ByteView{tiff.data(), tiff.size()}, &log, &textBytesLeft};
   AC* ac = acNew();
   walkIfd0(*ac, view, 8, false);
   std::vector<std::string> names;
