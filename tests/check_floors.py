@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when a folder of the library includes one on its own floor or above, or when the
-includes between folders make a cycle; names each such include.
+"""Fails when a folder of the library includes one on its own floor or above; names each such
+include. Every folder has a floor of its own, so a cycle of includes between folders has such an
+include and is named with it.
 
 Usage: check_floors.py SOURCE_ROOT
 """
@@ -26,46 +27,17 @@ def includes(root):
                 yield folder, match.group(1), path.relative_to(root), line
 
 
-def cycle(edges):
-    """One cycle of the folder graph as a list of folders, or None."""
-    state = {}
-
-    def visit(folder, path):
-        state[folder] = "open"
-        for target in sorted(edges.get(folder, ())):
-            if state.get(target) == "open":
-                return path[path.index(target):] + [target]
-            if target not in state:
-                found = visit(target, path + [target])
-                if found:
-                    return found
-        state[folder] = "done"
-        return None
-
-    for folder in sorted(edges):
-        if folder not in state:
-            found = visit(folder, [folder])
-            if found:
-                return found
-    return None
-
-
 def main():
     root = pathlib.Path(sys.argv[1])
     floor = {folder: n for n, folder in enumerate(FLOORS)}
     problems = []
-    edges = {}
     for folder, target, path, line in includes(root):
         if target == folder:
             continue
-        edges.setdefault(folder, set()).add(target)
         if target not in floor:
             problems.append(f"{path}:{line}: {folder}/ includes {target}/, on no floor")
         elif floor[target] >= floor[folder]:
             problems.append(f"{path}:{line}: {folder}/ includes {target}/, which is not below it")
-    found = cycle(edges)
-    if found:
-        problems.append("cycle of folders: " + " -> ".join(found))
     for problem in problems:
         print(problem)
     if problems:
