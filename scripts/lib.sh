@@ -18,12 +18,20 @@ install_packages() {
 
 BASE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev python3)
 
-# Configures and builds the native tree in `$1` with the remaining arguments given to CMake.
+# Configures the tree in `$1` with the remaining arguments given to CMake and builds all of it.
 build_tree() {
   local dir=$1
   shift
+  build_targets "$dir" "" "$@"
+}
+
+# The same for only the targets named in `$2` (a space-separated list; empty: all of them).
+build_targets() {
+  local dir=$1 targets=$2
+  shift 2
   cmake -S . -B "$dir" -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  # shellcheck disable=SC2086 # the list splits into one argument a target
+  cmake --build "$dir" -j "$(nproc)" ${targets:+--target $targets}
 }
 
 # What the benchmark needs beyond the base: the peers it is measured against and callgrind.

@@ -4,9 +4,8 @@
 # packages: valgrind
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cmake -S . -B build/valgrind -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/valgrind -j "$(nproc)" --target exifac_tests exifac_exhaustion_tests
+source scripts/lib.sh
+build_targets build/valgrind "exifac_tests exifac_exhaustion_tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 for program in exifac_tests exifac_exhaustion_tests; do
   echo "valgrind: $program"
   valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \

@@ -7,6 +7,7 @@
 # packages: g++-multilib qemu-user-static g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 googletest python3-unicorn python3-pefile
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
 started=$SECONDS
 
 # The trees of the earlier stages with their options (the 32-bit Linux one with its tool too);
@@ -14,9 +15,8 @@ started=$SECONDS
 build() {
   local dir=$1 targets=$2
   shift 2
-  cmake -S . -B "$dir" --no-warn-unused-cli -DEXIFAC_WERROR=ON -DCMAKE_BUILD_TYPE=Release "$@" \
-    >/dev/null
-  cmake --build "$dir" -j "$(nproc)" --target $targets >/dev/null
+  EXIFAC_WERROR=ON build_targets "$dir" "$targets" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
+    "$@" >/dev/null
 }
 echo "--- builds"
 gtest=-DEXIFAC_GTEST_SOURCE=/usr/src/googletest

@@ -3,6 +3,6 @@
 # packages: libexiv2-dev
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cmake -S . -B build/peers -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" -DEXIFAC_PEER_TESTS=ON >/dev/null
-cmake --build build/peers -j "$(nproc)" --target exifac_peer_tests
+source scripts/lib.sh
+build_targets build/peers exifac_peer_tests -DEXIFAC_PEER_TESTS=ON
 ctest --test-dir build/peers -R exiv2_peer --output-on-failure
