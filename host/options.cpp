@@ -36,7 +36,8 @@ Exit codes:
 Example:
   exifac -r --tree photos/   the category tree of every JPEG under photos/)footer";
 
-// The number of threads as a whole number in range, with a message that says so.
+}  // namespace
+
 std::string threadCountError(std::string& text) {
   const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
   if (digits && text.size() <= 3 && std::stoul(text) >= 1 && std::stoul(text) <= kMostThreads) {
@@ -44,8 +45,6 @@ std::string threadCountError(std::string& text) {
   }
   return "N must be a whole number from 1 to " + std::to_string(kMostThreads);
 }
-
-}  // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown) {
   CLI::App app(

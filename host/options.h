@@ -34,4 +34,7 @@ constexpr int kUsageError = 2;
 // standard error.
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown);
 
+// Empty when `text` is a number of threads in range (-j), else a message that says what is.
+std::string threadCountError(std::string& text);
+
 }  // namespace host
