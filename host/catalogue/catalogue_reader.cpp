@@ -16,6 +16,9 @@ namespace {
 // The states of a file's row.
 constexpr std::int64_t kRecord = 1;
 
+// A file's row looked up by id costs about what reading this many rows in a row does.
+constexpr std::int64_t kLookupsPerRowRead = 4;
+
 }  // namespace
 
 // Every (category path, text) pair that some file carries, with what conditions look at.
@@ -26,7 +29,8 @@ struct CatalogueReader::Attributes {
   std::vector<std::int64_t> files;
   std::vector<std::optional<std::int64_t>> firstFile;
   std::vector<std::int64_t> firstPosition;
-  std::unordered_map<std::int64_t, std::size_t> rowOf;    // id → row
+  std::vector<std::int64_t> rowOf;  // id → row, -1 for an id no file carries
+  std::int64_t totalFiles = 0;
   std::unordered_map<std::int64_t, std::string> folders;  // folder id → path
 };
 
@@ -68,7 +72,9 @@ CatalogueReader::CatalogueReader(const std::string& path)
     if (!rows.isNull(6)) attribute.number = rows.real(6);
     a.levels.push_back(attribute.category ? categoryLevels(*attribute.category)
                                           : std::vector<std::string>{});
-    a.rowOf[rows.integer(0)] = a.ids.size();
+    const auto id = static_cast<std::size_t>(rows.integer(0));
+    if (a.rowOf.size() <= id) a.rowOf.resize(id + 1, -1);
+    a.rowOf[id] = static_cast<std::int64_t>(a.ids.size());
     a.ids.push_back(rows.integer(0));
     a.files.push_back(rows.integer(7));
     a.firstFile.push_back(rows.isNull(8) ? std::nullopt : std::optional(rows.integer(8)));
@@ -76,6 +82,7 @@ CatalogueReader::CatalogueReader(const std::string& path)
   }
   Statement folders(*db_, "SELECT id, path FROM folder");
   while (folders.step()) a.folders[folders.integer(0)] = folders.bytes(1);
+  a.totalFiles = db_->integer("SELECT files FROM totals");
 }
 
 CatalogueReader::~CatalogueReader() = default;
@@ -92,28 +99,72 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
     }
   }
   std::vector<Match> found;
-  Statement files(*db_,
-                  "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file "
-                  "WHERE state <= 1");
-  while (files.step()) {
-    std::vector<std::size_t> rows;
-    for (const std::int64_t id : parseIdList(files.view(6))) {
-      const auto row = a.rowOf.find(id);
-      if (row != a.rowOf.end()) rows.push_back(row->second);
+  std::vector<std::size_t> rows;
+  // Takes the file of the statement's row when its attributes meet every condition.
+  const auto consider = [&](const Statement& file) {
+    rows.clear();
+    for (const std::int64_t id : parseIdList(file.view(6))) {
+      const auto at = static_cast<std::size_t>(id);
+      if (at < a.rowOf.size() && a.rowOf[at] >= 0) {
+        rows.push_back(static_cast<std::size_t>(a.rowOf[at]));
+      }
     }
-    const bool all = std::all_of(meeting.begin(), meeting.end(), [&](const std::vector<char>& m) {
-      return std::any_of(rows.begin(), rows.end(), [&](std::size_t row) { return m[row] != 0; });
-    });
-    if (!all) continue;
-    const auto folder = a.folders.find(files.integer(1));
-    if (folder == a.folders.end()) continue;
-    found.push_back({files.integer(0), joinPath(folder->second, files.view(2)),
-                     static_cast<std::uint64_t>(files.integer(3)), files.integer(4),
-                     files.integer(5) == kRecord, std::move(rows)});
+    for (const std::vector<char>& m : meeting) {
+      if (std::none_of(rows.begin(), rows.end(), [&](std::size_t row) { return m[row] != 0; })) {
+        return;
+      }
+    }
+    const auto folder = a.folders.find(file.integer(1));
+    if (folder == a.folders.end()) return;
+    found.push_back({file.integer(0), joinPath(folder->second, file.view(2)),
+                     static_cast<std::uint64_t>(file.integer(3)), file.integer(4),
+                     file.integer(5) == kRecord, rows});
+  };
+  const char* const columns =
+      "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file";
+  if (const std::optional<std::vector<std::int64_t>> few = fewCandidates(meeting)) {
+    Statement file(*db_, (std::string(columns) + " WHERE id = ?1").c_str());
+    for (const std::int64_t id : *few) {
+      file.bind(1, id);
+      if (file.step()) consider(file);
+      file.run();
+    }
+  } else {
+    Statement file(*db_, (std::string(columns) + " WHERE state <= 1").c_str());
+    while (file.step()) consider(file);
   }
   std::sort(found.begin(), found.end(),
             [](const Match& x, const Match& y) { return pathLess(x.path, y.path); });
   return found;
+}
+
+// The files that carry an attribute meeting the most selective condition, when they are few
+// enough that looking each one up costs less than reading every file's row.
+std::optional<std::vector<std::int64_t>> CatalogueReader::fewCandidates(
+    const std::vector<std::vector<char>>& meeting) const {
+  const Attributes& a = *attributes_;
+  std::optional<std::size_t> best;
+  std::int64_t fewest = 0;
+  for (std::size_t c = 0; c < meeting.size(); ++c) {
+    std::int64_t carriers = 0;
+    for (std::size_t row = 0; row < a.rows.size(); ++row)
+      carriers += meeting[c][row] ? a.files[row] : 0;
+    if (!best || carriers < fewest) {
+      best = c;
+      fewest = carriers;
+    }
+  }
+  if (!best || fewest * kLookupsPerRowRead > a.totalFiles) return std::nullopt;
+  std::vector<std::int64_t> files;
+  Statement carriers(*db_, "SELECT file FROM attribute_file WHERE attribute = ?1");
+  for (std::size_t row = 0; row < a.rows.size(); ++row) {
+    if (!meeting[*best][row]) continue;
+    carriers.bind(1, a.ids[row]);
+    while (carriers.step()) files.push_back(carriers.integer(0));
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  return files;
 }
 
 void CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
@@ -134,6 +185,12 @@ void CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
     }
     each(file);
   }
+}
+
+std::vector<std::string> CatalogueReader::paths(const std::vector<Condition>& conditions) const {
+  std::vector<std::string> found;
+  for (Match& match : matches(conditions)) found.push_back(std::move(match.path));
+  return found;
 }
 
 CategoryTree CatalogueReader::tree(const std::vector<Condition>& conditions) const {

@@ -55,6 +55,9 @@ class CatalogueReader {
   void forEachFile(const std::vector<Condition>& conditions,
                    const std::function<void(const StoredFile&)>& each) const;
 
+  // The paths of the same files, in the same order, without their records.
+  std::vector<std::string> paths(const std::vector<Condition>& conditions) const;
+
   // The category tree over the same files, as `exifac --tree` prints it for them.
   CategoryTree tree(const std::vector<Condition>& conditions) const;
 
@@ -62,6 +65,8 @@ class CatalogueReader {
   struct Match;
   struct Attributes;
   std::vector<Match> matches(const std::vector<Condition>& conditions) const;
+  std::optional<std::vector<std::int64_t>> fewCandidates(
+      const std::vector<std::vector<char>>& meeting) const;
   bool treeFromCounts(CategoryTree& tree) const;
 
   std::unique_ptr<Database> db_;

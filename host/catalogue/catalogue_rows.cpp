@@ -79,10 +79,13 @@ struct CatalogueRows::Statements {
                    "UPDATE attribute SET files = ?2, first_file = ?3, first_position = ?4 "
                    "WHERE id = ?1"),
         removePair(db, "DELETE FROM attribute WHERE id = ?1"),
+        addCarrier(db, "INSERT INTO attribute_file(attribute, file) VALUES(?1, ?2)"),
+        removeCarrier(db, "DELETE FROM attribute_file WHERE attribute = ?1 AND file = ?2"),
         totals(db, "UPDATE totals SET files = files + ?1, records = records + ?2") {}
 
   Statement addRoot, removeRoot, addFolder, folderId, removeFolder, storeFile, removeFile,
-      storeComment, removeComment, addPair, updatePair, removePair, totals;
+      storeComment, removeComment, addPair, updatePair, removePair, addCarrier, removeCarrier,
+      totals;
 };
 
 CatalogueRows::CatalogueRows(Database& db, std::int64_t plugin)
@@ -250,6 +253,7 @@ void CatalogueRows::count(Pair& pair, std::int64_t file, const std::string& path
       (pair.firstFile != 0 && (pathLess(path, pair.firstPath) ||
                                (path == pair.firstPath && position < pair.firstPosition)));
   ++pair.files;
+  statements_->addCarrier.bind(1, pair.id).bind(2, file).run();
   if (first) {
     pair.firstFile = file;
     pair.firstPosition = position;
@@ -261,6 +265,7 @@ void CatalogueRows::count(Pair& pair, std::int64_t file, const std::string& path
 
 void CatalogueRows::uncount(Pair& pair, std::int64_t file) {
   --pair.files;
+  statements_->removeCarrier.bind(1, pair.id).bind(2, file).run();
   if (pair.firstFile == file) pair.firstFile = 0;
   if (!pair.changed) cache_->changed.push_back(&pair);
   pair.changed = true;

@@ -50,6 +50,10 @@ CREATE TABLE file(
   error TEXT,
   attributes TEXT NOT NULL,
   UNIQUE(folder, name));
+CREATE TABLE attribute_file(
+  attribute INTEGER NOT NULL,
+  file INTEGER NOT NULL,
+  PRIMARY KEY(attribute, file)) WITHOUT ROWID;
 CREATE TABLE comment(
   file INTEGER PRIMARY KEY,
   bytes BLOB NOT NULL,

@@ -57,24 +57,34 @@ std::unique_ptr<Report> reportFor(Form form, Output& out) {
   return nullptr;
 }
 
+// Paths one a line as the tool shows them, or unchanged with a NUL byte after each.
+void writePaths(const CatalogueReader& reader, const std::vector<Condition>& conditions, Form form,
+                Output& out) {
+  for (const std::string& path : reader.paths(conditions)) {
+    if (form == Form::Nul) {
+      out.write(path);
+      out.write(std::string_view("", 1));
+    } else {
+      out.write(displayPath(path, false) + '\n');
+    }
+    if (out.failed()) return;
+  }
+}
+
 int find(const FindOptions& options, const std::vector<Condition>& conditions) {
   const CatalogueReader reader(cataloguePath(options.db));
   Output out(stdout, options.form != Form::Nul);
   const std::unique_ptr<Report> report = reportFor(options.form, out);
+  if (!report) {
+    writePaths(reader, conditions, options.form, out);
+    return finishOutput(out, kAllRead);
+  }
   reader.forEachFile(conditions, [&](const StoredFile& stored) {
-    if (out.failed()) return;
-    if (options.form == Form::Nul) {
-      out.write(stored.path);
-      out.write(std::string_view("", 1));
-    } else if (!report) {
-      out.write(displayPath(stored.path, false) + '\n');
-    } else {
-      FileResult file = stored.result();
-      report->prepare(file);
-      report->add(file);
-    }
+    FileResult file = stored.result();
+    report->prepare(file);
+    report->add(file);
   });
-  if (report) report->finish();
+  report->finish();
   return finishOutput(out, kAllRead);
 }
 
