@@ -34,7 +34,7 @@ std::optional<int> parse(int argc, char** argv, FindOptions& options) {
              "\n\nPaths are one a line, bytes that are no UTF-8 and control characters\n"
              "escaped as \\xNN, as exifac shows them; -0 writes them unchanged.\n\n"
              "Exit codes: 0 (also when no file matches); 2 usage error, or no catalogue.\n\n"
-             "Example:\n  exifac find 'Exif\\ISO感度>=1600' -0 | xargs -0 ls -l");
+             "Example:\n  exifac find 'Exif\\ISO感度>=1600' -0 | xargs -0 ls");
   addCatalogueOption(app, options.db);
   app.add_option("CONDITION", options.conditions, "what the records must hold")->type_name("");
   auto* nul =
