@@ -48,6 +48,15 @@ def attribute(category, label, value):
     return b"A(Exif)[" + cp(label) + b"]:" + cp(value) + b"\t" + cp(category)
 
 
+def has_shell():
+    """Whether the sqlite3 shell is there (the stage installs it)."""
+    if shutil.which("sqlite3"):
+        return True
+    if IN_CI:
+        raise AssertionError("the sqlite3 shell is missing")
+    return False
+
+
 def can_mount():
     if os.geteuid() == 0:
         return True
@@ -327,6 +336,9 @@ class Concurrency(CatalogueTest):
         running = self.start_index("--batch", "1", "-v", "-j", "2", "-r", self.photos)
         self.wait_for_commit(running)
         shell = ["sqlite3", "-cmd", ".timeout 10000", self.db, "SELECT count(*) FROM file"]
+        if not has_shell():
+            shell = [sys.executable, "-c", "import sqlite3, sys; print(sqlite3.connect("
+                     "sys.argv[1], timeout=10).execute(sys.argv[2]).fetchone()[0])", *shell[3:]]
         counts, rounds = [], 0
         while running.poll() is None or rounds < 3:
             rounds += 1
@@ -345,6 +357,8 @@ class Concurrency(CatalogueTest):
         self.assertEqual(len(self.find()), 40)
 
     def test_a_reader_in_a_transaction_never_stops_the_index(self):
+        if not has_shell():
+            self.skipTest("no sqlite3 shell")
         self.write("a.jpg", directives(b"Aa"))
         self.index(self.photos)
         shell = subprocess.Popen(["sqlite3", "-cmd", ".timeout 10000", self.db],
