@@ -24,7 +24,7 @@ constexpr std::int64_t kLookupsPerRowRead = 4;
 // Every (category path, text) pair that some file carries, with what conditions look at.
 struct CatalogueReader::Attributes {
   std::vector<StoredAttribute> rows;
-  std::vector<std::vector<std::string>> levels;  // categoryLevels of each row
+  std::vector<std::vector<std::string>> levels;  // categoryLevels of each row, once asked for
   std::vector<std::int64_t> ids;
   std::vector<std::int64_t> files;
   std::vector<std::optional<std::int64_t>> firstFile;
@@ -70,8 +70,6 @@ CatalogueReader::CatalogueReader(const std::string& path)
     attribute.nameText = rows.bytes(4);
     attribute.valueText = rows.bytes(5);
     if (!rows.isNull(6)) attribute.number = rows.real(6);
-    a.levels.push_back(attribute.category ? categoryLevels(*attribute.category)
-                                          : std::vector<std::string>{});
     const auto id = static_cast<std::size_t>(rows.integer(0));
     if (a.rowOf.size() <= id) a.rowOf.resize(id + 1, -1);
     a.rowOf[id] = static_cast<std::int64_t>(a.ids.size());
@@ -89,7 +87,12 @@ CatalogueReader::~CatalogueReader() = default;
 
 std::vector<CatalogueReader::Match> CatalogueReader::matches(
     const std::vector<Condition>& conditions) const {
-  const Attributes& a = *attributes_;
+  Attributes& a = *attributes_;
+  if (!conditions.empty() && a.levels.empty()) {
+    for (const StoredAttribute& row : a.rows) {
+      a.levels.push_back(row.category ? categoryLevels(*row.category) : std::vector<std::string>{});
+    }
+  }
   // For each condition, the rows that meet it.
   std::vector<std::vector<char>> meeting(conditions.size(), std::vector<char>(a.rows.size()));
   for (std::size_t c = 0; c < conditions.size(); ++c) {
