@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "catalogue_file.h"
 #include "id_list.h"
@@ -123,17 +124,24 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
                      static_cast<std::uint64_t>(file.integer(3)), file.integer(4),
                      file.integer(5) == kRecord, rows});
   };
-  const char* const columns =
-      "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file";
-  if (const std::optional<std::vector<std::int64_t>> few = fewCandidates(meeting)) {
-    Statement file(*db_, (std::string(columns) + " WHERE id = ?1").c_str());
-    for (const std::int64_t id : *few) {
-      file.bind(1, id);
-      if (file.step()) consider(file);
-      file.run();
+  if (const std::optional<std::size_t> few = fewestCarriers(meeting)) {
+    // The files that carry a pair meeting the most selective condition, each looked up once.
+    Statement file(*db_,
+                   "SELECT f.id, f.folder, f.name, f.size, f.mtime_ns, f.state, f.attributes "
+                   "FROM attribute_file AS c JOIN file AS f ON f.id = c.file "
+                   "WHERE c.attribute = ?1");
+    std::unordered_set<std::int64_t> seen;
+    for (std::size_t row = 0; row < a.rows.size(); ++row) {
+      if (!meeting[*few][row]) continue;
+      file.bind(1, a.ids[row]);
+      while (file.step()) {
+        if (seen.insert(file.integer(0)).second) consider(file);
+      }
     }
   } else {
-    Statement file(*db_, (std::string(columns) + " WHERE state <= 1").c_str());
+    Statement file(*db_,
+                   "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file "
+                   "WHERE state <= 1");
     while (file.step()) consider(file);
   }
   std::sort(found.begin(), found.end(),
@@ -141,33 +149,25 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
   return found;
 }
 
-// The files that carry an attribute meeting the most selective condition, when they are few
-// enough that looking each one up costs less than reading every file's row.
-std::optional<std::vector<std::int64_t>> CatalogueReader::fewCandidates(
+// The condition whose pairs the fewest files carry, when they are few enough that looking each
+// one up costs less than reading every file's row.
+std::optional<std::size_t> CatalogueReader::fewestCarriers(
     const std::vector<std::vector<char>>& meeting) const {
   const Attributes& a = *attributes_;
   std::optional<std::size_t> best;
   std::int64_t fewest = 0;
   for (std::size_t c = 0; c < meeting.size(); ++c) {
     std::int64_t carriers = 0;
-    for (std::size_t row = 0; row < a.rows.size(); ++row)
+    for (std::size_t row = 0; row < a.rows.size(); ++row) {
       carriers += meeting[c][row] ? a.files[row] : 0;
+    }
     if (!best || carriers < fewest) {
       best = c;
       fewest = carriers;
     }
   }
   if (!best || fewest * kLookupsPerRowRead > a.totalFiles) return std::nullopt;
-  std::vector<std::int64_t> files;
-  Statement carriers(*db_, "SELECT file FROM attribute_file WHERE attribute = ?1");
-  for (std::size_t row = 0; row < a.rows.size(); ++row) {
-    if (!meeting[*best][row]) continue;
-    carriers.bind(1, a.ids[row]);
-    while (carriers.step()) files.push_back(carriers.integer(0));
-  }
-  std::sort(files.begin(), files.end());
-  files.erase(std::unique(files.begin(), files.end()), files.end());
-  return files;
+  return best;
 }
 
 void CatalogueReader::forEachFile(const std::vector<Condition>& conditions,

@@ -65,8 +65,7 @@ class CatalogueReader {
   struct Match;
   struct Attributes;
   std::vector<Match> matches(const std::vector<Condition>& conditions) const;
-  std::optional<std::vector<std::int64_t>> fewCandidates(
-      const std::vector<std::vector<char>>& meeting) const;
+  std::optional<std::size_t> fewestCarriers(const std::vector<std::vector<char>>& meeting) const;
   bool treeFromCounts(CategoryTree& tree) const;
 
   std::unique_ptr<Database> db_;

@@ -76,19 +76,12 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   app.add_option("PATH", options.paths, "folders whose JPEGs are read, or files")->type_name("");
   app.add_flag("-r,--recursive", options.recursive,
                "read the sub-folders too, hidden ones left out (kept for the next index)");
-  app.add_option("--files-from", options.pathList,
-                 "read the paths listed in this file too, one a line; - for standard input")
-      ->type_name("LIST");
-  auto* nul = app.add_flag("-0,--null", options.nulSeparated,
-                           "the paths in the --files-from list end with NUL bytes, not lines");
+  auto* nul = addPathListOptions(app, options.pathList, options.nulSeparated);
   app.add_option("-j,--jobs", options.threads,
                  "files read at the same time (default: " + std::to_string(kDefaultJobs) + ")")
       ->check(CLI::Validator(threadCountError, "", "thread count"))
       ->type_name("N");
-  app.add_option("--plugin", options.plugin,
-                 "the plug-in library to load (default: the one beside this program, then the "
-                 "installed one)")
-      ->type_name("PATH");
+  addPluginOption(app, options.plugin);
   app.add_flag("--prune", options.prune,
                "remove the files of missing roots, take roots on another device as they are "
                "now, and let a root's every file go");
@@ -157,15 +150,18 @@ Counts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPlan& 
   return counts;
 }
 
-IndexPlan scan(Database& db, const IndexOptions& options, std::int64_t plugin) {
+IndexPlan scan(Database& db, const std::vector<RootRequest>& roots, const IndexOptions& options,
+               std::int64_t plugin) {
   ProgressBar bar(0, isTerminal(stderr));
   ScanSettings settings;
   settings.plugin = plugin;
   settings.prune = options.prune;
-  settings.progress = [&](std::size_t seen) {
-    bar.update(seen, std::to_string(seen) + " files seen");
-  };
-  IndexPlan plan = scanRoots(db, rootsNamed(options, db), settings);
+  if (isTerminal(stderr)) {
+    settings.progress = [&](std::size_t seen) {
+      bar.update(seen, std::to_string(seen) + " files seen");
+    };
+  }
+  IndexPlan plan = scanRoots(db, roots, settings);
   bar.hide();
   for (const std::string& problem : plan.problems) report(problem);
   return plan;
@@ -178,8 +174,13 @@ int index(const IndexOptions& options, const std::string& path, const Plugin& pl
            "; waiting for it");
   });
   const std::unique_ptr<Database> db = openForWriting(path);
+  const std::vector<RootRequest> roots = rootsNamed(options, *db);
+  if (roots.empty()) {
+    report("index: no PATH given, and the catalogue " + path + " holds no root yet");
+    return kUsageError;
+  }
   const std::int64_t id = pluginId(*db, plugin);
-  const IndexPlan plan = scan(*db, options, id);
+  const IndexPlan plan = scan(*db, roots, options, id);
   BatchSettings batches;
   batches.files = options.batch;
   if (options.verbose) {

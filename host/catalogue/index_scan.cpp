@@ -232,6 +232,8 @@ class Scanner {
   // Reads the file unless the catalogue holds it as it is, read by this plug-in.
   void compare(const std::string& folder, const std::string& name, const struct stat& status,
                std::unordered_map<std::string, StoredRow>& stored) {
+    std::string path = joinPath(folder, name);
+    if (!compared_.insert(path).second) return;  // named and in a folder listed too
     const FileStat now = statOf(status);
     const auto previous = stored.find(name);
     if (settings_.progress) settings_.progress(plan_.unchanged + plan_.reads.size() + 1);
@@ -241,7 +243,7 @@ class Scanner {
       return;
     }
     Reading& reading = plan_.reads.emplace_back();
-    reading.path = joinPath(folder, name);
+    reading.path = std::move(path);
     reading.folder = folder;
     reading.name = name;
     reading.stat = now;
@@ -327,6 +329,7 @@ class Scanner {
   std::unordered_map<std::string, StoredFolder> folders_;
   std::unordered_map<std::string, std::int64_t> rootDevices_;
   std::set<std::string> visited_;
+  std::unordered_set<std::string> compared_;
   IndexPlan plan_;
 };
 

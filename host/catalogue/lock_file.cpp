@@ -21,9 +21,11 @@ std::string holderOf(int fd) {
   return holder;
 }
 
-[[noreturn]] void fail(const std::string& path, const char* doing) {
-  throw CatalogueError(std::string("cannot ") + doing + " the lock file " + path + ": " +
-                       std::strerror(errno));
+// Closes `fd` (when open) and throws, naming what failed.
+[[noreturn]] void fail(int fd, const std::string& path, const char* doing) {
+  const std::string cause = std::strerror(errno);
+  if (fd >= 0) close(fd);
+  throw CatalogueError(std::string("cannot ") + doing + " the lock file " + path + ": " + cause);
 }
 
 }  // namespace
@@ -33,18 +35,18 @@ std::string holderOf(int fd) {
 LockFile::LockFile(const std::string& path,
                    const std::function<void(const std::string& holder)>& waiting)
     : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-  if (fd_ < 0) fail(path, "make");
+  if (fd_ < 0) fail(fd_, path, "make");
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) fail(path, "take");
+    if (errno != EWOULDBLOCK) fail(fd_, path, "take");
     waiting(holderOf(fd_));
     while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) fail(path, "take");
+      if (errno != EINTR) fail(fd_, path, "take");
     }
   }
   const std::string pid = std::to_string(getpid()) + "\n";
   if (ftruncate(fd_, 0) != 0 ||
       pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-    fail(path, "write");
+    fail(fd_, path, "write");
   }
 }
 

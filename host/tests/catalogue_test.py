@@ -208,6 +208,12 @@ class Changes(CatalogueTest):
         self.assertEqual(sorted(self.names()),
                          ["a.jpg", "b.JPEG", "sub/c.jpe", "sub/deeper/d.jfif"])
 
+    def test_a_file_named_and_in_a_folder_listed_is_read_once(self):
+        self.make()
+        code, counts, _ = self.index("-r", self.photos, self.photos / "a.jpg")
+        self.assertEqual((code, counts["read"]), (0, 4))
+        self.assert_catalogue_says_what_the_tool_says()
+
     def test_a_file_that_cannot_be_read_is_tried_again(self):
         self.write("a.jpg", directives(b"Aa"))
         big = self.photos / "big.jpg"
@@ -455,6 +461,9 @@ class NotACatalogue(CatalogueTest):
         self.assertEqual((code, out), (2, b""))
         self.assertIn(f"no catalogue at {self.db} (exifac index makes it)", err)
         self.assertFalse(self.db.exists())
+        code, _, err = self.run_tool("index", "--db", self.db)
+        self.assertEqual(code, 2)
+        self.assertIn("no PATH given, and the catalogue", err)
 
 
 class Hostile(CatalogueTest):
@@ -478,20 +487,16 @@ class Hostile(CatalogueTest):
 class Find(CatalogueTest):
     def setUp(self):
         super().setUp()
-        self.write("1.jpg", directives(
-            attribute("Exif\\カメラ名", "カメラ名", "Canon EOS 40D"),
-            attribute("Exif\\撮影時刻\\年", "撮影時刻", "2008年"),
-            attribute("Exif\\絞り値", "絞り値", "F2.8"),
-            attribute("Exif\\シャッタースピード", "シャッタースピード", "1/125秒"),
-            attribute("Exif\\ISO感度", "ISO感度", "1600"),
-            attribute("Exif\\絞り値(APEX)", "絞り値(APEX)", "5.63 (換算値 F7.0)")))
-        self.write("2.jpg", directives(
-            attribute("Exif\\カメラ名", "カメラ名", "NIKON D70"),
-            attribute("Exif\\撮影時刻\\年", "撮影時刻", "2010年"),
-            attribute("Exif\\絞り値", "絞り値", "F10.0"),
-            attribute("Exif\\シャッタースピード", "シャッタースピード", "1/60秒"),
-            attribute("Exif\\ISO感度", "ISO感度", "200"),
-            attribute("Exif\\絞り値(APEX)", "絞り値(APEX)", "-1.00 (換算値 F0.7)")))
+        fields = [("Exif\\カメラ名", "カメラ名"), ("Exif\\撮影時刻\\年", "撮影時刻"),
+                  ("Exif\\絞り値", "絞り値"), ("Exif\\シャッタースピード", "シャッタースピード"),
+                  ("Exif\\ISO感度", "ISO感度"), ("Exif\\絞り値(APEX)", "絞り値(APEX)")]
+        photos = {"1.jpg": ("Canon EOS 40D", "2008年", "F2.8", "1/125秒", "1600",
+                            "5.63 (換算値 F7.0)"),
+                  "2.jpg": ("NIKON D70", "2010年", "F10.0", "1/60秒", "200",
+                            "-1.00 (換算値 F0.7)")}
+        for name, values in photos.items():
+            self.write(name, directives(*(attribute(category, label, value)
+                                          for (category, label), value in zip(fields, values))))
         self.write("3.jpg", b"no record")
         self.assertEqual(self.index(self.photos)[0], 0)
 
