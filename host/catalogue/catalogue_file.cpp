@@ -139,6 +139,9 @@ std::unique_ptr<Database> openForReading(const std::string& path) {
   }
   auto db = std::make_unique<Database>(path, SQLITE_OPEN_READONLY);
   checkSchema(*db);
+  // A query reads each page about once: a small cache that reuses its buffers costs less than
+  // fresh memory for every page.
+  db->exec("PRAGMA cache_size = 64");
   return db;
 }
 
