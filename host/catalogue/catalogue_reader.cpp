@@ -41,7 +41,7 @@ struct CatalogueReader::Match {
   std::uint64_t size;
   std::int64_t mtimeNs;
   bool hasRecord;
-  std::vector<std::size_t> rows;  // the attributes' rows, in record order
+  std::string ids;  // the attributes' ids, in record order, as the catalogue keeps them
 };
 
 FileResult StoredFile::result() const {
@@ -103,26 +103,22 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
     }
   }
   std::vector<Match> found;
-  std::vector<std::size_t> rows;
-  // Takes the file of the statement's row when its attributes meet every condition.
-  const auto consider = [&](const Statement& file) {
-    rows.clear();
-    for (const std::int64_t id : parseIdList(file.view(6))) {
-      const auto at = static_cast<std::size_t>(id);
-      if (at < a.rowOf.size() && a.rowOf[at] >= 0) {
-        rows.push_back(static_cast<std::size_t>(a.rowOf[at]));
-      }
-    }
-    for (const std::vector<char>& m : meeting) {
-      if (std::none_of(rows.begin(), rows.end(), [&](std::size_t row) { return m[row] != 0; })) {
-        return;
+  // Takes the file of the statement's row when its attributes meet every condition; `known`:
+  // the way it was found says they do.
+  const auto consider = [&](const Statement& file, bool known) {
+    if (!known) {
+      const std::vector<std::size_t> rows = rowsOf(file.view(6));
+      for (const std::vector<char>& m : meeting) {
+        if (std::none_of(rows.begin(), rows.end(), [&](std::size_t row) { return m[row] != 0; })) {
+          return;
+        }
       }
     }
     const auto folder = a.folders.find(file.integer(1));
     if (folder == a.folders.end()) return;
     found.push_back({file.integer(0), joinPath(folder->second, file.view(2)),
                      static_cast<std::uint64_t>(file.integer(3)), file.integer(4),
-                     file.integer(5) == kRecord, rows});
+                     file.integer(5) == kRecord, file.bytes(6)});
   };
   if (const std::optional<std::size_t> few = fewestCarriers(meeting)) {
     // The files that carry a pair meeting the most selective condition, each looked up once.
@@ -135,18 +131,29 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
       if (!meeting[*few][row]) continue;
       file.bind(1, a.ids[row]);
       while (file.step()) {
-        if (seen.insert(file.integer(0)).second) consider(file);
+        if (seen.insert(file.integer(0)).second) consider(file, meeting.size() == 1);
       }
     }
   } else {
     Statement file(*db_,
                    "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file "
                    "WHERE state <= 1");
-    while (file.step()) consider(file);
+    while (file.step()) consider(file, meeting.empty());
   }
   std::sort(found.begin(), found.end(),
             [](const Match& x, const Match& y) { return pathLess(x.path, y.path); });
   return found;
+}
+
+std::vector<std::size_t> CatalogueReader::rowsOf(std::string_view ids) const {
+  const Attributes& a = *attributes_;
+  std::vector<std::size_t> rows;
+  for (const std::int64_t id : parseIdList(ids)) {
+    const auto at = static_cast<std::size_t>(id);
+    if (at < a.rowOf.size() && a.rowOf[at] >= 0)
+      rows.push_back(static_cast<std::size_t>(a.rowOf[at]));
+  }
+  return rows;
 }
 
 // The condition whose pairs the fewest files carry, when they are few enough that looking each
@@ -179,7 +186,9 @@ void CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
     file.size = match.size;
     file.mtimeNs = match.mtimeNs;
     file.hasRecord = match.hasRecord;
-    for (const std::size_t row : match.rows) file.attributes.push_back(attributes_->rows[row]);
+    for (const std::size_t row : rowsOf(match.ids)) {
+      file.attributes.push_back(attributes_->rows[row]);
+    }
     comments.bind(1, match.id);
     if (comments.step()) {
       file.comment = comments.bytes(0);
@@ -202,7 +211,7 @@ CategoryTree CatalogueReader::tree(const std::vector<Condition>& conditions) con
   for (const Match& match : matches(conditions)) {
     FileResult file;
     file.hasRecord = match.hasRecord;
-    for (const std::size_t row : match.rows) {
+    for (const std::size_t row : rowsOf(match.ids)) {
       file.attributes.push_back({attributes_->rows[row].name, attributes_->rows[row].category});
     }
     tree.addFile(file);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "category_tree.h"
@@ -65,6 +66,8 @@ class CatalogueReader {
   struct Match;
   struct Attributes;
   std::vector<Match> matches(const std::vector<Condition>& conditions) const;
+  // The attribute table's rows of a file's ids, in record order.
+  std::vector<std::size_t> rowsOf(std::string_view ids) const;
   std::optional<std::size_t> fewestCarriers(const std::vector<std::vector<char>>& meeting) const;
   bool treeFromCounts(CategoryTree& tree) const;
 
