@@ -53,8 +53,9 @@ const char* EXIFAC_CALL acGetVersion(void) {
   return kVersion;
 }
 
+// Null is handed back harmlessly, as free(NULL) is: a host may release whatever acGetAC returned.
 void EXIFAC_CALL acReleaseAC(AC* ac) {
-  exifac::acFree(ac);
+  if (ac != nullptr) exifac::acFree(ac);
 }
 
 }  // extern "C"

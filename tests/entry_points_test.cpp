@@ -63,6 +63,18 @@ TEST(EntryPoints, NoDataAndNoPathFlagGivesNothing) {
   EXPECT_EQ(acGetAC(&state, nullptr), nullptr);
 }
 
+// A host may hand back whatever acGetAC returned, null for a file without Exif included.
+TEST(EntryPoints, ReleasingNullDoesNothing) {
+  const Bytes notAJpeg(100, 'x');
+  PIState state{};
+  state.flags = PI_FLAG_SIZE;
+  state.size = static_cast<std::uint32_t>(notAJpeg.size());
+  state.data = notAJpeg.data();
+  AC* const nothing = acGetAC(&state, nullptr);
+  ASSERT_EQ(nothing, nullptr);
+  acReleaseAC(nothing);
+}
+
 TEST(EntryPoints, SecondArgumentIsIgnored) {
   const Bytes jpeg = modelJpeg();
   PIState state{};

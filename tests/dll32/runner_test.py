@@ -50,6 +50,12 @@ class RunnerTest(unittest.TestCase):
                                     r"acGetAttNum: read of unmapped memory at 0x00000010"):
             plugin.call("acGetAttNum", 0x10)
 
+    def test_releasing_null_does_nothing(self):
+        plugin = Plugin(DLL)
+        heap_before = plugin.process.heap.live_bytes()
+        plugin.call("acReleaseAC", 0)
+        self.assertEqual(plugin.process.heap.live_bytes(), heap_before)
+
     def test_a_wrong_count_of_removed_bytes_is_reported(self):
         plugin = Plugin(DLL)
         with self.assertRaisesRegex(EmulationError,
