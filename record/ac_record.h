@@ -39,7 +39,8 @@ AC* acNew();
 // Both copy what they are given and drop the one addition when memory or the budget runs out.
 void acAddAtt(AC& ac, const char* name, const char* catPath);
 void acAppendComment(AC& ac, const char* line);
-// The same, for a name or line whose length (up to its zero byte) the caller knows already.
+// The same, for a name or line whose length the caller knows already: its first `length` bytes,
+// which need no zero byte after them.
 void acAddAtt(AC& ac, const char* name, std::size_t nameLength, const char* catPath);
 void acAppendComment(AC& ac, const char* line, std::size_t lineLength);
 void acFree(AC* ac);
