@@ -11,6 +11,7 @@
 namespace exifac::test {
 namespace {
 
+// The version is the build's project version; the literal here makes a change of it deliberate.
 TEST(EntryPoints, ConstantsOfTheLibrary) {
   EXPECT_EQ(acGetRequireOfPIState(), 35u);
   EXPECT_STREQ(acGetVersion(), "0.0.0.4");
