@@ -132,7 +132,7 @@ void acAddAtt(AC& ac, const char* name, std::size_t nameLength, const char* catP
   const std::size_t pathLength = catPath == nullptr ? 0 : std::strlen(catPath);
   const bool withPath = pathLength != 0 && fitsBudget(ac, bytes + pathLength + 1);
   if (withPath) bytes += pathLength + 1;
-  if (!fitsBudget(ac, bytes + sizeof(Att)) || !reserveAtt(ac)) return;
+  if (!fitsBudget(ac, bytes + kRecordBytesPerAttribute) || !reserveAtt(ac)) return;
   char* nameCopy = copyText(ac, name, nameLength);
   if (nameCopy == nullptr) return;
   char* pathCopy = withPath ? copyText(ac, catPath, pathLength) : nullptr;
@@ -140,7 +140,7 @@ void acAddAtt(AC& ac, const char* name, std::size_t nameLength, const char* catP
     ac.atts = firstOf(ac).atts;
     ac.attCapacity = kFirstAtts;
   }
-  ac.heldBytes += sizeof(Att);
+  ac.heldBytes += kRecordBytesPerAttribute;
   ac.atts[ac.attNum] = Att{nameCopy, pathCopy};
   ++ac.attNum;
 }

@@ -11,6 +11,8 @@ struct Att {
   char* name;     // never null, never empty
   char* catPath;  // null when none was given or its copy found no memory
 };
+static_assert(sizeof(Att) <= exifac::kRecordBytesPerAttribute,
+              "the record's budget counts no less than an entry takes");
 
 namespace exifac {
 struct TextBlock;
