@@ -217,9 +217,9 @@ class Errors(ToolTest):
             (self.dir / "pipe", "not a regular file"),
             (big, "too large"),
         ]
-        for target, message in cases:
-            with self.subTest(target=target):
-                code, out, err = self.text(first, target, last)
+        for (target, message), mode in [(c, m) for c in cases for m in ([], ["--memory"])]:
+            with self.subTest(target=target, mode=mode):
+                code, out, err = self.text(*mode, first, target, last)
                 self.assertEqual(code, 1)
                 self.assertIn("first", out)
                 self.assertIn("last", out)
