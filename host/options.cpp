@@ -26,10 +26,11 @@ Progress: on a terminal, standard error shows a bar for runs longer than half a
   second, with the files a second and the time left.
 
 Exit codes:
-  0  every file was read and all the output written (a file that yields no record
-     counts as read)
+  0  every file was read and all the output written, or the output's reader closed
+     the pipe, which ends the run quietly (a file that yields no record counts as
+     read)
   1  some file could not be read (named on standard error; the others are still
-     read), or the output could not be written (a closed pipe ends the run quietly)
+     read), or the output could not be written
   2  usage error, a list of files that cannot be read, or a plug-in that cannot be
      loaded
 

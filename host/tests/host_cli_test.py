@@ -425,21 +425,25 @@ class WriteFailures(ToolTest):
                     self.assertEqual(done.stderr.decode(),
                                      "exifac: cannot write the output: No space left on device\n")
 
-    def test_a_closed_pipe_ends_the_run_quietly(self):
+    def test_a_closed_pipe_ends_the_run_quietly_with_exit_code_0(self):
+        """Whether the reader leaves before the first write (its end closed before the run
+        starts) or after some output (a long run read for 100 bytes), at any speed."""
         photo = self.write("a.jpg", directives(b"Ax\tc"))
-        for ignored in (False, True):
-            with self.subTest(sigpipe_ignored=ignored):
-                running = subprocess.Popen(
-                    [TOOL, "--plugin", FAKE] + [photo] * 20000, stdout=subprocess.PIPE,
-                    stderr=subprocess.PIPE,
-                    preexec_fn=(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
-                    if ignored else None)
-                running.stdout.read(100)
-                running.stdout.close()
-                err = running.stderr.read()
-                code = running.wait(timeout=60)
-                self.assertEqual(err, b"")
-                self.assertEqual(code, 0 if ignored else -signal.SIGPIPE)
+        for args in ([photo], ["--json", photo], ["--csv", photo], ["--help"], [photo] * 20000):
+            for read_first in (0, 100):
+                with self.subTest(args=args[:2], files=len(args), read_first=read_first):
+                    reader, writer = os.pipe()
+                    if not read_first:
+                        os.close(reader)
+                    running = subprocess.Popen([TOOL, "--plugin", FAKE] + args, stdout=writer,
+                                               stderr=subprocess.PIPE)
+                    os.close(writer)
+                    if read_first:
+                        os.read(reader, read_first)
+                        os.close(reader)
+                    err = running.stderr.read()
+                    running.stderr.close()
+                    self.assertEqual((running.wait(timeout=60), err), (0, b""))
 
 
 class FileLists(ToolTest):
