@@ -97,6 +97,8 @@ TEST_F(PathModeWin32, TheViewHoldsOnlyWhatTheRequestMayRead) {
   const std::string path = file("long.jpg", jpeg);
   const HANDLE writer = openFile(path, GENERIC_WRITE, 0, OPEN_EXISTING);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD unused = 0;  // sparse where the file system has sparse files, so that it takes no disk
+  ::DeviceIoControl(writer, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
   LARGE_INTEGER length;
   length.QuadPart = LONGLONG{3} << 30;
   EXPECT_TRUE(::SetFilePointerEx(writer, length, nullptr, FILE_BEGIN) && ::SetEndOfFile(writer));
