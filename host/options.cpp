@@ -16,9 +16,18 @@ const char* const kFooter = R"footer(Lists of files:
   as find writes them for its print0 action; - reads the list from standard input.
   The paths are read after the FILEs, in the list's order, folders as FILEs are.
 
+Escapes: each \xNN stands for one byte not shown as it is: one that is not valid
+  code page 932 (texts) or UTF-8 (paths), a control character (C0, DEL, C1) in text
+  and tree output, or a backslash followed by x and two hex digits, shown as \x5C.
+  --raw writes every byte as it is.
+
+JSON: a SourceFile shown with an escape is followed by SourceFileHex, the path's
+  exact bytes in hexadecimal.
+
 CSV (--csv, UTF-8, RFC 4180 quoting, rows ended by CR LF):
-  a row per file: SourceFile, then a column per category path in the order first
-  met, "(no category)" for attributes without one. A cell holds the value part of
+  a row per file: SourceFile, SourceFileHex when some path shows an escape, then a
+  column per category path in the order first met, "(no category)" for attributes
+  without one. A cell holds the value part of
   the attribute's text, what follows the label's "]:" (the whole text without a
   label); several values in one cell are one a line.
 

@@ -316,11 +316,48 @@ class TextOutput(ToolTest):
         self.assertIn(b"    comment: \x1b[31m" + odd + b"\n", raw)
 
     def test_file_names_in_any_bytes(self):
-        name = "caf\xe9-\x1b.jpg".encode("latin-1")
+        name = "caf\xe9-\x1b-\u009b[2J.jpg".encode("utf-8").replace(b"\xc3\xa9", b"\xe9")
         path = self.dir / os.fsdecode(name)
         path.write_bytes(directives(b"Ax"))
         _, out, _ = self.text(path)
-        self.assertIn(f"{self.dir}/caf\\xE9-\\x1B.jpg\n", out)
+        # U+009B, a C1 control that some terminals take for the start of a control sequence
+        self.assertIn(f"{self.dir}/caf\\xE9-\\x1B-\\xC2\\x9B[2J.jpg\n", out)
+
+    def test_names_that_look_alike_print_apart_and_map_back(self):
+        """A name with a backslash and "xFF" in it, one with the byte 0xFF, and one whose
+        backslashes read as no escape, in every form but --raw."""
+        names = [b"lit\\xFF.jpg", b"lit\xff.jpg", b"D:\\photos\\a.jpg"]
+        paths = []
+        for n, name in enumerate(names):
+            paths.append(self.dir / os.fsdecode(name))
+            paths[-1].write_bytes(directives(b"A%d" % n))
+        exact = [os.fsencode(path) for path in paths]
+
+        def unescaped(shown):
+            return re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes([int(m[1], 16)]),
+                          shown.encode())
+
+        _, out, _ = self.text(*paths)
+        shown = [block.split("\n")[0] for block in out.split("\n\n")]
+        self.assertEqual(shown[0], f"{self.dir}/lit\\x5CxFF.jpg")
+        self.assertEqual(shown[1], f"{self.dir}/lit\\xFF.jpg")
+        self.assertEqual(shown[2], str(paths[2]))
+        self.assertEqual([unescaped(s) for s in shown], exact)
+
+        _, files, _ = self.json(*paths)
+        self.assertEqual([f["SourceFile"] for f in files], shown)
+        self.assertEqual([unescaped(f["SourceFile"]) for f in files], exact)
+        self.assertEqual([bytes.fromhex(f["SourceFileHex"]) for f in files[:2]], exact[:2])
+        self.assertNotIn("SourceFileHex", files[2])
+
+        _, rows, _ = self.csv(*paths)
+        self.assertEqual(rows[0][:2], ["SourceFile", "SourceFileHex"])
+        self.assertEqual([row[0] for row in rows[1:]], shown)
+        self.assertEqual([bytes.fromhex(row[1]) for row in rows[1:3]], exact[:2])
+        self.assertEqual(rows[3][1], "")
+
+        _, raw, _ = self.run_tool("--raw", *paths)
+        self.assertEqual([block.split(b"\n")[0] for block in raw.split(b"\n\n")], exact)
 
 
 class JsonOutput(ToolTest):
