@@ -1,12 +1,5 @@
 #include "file_bytes.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdint>
-#include <cstring>
-#include <limits>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
@@ -15,9 +8,18 @@
 #include <unistd.h>
 #endif
 
-namespace host {
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
+namespace host {
 namespace {
+
+std::string causeOf(int error) {
+  return error ? std::strerror(error) : "read error";
+}
 
 #ifdef _WIN32
 using FileStatus = struct _stat64;
@@ -38,7 +40,9 @@ bool readBlocking(int) {
   return true;
 }
 long long readSome(int file, unsigned char* into, std::size_t bytes) {
-  return _read(file, into, static_cast<unsigned>(std::min<std::size_t>(bytes, INT_MAX)));
+  return _read(
+      file, into,
+      static_cast<unsigned>(std::min<std::size_t>(bytes, std::numeric_limits<int>::max())));
 }
 void closeFile(int file) {
   _close(file);
@@ -79,10 +83,6 @@ struct OpenFile {
     if (descriptor >= 0) closeFile(descriptor);
   }
 };
-
-std::string causeOf(int error) {
-  return error ? std::strerror(error) : "read error";
-}
 
 // The length of what `status` describes, or an error that names the cause.
 std::uint32_t sizeOf(const FileStatus& status, std::string& error) {

@@ -130,86 +130,86 @@ double bitsToDouble(std::uint64_t bits) {
 
 struct FixedCase {
   double value;
-  Decimals decimals;
+  int decimals;
   const char* text;
 };
 
 // Each case holds for formatFixed and for the reference alike.
 const FixedCase kFixedCases[] = {
     // Not numbers; the sign of a NaN is not printed.
-    {std::numeric_limits<double>::quiet_NaN(), Decimals::One, "nan"},
-    {-std::numeric_limits<double>::quiet_NaN(), Decimals::Two, "nan"},
-    {std::numeric_limits<double>::infinity(), Decimals::One, "inf"},
-    {-std::numeric_limits<double>::infinity(), Decimals::Two, "-inf"},
+    {std::numeric_limits<double>::quiet_NaN(), 1, "nan"},
+    {-std::numeric_limits<double>::quiet_NaN(), 2, "nan"},
+    {std::numeric_limits<double>::infinity(), 1, "inf"},
+    {-std::numeric_limits<double>::infinity(), 2, "-inf"},
     // Zeros and values that round to zero keep their sign.
-    {0.0, Decimals::One, "0.0"},
-    {0.0, Decimals::Two, "0.00"},
-    {-0.0, Decimals::One, "-0.0"},
-    {-0.0, Decimals::Two, "-0.00"},
-    {-0.001, Decimals::Two, "-0.00"},
-    {-0.04, Decimals::One, "-0.0"},
-    {1e-300, Decimals::One, "0.0"},
-    {5e-324, Decimals::Two, "0.00"},
-    {-5e-324, Decimals::One, "-0.0"},
+    {0.0, 1, "0.0"},
+    {0.0, 2, "0.00"},
+    {-0.0, 1, "-0.0"},
+    {-0.0, 2, "-0.00"},
+    {-0.001, 2, "-0.00"},
+    {-0.04, 1, "-0.0"},
+    {1e-300, 1, "0.0"},
+    {5e-324, 2, "0.00"},
+    {-5e-324, 1, "-0.0"},
     // Ordinary values.
-    {2.8, Decimals::One, "2.8"},
-    {50.0, Decimals::One, "50.0"},
-    {6.97, Decimals::Two, "6.97"},
-    {125.37, Decimals::One, "125.4"},
-    {0.7, Decimals::One, "0.7"},
-    {-3.14159, Decimals::Two, "-3.14"},
+    {2.8, 1, "2.8"},
+    {50.0, 1, "50.0"},
+    {6.97, 2, "6.97"},
+    {125.37, 1, "125.4"},
+    {0.7, 1, "0.7"},
+    {-3.14159, 2, "-3.14"},
     // Halves that are exact ties of the second step round away from zero.
-    {1.25, Decimals::One, "1.3"},
-    {2.5, Decimals::One, "2.5"},
-    {0.25, Decimals::One, "0.3"},
-    {0.125, Decimals::Two, "0.13"},
-    {0.375, Decimals::Two, "0.38"},
-    {6.625, Decimals::Two, "6.63"},
-    {-6.625, Decimals::Two, "-6.63"},
-    {0.05, Decimals::One, "0.1"},
-    {0.005, Decimals::Two, "0.01"},
-    {0.5, Decimals::One, "0.5"},
+    {1.25, 1, "1.3"},
+    {2.5, 1, "2.5"},
+    {0.25, 1, "0.3"},
+    {0.125, 2, "0.13"},
+    {0.375, 2, "0.38"},
+    {6.625, 2, "6.63"},
+    {-6.625, 2, "-6.63"},
+    {0.05, 1, "0.1"},
+    {0.005, 2, "0.01"},
+    {0.5, 1, "0.5"},
     // The double nearest 2.675 is below it, and 17 digits keep it below.
-    {2.675, Decimals::Two, "2.67"},
+    {2.675, 2, "2.67"},
     // 1.07499999999999995559…: the 17-digit step carries the 5 of the 18th digit up.
-    {1.075, Decimals::Two, "1.08"},
-    {0.045, Decimals::Two, "0.04"},
+    {1.075, 2, "1.08"},
+    {0.045, 2, "0.04"},
     // Carries through every digit.
-    {9.96, Decimals::One, "10.0"},
-    {99.995, Decimals::Two, "100.00"},
-    {0.95, Decimals::One, "0.9"},
-    {-0.96, Decimals::One, "-1.0"},
-    {0.06, Decimals::One, "0.1"},
-    {0.006, Decimals::Two, "0.01"},
-    {99999999999999999.0, Decimals::One, "100000000000000000.0"},
+    {9.96, 1, "10.0"},
+    {99.995, 2, "100.00"},
+    {0.95, 1, "0.9"},
+    {-0.96, 1, "-1.0"},
+    {0.06, 1, "0.1"},
+    {0.006, 2, "0.01"},
+    {99999999999999999.0, 1, "100000000000000000.0"},
     // Around 2^31, 2^32 and 2^53.
-    {2147483647.0, Decimals::One, "2147483647.0"},
-    {2147483648.0, Decimals::One, "2147483648.0"},
-    {2147483648.5, Decimals::Two, "2147483648.50"},
-    {4294967295.0, Decimals::One, "4294967295.0"},
-    {4294967296.75, Decimals::One, "4294967296.8"},
-    {9007199254740991.0, Decimals::One, "9007199254740991.0"},
-    {9007199254740992.0, Decimals::Two, "9007199254740992.00"},
-    {9007199254740994.0, Decimals::One, "9007199254740994.0"},
+    {2147483647.0, 1, "2147483647.0"},
+    {2147483648.0, 1, "2147483648.0"},
+    {2147483648.5, 2, "2147483648.50"},
+    {4294967295.0, 1, "4294967295.0"},
+    {4294967296.75, 1, "4294967296.8"},
+    {9007199254740991.0, 1, "9007199254740991.0"},
+    {9007199254740992.0, 2, "9007199254740992.00"},
+    {9007199254740994.0, 1, "9007199254740994.0"},
     // Exact ties at the 18th significant digit: the first step rounds them up.
-    {1250000000000000.25, Decimals::One, "1250000000000000.3"},
-    {1250000000000000.75, Decimals::Two, "1250000000000000.80"},
-    {-1125899906842624.25, Decimals::One, "-1125899906842624.3"},
+    {1250000000000000.25, 1, "1250000000000000.3"},
+    {1250000000000000.75, 2, "1250000000000000.80"},
+    {-1125899906842624.25, 1, "-1125899906842624.3"},
     // Digits past the 17th print as zeros.
-    {std::ldexp(1.0, 100), Decimals::One, "1267650600228229400000000000000.0"},
-    {123456789012345678901234.0, Decimals::Two, "123456789012345690000000.00"},
+    {std::ldexp(1.0, 100), 1, "1267650600228229400000000000000.0"},
+    {123456789012345678901234.0, 2, "123456789012345690000000.00"},
     // Within a hair of the halfway point at the 18th digit, which the first 25 digits cannot tell
     // apart from it: below it (…84649999999999999998951424) and above it
     // (…16335000000000000001048576).
-    {0x1.1054ae84589d1p+123, Decimals::One, "11312178356700846000000000000000000000.0"},
-    {0x1.0dc5324562153p+123, Decimals::One, "11205819780151634000000000000000000000.0"},
+    {0x1.1054ae84589d1p+123, 1, "11312178356700846000000000000000000000.0"},
+    {0x1.0dc5324562153p+123, 1, "11205819780151634000000000000000000000.0"},
 };
 
 TEST(FormatFixed, Cases) {
   for (const auto& c : kFixedCases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(fixed(c.value, c.decimals), c.text);
-    EXPECT_EQ(referenceFixed(c.value, placesOf(c.decimals)), c.text);
+    EXPECT_EQ(fixed(c.value, c.decimals == 1 ? Decimals::One : Decimals::Two), c.text);
+    EXPECT_EQ(referenceFixed(c.value, c.decimals), c.text);
   }
 }
 
