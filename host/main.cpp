@@ -16,6 +16,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <csignal>
 #endif
 
 namespace {
@@ -114,6 +116,10 @@ int finish(Output& out, int code) {
 int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // the bytes as written, with no CR added before LF
+#else
+  // A reader that leaves, as `| head` does, turns the next write into EPIPE, which ends the run
+  // quietly with exit code 0, instead of a signal that a script takes for a failure.
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
   Options options;
   std::string shown;
