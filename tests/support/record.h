@@ -38,6 +38,10 @@ Record runBytes(const Bytes& bytes);
 // Path mode: the file named by `path`, with the host's `size`.
 Record runPath(const std::string& path, std::uint32_t size);
 
+// A digest (FNV-1a) of every text of the record, with what tells them apart: for records too long
+// to keep whole as expected texts.
+std::uint64_t digestOf(const Record& r);
+
 // The comment that the lines give when joined the way the record joins them.
 std::string joinLines(const std::vector<std::string>& lines);
 
