@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "commands.h"
 #include "file_list.h"
 #include "file_request.h"
 #include "options.h"
@@ -103,14 +104,6 @@ bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const O
   return allRead;
 }
 
-// Ends the run once every byte of the output is out, or tells why they are not.
-int finish(Output& out, int code) {
-  out.flush();
-  if (!out.failed() || out.readerGone()) return code;
-  std::cerr << "exifac: cannot write the output: " << out.cause() << '\n';
-  return kOutputNotWritten;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,22 +114,25 @@ int main(int argc, char** argv) {
   // quietly with exit code 0, instead of a signal that a script takes for a failure.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  if (const CommandMain command = argc > 1 ? commandNamed(argv[1]) : nullptr) {
+    return command(argc - 1, argv + 1);
+  }
   Options options;
   std::string shown;
   if (const std::optional<int> code = parseOptions(argc, argv, options, shown)) {
     Output out(stdout, true);
     out.write(shown);
-    return finish(out, *code);
+    return finishOutput(out, *code);
   }
   Output out(stdout, !options.raw);
   try {
     const Plugin plugin(pluginPlaces(options.plugin));
     if (options.info) {
       out.write(infoText(plugin, plugin.path(), options.raw));
-      return finish(out, kAllRead);
+      return finishOutput(out, kAllRead);
     }
     const std::vector<Input> inputs = inputsOf(options);
-    return finish(out, describeAll(plugin, inputs, options, out) ? kAllRead : kSomeNotRead);
+    return finishOutput(out, describeAll(plugin, inputs, options, out) ? kAllRead : kSomeNotRead);
   } catch (const std::exception& e) {
     // The plug-in cannot be loaded, the list of files cannot be read, or the system lacks what
     // the tool needs to run at all.

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
 namespace host {
 
 enum class Format { Text, Json, Tree, Csv };
@@ -33,5 +38,13 @@ constexpr int kUsageError = 2;
 // whose text it leaves in `shown` for standard output, or on a usage error, which it reports on
 // standard error.
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown);
+
+// Empty when `text` is a number of threads in range (-j), else a message that says what is.
+std::string threadCountError(std::string& text);
+
+// The options that the tool and `exifac index` share: --files-from with -0 (returned, to check
+// that it comes with a list), and --plugin.
+CLI::Option* addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated);
+void addPluginOption(CLI::App& app, std::string& plugin);
 
 }  // namespace host

@@ -1,0 +1,29 @@
+#include "commands.h"
+
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+struct Command {
+  const char* name;
+  CommandMain main;
+};
+
+constexpr Command kCommands[] = {
+    {"index", indexMain},
+    {"find", findMain},
+    {"tree", treeMain},
+};
+
+}  // namespace
+
+CommandMain commandNamed(const char* name) {
+  for (const Command& command : kCommands) {
+    if (std::strcmp(command.name, name) == 0) return command.main;
+  }
+  return nullptr;
+}
+
+}  // namespace host
