@@ -8,7 +8,8 @@ so every run through it checks that too. The rest run the real plug-in, built be
 on the sample photo, on built JPEGs and on the shared corpus.
 
 Usage: host_cli_test.py GROUP, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN, FAKE_PLUGIN,
-FAKE_PLUGIN_WITHOUT_RELEASE, EXIFAC_SAMPLES and EXIFAC_CORPUS."""
+FAKE_PLUGIN_WITHOUT_RELEASE and EXIFAC_SAMPLES; the shared corpus is EXIFAC_CORPUS, else
+../shared/corpus, a relative path taken from the project's root."""
 
 import csv
 import io
@@ -31,7 +32,7 @@ TOOL = os.environ.get("EXIFAC_TOOL", "")
 FAKE = os.environ.get("FAKE_PLUGIN", "")
 FAKE_WITHOUT_RELEASE = os.environ.get("FAKE_PLUGIN_WITHOUT_RELEASE", "")
 SAMPLES = Path(os.environ.get("EXIFAC_SAMPLES", ""))
-CORPUS = Path(os.environ.get("EXIFAC_CORPUS", ""))
+CORPUS = SAMPLES.parent / (os.environ.get("EXIFAC_CORPUS") or "../shared/corpus")
 
 sys.path.insert(0, str(SAMPLES))
 import make_sample  # noqa: E402  (the JPEG/Exif builder that also makes the sample photo)
@@ -659,8 +660,8 @@ class Corpus(ToolTest):
         cls.real = CORPUS / "real"
         if not cls.real.is_dir():
             if os.environ.get("CI") == "true":
-                raise AssertionError(f"the corpus is missing: {cls.real}")
-            raise unittest.SkipTest(f"no corpus at {cls.real}")
+                raise AssertionError(f"the corpus is missing: {cls.real}, and CI needs it")
+            raise unittest.SkipTest(f"no corpus at {cls.real} (EXIFAC_CORPUS names its folder)")
         done = subprocess.run([TOOL, "--json", "-r", str(cls.real)], capture_output=True,
                               timeout=300)
         cls.code, cls.files = done.returncode, json.loads(done.stdout)
