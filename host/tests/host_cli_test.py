@@ -40,6 +40,8 @@ import make_sample  # noqa: E402  (the JPEG/Exif builder that also makes the sam
 YAMADA = "山田".encode("cp932")
 TABLE = "表".encode("cp932")  # 0x95 0x5C: a backslash as the second byte
 ZO = "ゾ".encode("cp932")  # 0x83 0x5D: a closing bracket as the second byte
+# The time left in each of its forms: how long it is depends on the machine's pace.
+TIME_LEFT = r"(\d+ s|\d+ min \d\d s|\d+ h \d\d min) left"
 
 
 def directives(*lines):
@@ -580,7 +582,7 @@ class Threads(ToolTest):
         code, out, shown = self.on_terminal("-j", "1", self.dir)
         self.assertEqual(code, 0)
         self.assertEqual(out.decode().count("attribute: x"), 6)
-        self.assertRegex(shown.decode(), r"\r\[#*\.*\] \d/6 files, \d+ files/s, \d+ s left")
+        self.assertRegex(shown.decode(), rf"\r\[#*\.*\] \d/6 files, \d+ files/s, {TIME_LEFT}")
         self.assertTrue(shown.endswith(b"\r"), "the bar is erased at the end")
 
     def test_progress_is_redrawn_at_most_ten_times_a_second(self):
@@ -595,7 +597,7 @@ class Threads(ToolTest):
         draws = shown.count(b"\r[")
         self.assertGreaterEqual(draws, 3)
         self.assertLessEqual(draws, (elapsed - 0.5) * 10 + 2)
-        self.assertRegex(shown.decode(), r"\d+/400 files, \d+ files/s, (\d+ s|\d+ min \d\d s) left")
+        self.assertRegex(shown.decode(), rf"\d+/400 files, \d+ files/s, {TIME_LEFT}")
 
 
 class RealPlugin(ToolTest):
