@@ -170,6 +170,8 @@ TEST(PathModePosix, AFileShortenedDuringTheCallNeverEndsItInASignal) {
   ASSERT_EQ(whole, runBytes(bytes));
   for (const std::size_t cut : {std::size_t{4096}, std::size_t{(1 << 20) + 65536}}) {
     SCOPED_TRACE(cut);
+    // A writer killed in its loop leaves the file in any state: each run starts from the whole.
+    ASSERT_TRUE(writeFile(path, bytes));
     const std::vector<Record> allowed = recordsWhileItChanges(file, cut);
     const pid_t writer =
         forkRunning([&] { return shortenAndRestore(path, bytes, static_cast<off_t>(cut)); });
