@@ -35,6 +35,12 @@ have_corpus() {
   return 1
 }
 
+# The corpus as a path from the project's root, for the Windows tool, which takes an argument that
+# begins with a slash for an option.
+corpus_from_root() {
+  realpath -m --relative-to="$(dirname "${BASH_SOURCE[0]}")/.." "$EXIFAC_CORPUS"
+}
+
 # Configures the tree in `$1` with the remaining arguments given to CMake and builds all of it.
 build_tree() {
   local dir=$1

@@ -34,7 +34,7 @@ echo "--- the emulated Windows process"
 echo "--- the files"
 folders=()
 if have_corpus "the generated files alone are compared"; then
-  folders=("$EXIFAC_CORPUS/real" "$EXIFAC_CORPUS/adversarial")
+  folders=("$(corpus_from_root)/real" "$(corpus_from_root)/adversarial")
 fi
 out=build/same-bytes
 rm -rf "$out"
