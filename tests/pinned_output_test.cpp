@@ -44,8 +44,9 @@ std::string slurp(const std::filesystem::path& path) {
   return text.str();
 }
 
-TEST(PinnedOutput, EveryRealFileGivesItsReviewedText) {
-  if (corpusMissing()) return;
+using CorpusPinnedOutput = CorpusTest;
+
+TEST_F(CorpusPinnedOutput, EveryRealFileGivesItsReviewedText) {
   const char* update = std::getenv("EXIFAC_UPDATE_EXPECTED");
   const bool updating = update != nullptr && std::string(update) == "1";
   const std::filesystem::path real = corpusRoot() / "real";

@@ -8,7 +8,8 @@ so every run through it checks that too. The rest run the real plug-in, built be
 on the sample photo, on built JPEGs and on the shared corpus.
 
 Usage: host_cli_test.py GROUP, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN, FAKE_PLUGIN,
-FAKE_PLUGIN_WITHOUT_RELEASE, EXIFAC_SAMPLES and EXIFAC_CORPUS."""
+FAKE_PLUGIN_WITHOUT_RELEASE and EXIFAC_SAMPLES; the shared corpus is EXIFAC_CORPUS, else
+../shared/corpus, a relative path taken from the project's root."""
 
 import csv
 import io
@@ -31,7 +32,7 @@ TOOL = os.environ.get("EXIFAC_TOOL", "")
 FAKE = os.environ.get("FAKE_PLUGIN", "")
 FAKE_WITHOUT_RELEASE = os.environ.get("FAKE_PLUGIN_WITHOUT_RELEASE", "")
 SAMPLES = Path(os.environ.get("EXIFAC_SAMPLES", ""))
-CORPUS = Path(os.environ.get("EXIFAC_CORPUS", ""))
+CORPUS = SAMPLES.parent / (os.environ.get("EXIFAC_CORPUS") or "../shared/corpus")
 
 sys.path.insert(0, str(SAMPLES))
 import make_sample  # noqa: E402  (the JPEG/Exif builder that also makes the sample photo)
@@ -39,6 +40,8 @@ import make_sample  # noqa: E402  (the JPEG/Exif builder that also makes the sam
 YAMADA = "山田".encode("cp932")
 TABLE = "表".encode("cp932")  # 0x95 0x5C: a backslash as the second byte
 ZO = "ゾ".encode("cp932")  # 0x83 0x5D: a closing bracket as the second byte
+# The time left in each of its forms: how long it is depends on the machine's pace.
+TIME_LEFT = r"(\d+ s|\d+ min \d\d s|\d+ h \d\d min) left"
 
 
 def directives(*lines):
@@ -620,7 +623,7 @@ class Threads(ToolTest):
         code, out, shown = self.on_terminal("-j", "1", self.dir)
         self.assertEqual(code, 0)
         self.assertEqual(out.decode().count("attribute: x"), 6)
-        self.assertRegex(shown.decode(), r"\r\[#*\.*\] \d/6 files, \d+ files/s, \d+ s left")
+        self.assertRegex(shown.decode(), rf"\r\[#*\.*\] \d/6 files, \d+ files/s, {TIME_LEFT}")
         self.assertTrue(shown.endswith(b"\r"), "the bar is erased at the end")
 
     def test_progress_is_redrawn_at_most_ten_times_a_second(self):
@@ -635,7 +638,7 @@ class Threads(ToolTest):
         draws = shown.count(b"\r[")
         self.assertGreaterEqual(draws, 3)
         self.assertLessEqual(draws, (elapsed - 0.5) * 10 + 2)
-        self.assertRegex(shown.decode(), r"\d+/400 files, \d+ files/s, (\d+ s|\d+ min \d\d s) left")
+        self.assertRegex(shown.decode(), rf"\d+/400 files, \d+ files/s, {TIME_LEFT}")
 
 
 class RealPlugin(ToolTest):
@@ -700,8 +703,8 @@ class Corpus(ToolTest):
         cls.real = CORPUS / "real"
         if not cls.real.is_dir():
             if os.environ.get("CI") == "true":
-                raise AssertionError(f"the corpus is missing: {cls.real}")
-            raise unittest.SkipTest(f"no corpus at {cls.real}")
+                raise AssertionError(f"the corpus is missing: {cls.real}, and CI needs it")
+            raise unittest.SkipTest(f"no corpus at {cls.real} (EXIFAC_CORPUS names its folder)")
         done = subprocess.run([TOOL, "--json", "-r", str(cls.real)], capture_output=True,
                               timeout=300)
         cls.code, cls.files = done.returncode, json.loads(done.stdout)

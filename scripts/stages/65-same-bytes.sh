@@ -3,8 +3,8 @@
 # mode, and must print byte for byte the same `exifac --raw` text: x86-64 Linux; 32-bit x86 Linux
 # under qemu-i386-static; the 64-bit Windows DLL and tool under wine64; and the product, the
 # 32-bit DLL, run under CPU emulation by scripts/run-dll32.sh. The set: the real and adversarial
-# corpora, the files that reach each of the request's budgets, and EXIFAC_GENERATED_FILES (3000)
-# files with values of every kind.
+# corpora (where they are), the files that reach each of the request's budgets, and
+# EXIFAC_GENERATED_FILES (3000) files with values of every kind.
 # packages: g++-multilib qemu-user-static g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 googletest python3-unicorn python3-pefile
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -33,13 +33,10 @@ echo "--- the emulated Windows process"
 /usr/bin/python3 -B tests/dll32/runner_test.py build/win32/bin/exifac.dll samples/sample.jpg
 
 echo "--- the files"
-corpus=${EXIFAC_CORPUS:-../shared/corpus}
-for folder in "$corpus/real" "$corpus/adversarial"; do
-  [ -d "$folder" ] || {
-    echo "no corpus folder $folder"
-    exit 1
-  }
-done
+folders=()
+if have_corpus "the generated files alone are compared"; then
+  folders=("$(corpus_from_root)/real" "$(corpus_from_root)/adversarial")
+fi
 out=build/same-bytes
 rm -rf "$out"
 mkdir -p "$out"
@@ -47,7 +44,7 @@ mkdir -p "$out"
   "${EXIFAC_GENERATED_FILES:-3000}"
 build/release/bin/exifac_write_budget_files "$out/files"
 # Batches that fit a Windows command line (32767 characters).
-find "$corpus/real" "$corpus/adversarial" "$out/files" -type f | LC_ALL=C sort |
+find "${folders[@]}" "$out/files" -type f | LC_ALL=C sort |
   awk -v folder="$out" '{
     if (length_ + length($0) + 3 > 30000) { n++; length_ = 0 }
     length_ += length($0) + 3

@@ -24,10 +24,14 @@ Record takeRecord(AC* ac) {
 }
 
 Record runBytes(const Bytes& bytes) {
+  return runBytes(bytes.data(), bytes.size());
+}
+
+Record runBytes(const std::uint8_t* data, std::size_t size) {
   PIState state{};
   state.flags = PI_FLAG_SIZE;
-  state.size = static_cast<std::uint32_t>(bytes.size());
-  state.data = bytes.data();
+  state.size = static_cast<std::uint32_t>(size);
+  state.data = data;
   return takeRecord(acGetAC(&state, nullptr));
 }
 
