@@ -4,12 +4,13 @@
 # tests/same_bytes/generate_files.py, tests/regressions and the corpus already committed. The
 # target runs RUNS executions (10 million by default) on one core in build/fuzz-campaign/TARGET,
 # libFuzzer's working folder; then the committed corpus is replaced by the minimal merge of all it
-# found. Findings land in build/fuzz-campaign/artifacts; the log in build/fuzz-campaign/TARGET.log.
-# Needs the tree of stage 40-fuzz in build/fuzz.
-# Usage: fuzz/grow_corpus.sh TARGET [RUNS]
+# found. JOBS processes (1 by default) share the runs and the working folder, each on a core of
+# its own. Findings land in build/fuzz-campaign/artifacts; the logs in
+# build/fuzz-campaign/TARGET-JOB.log. Needs the tree of stage 40-fuzz in build/fuzz.
+# Usage: fuzz/grow_corpus.sh TARGET [RUNS [JOBS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=$1 runs=${2:-10000000}
+target=$1 runs=${2:-10000000} jobs=${3:-1}
 work=build/fuzz-campaign
 seeds=$work/seeds
 mkdir -p "$seeds/generated" "$seeds/own" "$work/$target" "$work/artifacts" "fuzz/corpus/$target"
@@ -18,18 +19,26 @@ python3 tests/same_bytes/generate_files.py "$seeds/generated" 3000
 build/fuzz/bin/exifac_fuzz_seeds "$seeds/own"
 cp tests/regressions/* "$seeds/own/"
 
+# A quarantine of 16 MiB still holds the blocks of the last few inputs, where a use after free
+# would show, and makes the runs three to four times faster than the default 256 MiB, which
+# large inputs churn; the modes target's file lives in memory where /dev/shm is.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+[ -d /dev/shm ] && export TMPDIR=${TMPDIR:-/dev/shm}
 options=(-max_len=131072 -rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=60
   -dict=fuzz/exif.dict -artifact_prefix="$work/artifacts/")
 fuzzer=build/fuzz/bin/$target
 "$fuzzer" "${options[@]}" -merge=1 "$work/$target" "fuzz/corpus/$target" "$seeds/own" \
   "$seeds/generated" >"$work/$target-seed.log" 2>&1
-"$fuzzer" "${options[@]}" -runs="$runs" -print_final_stats=1 "$work/$target" \
-  >"$work/$target.log" 2>&1 || echo "$target stopped on a finding: see $work/artifacts"
+for ((job = 1; job <= jobs; job++)); do
+  ("$fuzzer" "${options[@]}" -runs="$((runs / jobs))" -print_final_stats=1 "$work/$target" \
+    >"$work/$target-$job.log" 2>&1 || echo "$target stopped on a finding: see $work/artifacts") &
+done
+wait
 rm -rf "$work/$target-merged"
 mkdir "$work/$target-merged"
 "$fuzzer" "${options[@]}" -merge=1 "$work/$target-merged" "$work/$target" \
   >"$work/$target-merge.log" 2>&1
 rm -rf "fuzz/corpus/$target"
 mv "$work/$target-merged" "fuzz/corpus/$target"
-grep -E '^(stat::|#[0-9]+ *DONE)' "$work/$target.log" || true
+grep -E '^(stat::|#[0-9]+ *DONE)' "$work/$target"-[0-9]*.log || true
 tail -n 1 "$work/$target-merge.log"
