@@ -2,6 +2,7 @@
 // for each file.
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "file_list.h"
 #include "file_request.h"
@@ -13,6 +14,9 @@
 #include "report.h"
 #include "text_encoding.h"
 
+#ifdef EXIFAC_GALLERY
+#include "html_command.h"
+#endif
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -114,6 +118,9 @@ int finish(Output& out, int code) {
 int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // the bytes as written, with no CR added before LF
+#endif
+#ifdef EXIFAC_GALLERY
+  if (argc > 1 && std::string_view(argv[1]) == "html") return gallery::runHtml(argc - 1, argv + 1);
 #endif
   Options options;
   std::string shown;

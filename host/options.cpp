@@ -36,7 +36,12 @@ Exit codes:
 Example:
   exifac -r --tree photos/   the category tree of every JPEG under photos/)footer";
 
-// The number of threads as a whole number in range, with a message that says so.
+}  // namespace
+
+unsigned defaultThreadCount() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+}
+
 std::string threadCountError(std::string& text) {
   const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
   if (digits && text.size() <= 3 && std::stoul(text) >= 1 && std::stoul(text) <= kMostThreads) {
@@ -45,8 +50,6 @@ std::string threadCountError(std::string& text) {
   return "N must be a whole number from 1 to " + std::to_string(kMostThreads);
 }
 
-}  // namespace
-
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown) {
   CLI::App app(
       "Shows in UTF-8 what an Exif attribute-generator plug-in gives JPEG files:\n"
@@ -54,7 +57,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::st
       "exifac");
   app.footer(kFooter);
   app.set_version_flag("--version", "exifac " EXIFAC_HOST_VERSION);
-  options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  options.threads = defaultThreadCount();
 
   app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read")
       ->type_name("");

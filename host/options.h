@@ -29,6 +29,11 @@ constexpr int kSomeNotRead = 1;
 constexpr int kOutputNotWritten = 1;
 constexpr int kUsageError = 2;
 
+// The number of cores, the default of -j; and the check of -j's value: empty when it is a whole
+// number from 1 to 256, else the message that says so.
+unsigned defaultThreadCount();
+std::string threadCountError(std::string& text);
+
 // Fills `options`; returns the exit code when the run ends here: after --help or --version,
 // whose text it leaves in `shown` for standard output, or on a usage error, which it reports on
 // standard error.

@@ -1,0 +1,144 @@
+#include "html_command.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "file_list.h"
+#include "file_source.h"
+#include "options.h"
+#include "plugin_loader.h"
+#include "site_writer.h"
+#include "text_encoding.h"
+#include "thumbnail.h"
+
+namespace gallery {
+
+namespace {
+
+struct HtmlOptions {
+  std::string dir;
+  std::vector<std::string> operands;
+  std::string pathList;
+  bool nulSeparated = false;
+  bool recursive = false;
+  std::string plugin;
+  unsigned threads = 1;
+};
+
+const char* const kFooter = R"footer(The gallery:
+  DIR/index.html is the category tree, as exifac --tree counts it; each value leads
+  to a grid of thumbnails (200 a page), each photo to a page of its own with the
+  original and its whole record. It opens from disk in a browser: no server, no
+  network, no script. A rerun replaces the pages, makes only the thumbnails that are
+  missing and removes those no page uses any more. DIR must be new, empty, or an
+  earlier gallery.
+
+Thumbnails (at most 320 pixels, upright by the Exif orientation, in DIR/thumbs):
+  a file that decodes in part shows what decoded; one that does not decode gets a
+  placeholder. Refused before decoding: files over 256 MiB, images over 250 million
+  pixels, progressive images whose coefficients take over 256 MiB; at most 500
+  scans are read.
+
+Exit codes:
+  0  every file was read and the gallery written (failed thumbnails are counted
+     in the summary, not errors)
+  1  some file could not be read (named on standard error), or the gallery could
+     not be written
+  2  usage error, a DIR that is not a gallery, a list of files that cannot be
+     read, or a plug-in that cannot be loaded
+
+Example:
+  exifac html -o gallery -r photos/   then open gallery/index.html)footer";
+
+// Fills `options`; the exit code when the run ends here (--help, a usage error).
+std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options) {
+  CLI::App app(
+      "Writes a static gallery of the category tree with thumbnails: every view a page\n"
+      "of its own that opens from disk in any browser.",
+      "exifac html");
+  app.footer(kFooter);
+  options.threads = host::defaultThreadCount();
+  app.add_option("-o,--output", options.dir,
+                 "the gallery's folder (new, empty, or an earlier gallery)")
+      ->required()
+      ->type_name("DIR");
+  app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read")
+      ->type_name("");
+  app.add_flag("-r,--recursive", options.recursive, "read the files of sub-folders too");
+  app.add_option("--files-from", options.pathList,
+                 "read the paths listed in this file too, one a line; - for standard input")
+      ->type_name("PATH");
+  auto* nul = app.add_flag("-0,--null", options.nulSeparated,
+                           "the paths in the --files-from list end with NUL bytes, not lines");
+  app.add_option("--plugin", options.plugin, "the plug-in library to load")->type_name("PATH");
+  app.add_option("-j,--jobs", options.threads,
+                 "files read and thumbnails made at the same time (default: the number of "
+                 "cores)")
+      ->check(CLI::Validator(host::threadCountError, "", "thread count"))
+      ->type_name("N");
+  try {
+    app.parse(argc, argv);
+    if (options.operands.empty() && options.pathList.empty()) throw CLI::RequiredError("FILE");
+    if (nul->count() && options.pathList.empty()) {
+      throw CLI::ValidationError("-0", "needs --files-from");
+    }
+  } catch (const CLI::Success& success) {
+    return app.exit(success, std::cout);
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "exifac html: " << error.what() << "\nRun with --help for more information.\n";
+    return host::kUsageError;
+  }
+  return std::nullopt;
+}
+
+std::vector<host::Input> inputsOf(const HtmlOptions& options) {
+  std::vector<std::string> operands = options.operands;
+  if (!options.pathList.empty()) {
+    for (std::string& path : host::readPathList(options.pathList, options.nulSeparated)) {
+      operands.push_back(std::move(path));
+    }
+  }
+  return host::listInputs(operands, options.recursive);
+}
+
+void printSummary(const GallerySummary& s, const std::string& dir) {
+  std::cout << s.photos << (s.photos == 1 ? " photo, " : " photos, ") << s.records
+            << " with records: " << host::displayPath(dir, false) << "/index.html\n"
+            << "thumbnails: " << s.made << " made (" << s.partly
+            << " of files that decode in part), " << s.kept << " kept from earlier runs, "
+            << s.failed << " failed; " << s.removed << " files no page uses removed\n";
+}
+
+int writeAndReport(FileSource& source, GalleryFolder& folder, const HtmlOptions& options) {
+  try {
+    printSummary(writeGallery(source, folder, options.threads), options.dir);
+  } catch (const GalleryError& e) {
+    std::cerr << "exifac html: " << e.what() << '\n';
+    return host::kSomeNotRead;
+  }
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "exifac html: cannot write the summary\n";
+    return host::kOutputNotWritten;
+  }
+  return source.allRead() ? host::kAllRead : host::kSomeNotRead;
+}
+
+}  // namespace
+
+int runHtml(int argc, char** argv) {
+  HtmlOptions options;
+  if (const std::optional<int> code = parseHtmlOptions(argc, argv, options)) return *code;
+  try {
+    const host::Plugin plugin(host::pluginPlaces(options.plugin));
+    FileSource source(plugin, inputsOf(options), options.threads);
+    GalleryFolder folder(options.dir);
+    return writeAndReport(source, folder, options);
+  } catch (const std::exception& e) {
+    // The plug-in cannot be loaded, the list of files cannot be read, or the folder is refused.
+    std::cerr << "exifac html: " << e.what() << '\n';
+    return host::kUsageError;
+  }
+}
+
+}  // namespace gallery
