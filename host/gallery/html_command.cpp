@@ -7,6 +7,7 @@
 #include "file_source.h"
 #include "options.h"
 #include "plugin_loader.h"
+#include "site_pages.h"
 #include "site_writer.h"
 #include "text_encoding.h"
 #include "thumbnail.h"
@@ -25,19 +26,28 @@ struct HtmlOptions {
   unsigned threads = 1;
 };
 
-const char* const kFooter = R"footer(The gallery:
+// The help's end, with the limits as the thumbnailer holds them.
+std::string footer() {
+  const auto mib = [](std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+  return R"(The gallery:
   DIR/index.html is the category tree, as exifac --tree counts it; each value leads
-  to a grid of thumbnails (200 a page), each photo to a page of its own with the
+  to a grid of thumbnails ()" +
+         std::to_string(kPhotosPerPage) + R"( a page), each photo to a page of its own with the
   original and its whole record. It opens from disk in a browser: no server, no
   network, no script. A rerun replaces the pages, makes only the thumbnails that are
   missing and removes those no page uses any more. DIR must be new, empty, or an
   earlier gallery.
 
-Thumbnails (at most 320 pixels, upright by the Exif orientation, in DIR/thumbs):
+Thumbnails (at most )" +
+         std::to_string(kThumbnailSide) +
+         R"( pixels, upright by the Exif orientation, in DIR/thumbs):
   a file that decodes in part shows what decoded; one that does not decode gets a
-  placeholder. Refused before decoding: files over 256 MiB, images over 250 million
-  pixels, progressive images whose coefficients take over 256 MiB; at most 500
-  scans are read.
+  placeholder. Refused before decoding: files over )" +
+         mib(kMostFileBytes) + R"(; images over
+  )" + std::to_string(kMostPixels / 1'000'000) +
+         R"( million pixels; progressive images whose coefficients take over )" +
+         mib(kMostCoefficientBytes) + R"(.
+  At most 500 scans are read.
 
 Exit codes:
   0  every file was read and the gallery written (failed thumbnails are counted
@@ -48,7 +58,8 @@ Exit codes:
      read, or a plug-in that cannot be loaded
 
 Example:
-  exifac html -o gallery -r photos/   then open gallery/index.html)footer";
+  exifac html -o gallery -r photos/   then open gallery/index.html)";
+}
 
 // Fills `options`; the exit code when the run ends here (--help, a usage error).
 std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options) {
@@ -56,7 +67,7 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
       "Writes a static gallery of the category tree with thumbnails: every view a page\n"
       "of its own that opens from disk in any browser.",
       "exifac html");
-  app.footer(kFooter);
+  app.footer(footer());
   options.threads = host::defaultThreadCount();
   app.add_option("-o,--output", options.dir,
                  "the gallery's folder (new, empty, or an earlier gallery)")

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""End-to-end tests of `exifac html`: run the built tool with the real plug-in on JPEGs built by
+samples/make_sample.py and check the folder it writes.
+
+Usage: gallery_cli_test.py, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN and EXIFAC_SAMPLES."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+from pathlib import Path
+
+TOOL = os.environ.get("EXIFAC_TOOL", "")
+PLUGIN = os.environ.get("EXIFAC_PLUGIN", "")
+SAMPLES = Path(os.environ.get("EXIFAC_SAMPLES", ""))
+
+sys.path.insert(0, str(SAMPLES))
+import make_sample  # noqa: E402  (the JPEG/Exif builder that also makes the sample photo)
+
+
+def photo(camera):
+    """A 16 x 16 JPEG whose camera name is `camera` (code page 932 bytes)."""
+    return make_sample.jpeg({272: make_sample.ascii_field(camera)})
+
+
+class GalleryTest(unittest.TestCase):
+    def setUp(self):
+        self._folder = tempfile.TemporaryDirectory()
+        self.dir = Path(self._folder.name)
+        self.site = self.dir / "site"
+
+    def tearDown(self):
+        self._folder.cleanup()
+
+    def write(self, name, content):
+        path = self.dir / "photos" / os.fsdecode(name)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(content)
+        return path
+
+    def html(self, *args):
+        """Runs `exifac html -o SITE ARGS`; returns (exit code, stdout, stderr)."""
+        command = [TOOL, "html", "--plugin", PLUGIN, "-o", str(self.site)] + [str(a) for a in args]
+        done = subprocess.run(command, capture_output=True, timeout=300)
+        return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+
+    def thumbnails(self, made, kept, failed, out):
+        self.assertRegex(out, rf"thumbnails: {made} made \(\d+ of files that decode in part\), "
+                              rf"{kept} kept from earlier runs, {failed} failed")
+
+    def pages(self, folder):
+        return sorted(p.name for p in (self.site / folder).iterdir())
+
+
+class CommandLine(GalleryTest):
+    def test_help_names_the_options_and_the_manual_page_each(self):
+        done = subprocess.run([TOOL, "html", "--help"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0)
+        for shown in ("-o,--output", "-r,--recursive", "-j,--jobs", "--files-from", "-0,--null",
+                      "--plugin", "Exit codes", "256 MiB", "250 million pixels", "500 scans",
+                      "no script"):
+            self.assertIn(shown, done.stdout)
+        options = set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", done.stdout))
+        manual = (SAMPLES.parent / "docs" / "exifac.1").read_text(encoding="utf-8")
+        self.assertIn(r".B exifac html", manual)
+        for option in sorted(options):
+            with self.subTest(option=option):
+                roff = re.escape(option.replace("-", "\\-"))
+                self.assertRegex(manual, rf"(?<!-){roff}(?![a-z-])")
+
+    def test_usage_errors_exit_2_and_write_nothing(self):
+        a = self.write("a.jpg", photo(b"A"))
+        occupied = self.dir / "occupied"
+        occupied.mkdir()
+        (occupied / "keep.txt").write_text("mine")
+        cases = [
+            ([TOOL, "html", str(a)], "--output is required"),
+            ([TOOL, "html", "-o", str(self.site)], "FILE is required"),
+            ([TOOL, "html", "-o", str(self.site), "-0", str(a)], "needs --files-from"),
+            ([TOOL, "html", "-o", str(self.site), "-j", "0", str(a)], "1 to 256"),
+            ([TOOL, "html", "--plugin", PLUGIN, "-o", str(occupied), str(a)],
+             "holds files that are not an earlier gallery"),
+            ([TOOL, "html", "--plugin", PLUGIN, "-o", str(a), str(a)], "not a folder"),
+        ]
+        for command, message in cases:
+            with self.subTest(command=command[1:]):
+                done = subprocess.run(command, capture_output=True, text=True)
+                self.assertEqual((done.returncode, done.stdout), (2, ""))
+                self.assertIn(message, done.stderr)
+        self.assertFalse(self.site.exists())
+        self.assertEqual(sorted(os.listdir(occupied)), ["keep.txt"])
+
+
+class Runs(GalleryTest):
+    def test_the_summary_counts_photos_records_and_failed_thumbnails(self):
+        self.write("a.jpg", photo(b"A"))
+        self.write("sub/b.jpg", photo(b"B"))
+        self.write("c.txt", b"no photo, no record")
+        cut = photo(b"C")
+        self.write("d.jpg", cut[:len(cut) - 20])
+        code, out, err = self.html("-r", self.dir / "photos", self.dir / "missing.jpg")
+        self.assertEqual(code, 1)
+        self.assertIn("missing.jpg: no such file", err)
+        self.assertIn(f"4 photos, 3 with records: {self.site}/index.html", out)
+        self.thumbnails(3, 0, 1, out)
+        self.assertRegex(out, r"\(1 of files that decode in part\)")
+        self.assertEqual(len(self.pages("p")), 4)
+
+    def test_a_rerun_makes_only_what_is_missing_and_removes_what_no_page_uses(self):
+        a = self.write("a.jpg", photo(b"A"))
+        self.write("b.jpg", photo(b"B"))
+        self.write("c.jpg", photo(b"C"))
+        self.thumbnails(3, 0, 0, self.html(self.dir / "photos")[1])
+        before = self.pages("thumbs")
+        _, out, _ = self.html(self.dir / "photos")
+        self.thumbnails(0, 3, 0, out)
+        self.assertEqual(self.pages("thumbs"), before)
+
+        os.utime(a, ns=(0, 1_000_000_000))  # changed: made again, the old one removed
+        (self.dir / "photos" / "c.jpg").unlink()
+        code, out, _ = self.html(self.dir / "photos")
+        self.assertEqual(code, 0)
+        self.thumbnails(1, 1, 0, out)
+        # a's old thumbnail; c's thumbnail, page and camera grid.
+        self.assertIn("; 4 files no page uses removed", out)
+        self.assertEqual(len(self.pages("thumbs")), 2)
+        self.assertEqual(len(self.pages("p")), 2)
+
+    def test_threads_change_nothing_in_the_site(self):
+        for i in range(40):
+            self.write(f"{i:02}.jpg", photo(b"cam %d" % (i % 3)))
+        sites = []
+        for jobs in ("1", "4"):
+            self.site = self.dir / f"site-{jobs}"
+            self.assertEqual(self.html("-j", jobs, self.dir / "photos")[0], 0)
+            sites.append({p.relative_to(self.site): p.read_bytes()
+                          for p in self.site.rglob("*") if p.is_file()})
+        self.assertEqual(sites[0], sites[1])
+
+    def test_links_to_originals_of_any_name_are_relative_and_reach_them(self):
+        names = [b"plain.jpg", b"with space #1 %41?.jpg", "写真.jpg".encode(), b"bad \xff.jpg",
+                 b"a&b'\"<c>.jpg"]
+        for name in names:
+            self.write(name, photo(b"X"))
+        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        reached = set()
+        for page in (self.site / "p").iterdir():
+            text = page.read_bytes().decode("utf-8")  # valid UTF-8 whatever the names
+            href = re.search(r'<figure><a href="([^"]*)">', text).group(1)
+            self.assertTrue(href.startswith("../../photos/"), href)
+            self.assertRegex(href, r"^[A-Za-z0-9._~/%-]*$")
+            target = os.path.normpath(os.path.join(os.fsencode(page.parent),
+                                                   urllib.parse.unquote_to_bytes(href)))
+            self.assertTrue(os.path.isfile(target), target)
+            reached.add(os.path.basename(target))
+        self.assertEqual(reached, set(names))
+
+    def test_files_from_a_list_with_nul_bytes(self):
+        paths = [self.write(name, photo(b"L")) for name in ("x.jpg", "line\nbreak.jpg")]
+        listed = b"".join(bytes(p) + b"\0" for p in paths)
+        command = [TOOL, "html", "--plugin", PLUGIN, "-o", str(self.site), "--files-from", "-",
+                   "-0"]
+        done = subprocess.run(command, input=listed, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"2 photos, 2 with records", done.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=1)
