@@ -66,10 +66,9 @@ class CommandLine(GalleryTest):
         options = set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", done.stdout))
         manual = (SAMPLES.parent / "docs" / "exifac.1").read_text(encoding="utf-8")
         self.assertIn(r".B exifac html", manual)
-        for option in sorted(options):
-            with self.subTest(option=option):
-                roff = re.escape(option.replace("-", "\\-"))
-                self.assertRegex(manual, rf"(?<!-){roff}(?![a-z-])")
+        roff = {option: re.escape(option.replace("-", "\\-")) for option in options}
+        unnamed = [o for o in sorted(options) if not re.search(rf"(?<!-){roff[o]}(?![a-z-])", manual)]
+        self.assertEqual(unnamed, [])
 
     def test_usage_errors_exit_2_and_write_nothing(self):
         a = self.write("a.jpg", photo(b"A"))

@@ -8,31 +8,27 @@
 namespace gallery {
 namespace {
 
-TEST(Markup, EscapingLeavesNoCharacterThatEndsTextOrAnAttribute) {
+// Text goes through escapeHtml, links through encodeUrl: neither leaves a character that could
+// end a text, an attribute value or a path.
+TEST(Markup, TextsAndLinks) {
   const struct {
-    std::string text, page;
+    std::string (*encode)(std::string_view);
+    std::string in, out;
   } cases[] = {
-      {"plain 写真 F2.8", "plain 写真 F2.8"},
-      {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
-      {"\"'><img src=y>", "&quot;&#39;&gt;&lt;img src=y&gt;"},
-      {"&amp; stays text", "&amp;amp; stays text"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {escapeHtml, "plain 写真 F2.8", "plain 写真 F2.8"},
+      {escapeHtml, "<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
+      {escapeHtml, "\"'><img src=y>", "&quot;&#39;&gt;&lt;img src=y&gt;"},
+      {escapeHtml, "&amp; stays text", "&amp;amp; stays text"},
+      {escapeHtml, std::string("a\0b", 3), std::string("a\0b", 3)},
+      {encodeUrl, "../photos/IMG_0001.JPG", "../photos/IMG_0001.JPG"},
+      {encodeUrl, "a-b.c_d~e/f", "a-b.c_d~e/f"},
+      {encodeUrl, "a b%c#d?e&f+g:h;i=j'k\"l<m>n",
+       "a%20b%25c%23d%3Fe%26f%2Bg%3Ah%3Bi%3Dj%27k%22l%3Cm%3En"},
+      {encodeUrl, "写.jpg", "%E5%86%99.jpg"},
+      {encodeUrl, "\xff\x80\\x", "%FF%80%5Cx"},
+      {encodeUrl, "javascript:alert(1)", "javascript%3Aalert%281%29"},
   };
-  for (const auto& c : cases) EXPECT_EQ(escapeHtml(c.text), c.page) << c.text;
-}
-
-TEST(Markup, UrlsKeepUnreservedBytesAndSlashesAndEncodeEveryOther) {
-  const struct {
-    std::string path, url;
-  } cases[] = {
-      {"../photos/IMG_0001.JPG", "../photos/IMG_0001.JPG"},
-      {"a-b.c_d~e/f", "a-b.c_d~e/f"},
-      {"a b%c#d?e&f+g:h;i=j'k\"l<m>n", "a%20b%25c%23d%3Fe%26f%2Bg%3Ah%3Bi%3Dj%27k%22l%3Cm%3En"},
-      {"写.jpg", "%E5%86%99.jpg"},
-      {"\xff\x80\\x", "%FF%80%5Cx"},
-      {"javascript:alert(1)", "javascript%3Aalert%281%29"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(encodeUrl(c.path), c.url) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(c.encode(c.in), c.out) << c.in;
 }
 
 std::string hex(const std::array<std::uint8_t, 32>& digest) {
