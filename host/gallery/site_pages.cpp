@@ -108,8 +108,9 @@ std::string gridCell(const GridCell& cell) {
 std::string photoBody(const host::FileResult& record, std::string_view originalHref,
                       const std::vector<std::string>& valueHrefs) {
   const std::string original = escapeHtml(encodeUrl(originalHref));
-  std::string body = "<figure><a href=\"" + original + "\"><img src=\"" + original + "\" alt=\"" +
-                     escapeHtml(fileNameOf(record.path)) + "\"></a></figure>\n";
+  std::string body = "<div class=\"photo\">\n<figure><a href=\"" + original + "\"><img src=\"" +
+                     original + "\" alt=\"" + escapeHtml(fileNameOf(record.path)) +
+                     "\"></a></figure>\n";
   body += "<section class=\"record\">\n";
   if (!record.hasRecord) body += "<p>記録なし</p>\n";
   if (!record.attributes.empty()) {
@@ -132,7 +133,7 @@ std::string photoBody(const host::FileResult& record, std::string_view originalH
     body += "</pre>\n";
   }
   body += "<h2>ファイル</h2>\n<p class=\"path\"><a href=\"" + original + "\">" +
-          escapeHtml(host::displayPath(record.path, false)) + "</a></p>\n</section>\n";
+          escapeHtml(host::displayPath(record.path, false)) + "</a></p>\n</section>\n</div>\n";
   return body;
 }
 
@@ -159,8 +160,11 @@ ul.grid .none { display: flex; align-items: center; justify-content: center; col
 ul.grid .name { display: block; margin-top: 4px; font-size: 0.85em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 .pages { margin: 1.2em 0; }
 .pages a, .pages b { margin-right: 0.4em; }
-figure { margin: 0 0 1em 0; }
-figure img { max-width: 100%; max-height: 80vh; background: #eee; }
+.photo { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
+figure { margin: 0; flex: 1 1 420px; }
+figure img { display: block; max-width: 100%; max-height: 85vh; background: #eee; }
+.record { flex: 1 1 360px; }
+.record h2 { font-size: 1.1em; margin: 0.8em 0 0.3em 0; }
 .record table { border-collapse: collapse; margin-bottom: 1em; }
 .record th, .record td { text-align: left; padding: 0.25em 0.8em 0.25em 0; border-bottom: 1px solid #e4e4e4; vertical-align: top; }
 .record td.v, .comment, .path { white-space: pre-wrap; overflow-wrap: anywhere; }
