@@ -44,9 +44,9 @@ Thumbnails (at most )" +
   a file that decodes in part shows what decoded; one that does not decode gets a
   placeholder. Refused before decoding: files over )" +
          mib(kMostFileBytes) + R"(; images over
-  )" + std::to_string(kMostPixels / 1'000'000) +
+  )" + std::to_string(kDecoderLimits.pixels / 1'000'000) +
          R"( million pixels; progressive images whose coefficients take over )" +
-         mib(kMostCoefficientBytes) + R"(.
+         mib(kDecoderLimits.coefficientBytes) + R"(.
   At most 500 scans are read.
 
 Exit codes:

@@ -31,15 +31,15 @@ Thumbnail failed(std::string why) {
 }
 
 // Why the decoder must not be given this frame, or empty.
-std::string refusalOf(const JpegFrame& frame) {
-  if (std::uint64_t{frame.width} * frame.height > kMostPixels) {
+std::string refusalOf(const JpegFrame& frame, const DecoderLimits& limits) {
+  if (std::uint64_t{frame.width} * frame.height > limits.pixels) {
     return "declares " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-           " pixels, more than the limit of " + std::to_string(kMostPixels);
+           " pixels, more than the limit of " + std::to_string(limits.pixels);
   }
-  if (frame.buffersCoefficients && frame.coefficientBytes > kMostCoefficientBytes) {
+  if (frame.buffersCoefficients && frame.coefficientBytes > limits.coefficientBytes) {
     return "would hold " + std::to_string(frame.coefficientBytes >> 20) +
            " MiB of coefficients, more than the limit of " +
-           std::to_string(kMostCoefficientBytes >> 20) + " MiB";
+           std::to_string(limits.coefficientBytes >> 20) + " MiB";
   }
   return {};
 }
@@ -62,10 +62,10 @@ tjscalingfactor scaleFor(int width, int height) {
 
 }  // namespace
 
-Thumbnail thumbnailOf(std::string_view jpeg) {
+Thumbnail thumbnailOf(std::string_view jpeg, const DecoderLimits& limits) {
   const std::optional<JpegFrame> frame = readJpegFrame(jpeg);
   if (!frame) return failed("not a JPEG: no frame header before the first scan");
-  if (std::string refusal = refusalOf(*frame); !refusal.empty()) return failed(refusal);
+  if (std::string refusal = refusalOf(*frame, limits); !refusal.empty()) return failed(refusal);
   const Turbo decoder(tjInitDecompress());
   if (!decoder) return failed("the decoder cannot start");
   const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());

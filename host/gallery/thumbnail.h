@@ -14,12 +14,16 @@ namespace gallery {
 constexpr std::uint32_t kThumbnailSide = 320;
 
 // What a file may ask of the decoder, refused before it takes any memory for the image: a
-// declared size above kMostPixels; for a file that is read whole before its first row comes out
+// declared size above `pixels`; for a file that is read whole before its first row comes out
 // (progressive, or a first scan that leaves out a component), coefficients of more than
-// kMostCoefficientBytes; a file larger than kMostFileBytes. At most 500 scans are read
-// (TurboJPEG's scan limit), which bounds the work a progressive file can ask for.
-constexpr std::uint64_t kMostPixels = 250'000'000;
-constexpr std::uint64_t kMostCoefficientBytes = std::uint64_t{256} << 20;
+// `coefficientBytes`. At most 500 scans are read (TurboJPEG's scan limit), which bounds the work
+// a progressive file can ask for.
+struct DecoderLimits {
+  std::uint64_t pixels;
+  std::uint64_t coefficientBytes;
+};
+constexpr DecoderLimits kDecoderLimits{250'000'000, std::uint64_t{256} << 20};
+// Larger files are not read at all.
 constexpr std::uint64_t kMostFileBytes = std::uint64_t{256} << 20;
 
 enum class Decoded {
@@ -35,7 +39,7 @@ struct Thumbnail {
 };
 
 // The thumbnail of a JPEG file's bytes.
-Thumbnail thumbnailOf(std::string_view jpeg);
+Thumbnail thumbnailOf(std::string_view jpeg, const DecoderLimits& limits = kDecoderLimits);
 
 // The image as a JPEG of ordinary quality; empty when the encoder fails.
 std::string encodeJpeg(const Image& image);

@@ -135,6 +135,8 @@ TEST(Thumbnail, WhatTheLimitsRefuseNeverReachesTheDecoder) {
     EXPECT_EQ(thumbnail.decoded, Decoded::Failed) << c.what;
     EXPECT_NE(thumbnail.failure.find(c.failure), std::string::npos) << thumbnail.failure;
   }
+  EXPECT_NE(thumbnailOf(baseline, {64 * 48 - 1, 1 << 30}).failure.find("limit of 3071"),
+            std::string::npos);
   // Below the limits a baseline file of that size goes to the decoder, which shows what its
   // data holds.
   EXPECT_EQ(thumbnailOf(claiming(baseline, 12000, 12000)).decoded, Decoded::Partly);
