@@ -69,6 +69,10 @@ bool isEmptyFolder(const fs::path& dir) {
 
 }  // namespace
 
+std::string absolutePath(const std::string& path) {
+  return fs::absolute(fs::path(path)).lexically_normal().string();
+}
+
 std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t limit,
                                          std::string& cause) {
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -15,6 +15,10 @@ struct GalleryError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The path from the root, with no "." or ".." in it: the path a browser resolves a relative link
+// against, for a page opened by the name the user gave.
+std::string absolutePath(const std::string& path);
+
 // The whole of a regular file of at most `limit` bytes, or nothing with the cause.
 std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t limit,
                                          std::string& cause);

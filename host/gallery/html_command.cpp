@@ -1,10 +1,12 @@
 #include "html_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 
 #include "file_list.h"
 #include "file_source.h"
+#include "gallery_files.h"
 #include "options.h"
 #include "plugin_loader.h"
 #include "site_pages.h"
@@ -102,6 +104,8 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
   return std::nullopt;
 }
 
+// The files to show, but for those inside the gallery's folder: a gallery written into the
+// folder it shows would show its own thumbnails on the next run.
 std::vector<host::Input> inputsOf(const HtmlOptions& options) {
   std::vector<std::string> operands = options.operands;
   if (!options.pathList.empty()) {
@@ -109,7 +113,13 @@ std::vector<host::Input> inputsOf(const HtmlOptions& options) {
       operands.push_back(std::move(path));
     }
   }
-  return host::listInputs(operands, options.recursive);
+  std::vector<host::Input> inputs = host::listInputs(operands, options.recursive);
+  const std::string inside = absolutePath(options.dir) + "/";
+  const auto inGallery = [&](const host::Input& input) {
+    return absolutePath(input.path).rfind(inside, 0) == 0;
+  };
+  inputs.erase(std::remove_if(inputs.begin(), inputs.end(), inGallery), inputs.end());
+  return inputs;
 }
 
 void printSummary(const GallerySummary& s, const std::string& dir) {

@@ -34,10 +34,6 @@ std::string valueIdOf(const std::optional<std::string>& catPath, const std::stri
   return catPath ? nameOf({"value", *catPath, name}) : nameOf({"value without a category", name});
 }
 
-std::string absolutePath(const std::string& path) {
-  return fs::absolute(fs::path(path)).lexically_normal().string();
-}
-
 std::string thumbnailFile(const std::string& key) {
   return std::string(kThumbnails) + "/" + key + ".jpg";
 }

@@ -128,6 +128,14 @@ class Runs(GalleryTest):
         self.assertEqual(len(self.pages("thumbs")), 2)
         self.assertEqual(len(self.pages("p")), 2)
 
+    def test_a_gallery_inside_the_folder_it_shows_leaves_itself_out(self):
+        self.write("a.jpg", photo(b"A"))
+        self.site = self.dir / "photos" / "gallery"
+        for _ in range(2):
+            code, out, _ = self.html("-r", self.dir / "photos")
+            self.assertEqual(code, 0)
+            self.assertIn("1 photo, 1 with records", out)
+
     def test_threads_change_nothing_in_the_site(self):
         for i in range(40):
             self.write(f"{i:02}.jpg", photo(b"cam %d" % (i % 3)))
