@@ -26,4 +26,4 @@ if ! "$fuzzer" "${limits[@]}" -max_len=1048576 \
   tail -n 60 "$log"
   exit 1
 fi
-grep -E ' INITED |^Done|^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
+grep -E '\sINITED |^Done|^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
