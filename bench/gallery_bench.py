@@ -10,6 +10,7 @@ Usage: gallery_bench.py BIN [--camera N] [--rounds R] [--corpus DIR]"""
 import argparse
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -18,16 +19,21 @@ import time
 from pathlib import Path
 
 
+def cpu_of_children():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def run_html(tool, site, photos, jobs):
-    """Runs `exifac html` once; returns (wall seconds, thumbnails made, its summary)."""
-    started = time.perf_counter()
+    """Runs `exifac html` once; returns (wall seconds, CPU seconds, thumbnails made)."""
+    started, cpu = time.perf_counter(), cpu_of_children()
     done = subprocess.run([str(tool), "html", "-o", str(site), "-j", str(jobs), "-r", str(photos)],
                           capture_output=True, text=True, check=False)
-    seconds = time.perf_counter() - started
+    seconds, cpu = time.perf_counter() - started, cpu_of_children() - cpu
     made = re.search(r"thumbnails: (\d+) made", done.stdout)
     if not made:
         sys.exit(f"exifac html failed: {done.stderr}")
-    return seconds, int(made.group(1)), done.stdout.strip().splitlines()[-1]
+    return seconds, cpu, int(made.group(1))
 
 
 def main():
@@ -49,18 +55,18 @@ def main():
         subprocess.run([str(args.bin / "exifac_gallery_bench"), "--rounds", str(args.rounds),
                         f"corpus={args.corpus}", f"camera={camera}"], check=True)
 
-        print("\nexifac html end to end (wall time; the page cache warm):")
-        print(f"{'set':8} {'jobs':>4} {'made':>5} {'seconds':>8} {'thumbnails/s':>13}"
-              f" {'rerun s':>8} {'rerun made':>10}")
+        print("\nexifac html end to end (the page cache warm; CPU time is user and system):")
+        print(f"{'set':8} {'jobs':>4} {'made':>5} {'wall s':>7} {'per wall s':>10}"
+              f" {'CPU ms each':>11} {'rerun wall s':>12} {'rerun made':>10}")
         for name, photos in (("corpus", args.corpus), ("camera", camera)):
             for jobs in (1, os.cpu_count() or 1):
                 site = work / f"site-{name}-{jobs}"
                 run_html(args.bin / "exifac", work / "warm-up", photos, jobs)
                 shutil.rmtree(work / "warm-up")
-                seconds, made, _ = run_html(args.bin / "exifac", site, photos, jobs)
-                again, remade, _ = run_html(args.bin / "exifac", site, photos, jobs)
-                print(f"{name:8} {jobs:>4} {made:>5} {seconds:>8.2f} {made / seconds:>13.1f}"
-                      f" {again:>8.2f} {remade:>10}", flush=True)
+                seconds, cpu, made = run_html(args.bin / "exifac", site, photos, jobs)
+                again, _, remade = run_html(args.bin / "exifac", site, photos, jobs)
+                print(f"{name:8} {jobs:>4} {made:>5} {seconds:>7.2f} {made / seconds:>10.1f}"
+                      f" {1000 * cpu / made:>11.1f} {again:>12.2f} {remade:>10}", flush=True)
                 if remade:
                     sys.exit("the second run made thumbnails")
     finally:

@@ -73,36 +73,37 @@ std::string absolutePath(const std::string& path) {
   return fs::absolute(fs::path(path)).lexically_normal().string();
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t limit,
-                                         std::string& cause) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& cause) {
+  // Not blocking: a pipe put in the file's place meanwhile is no regular file, not a wait.
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat status {};
   if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
     cause = "not readable: " + causeOf(errno);
-    return std::nullopt;
+    return false;
   }
   if (!S_ISREG(status.st_mode)) {
     cause = "not a regular file";
-    return std::nullopt;
+    return false;
   }
   if (static_cast<std::uint64_t>(status.st_size) > limit) {
     cause = "larger than the limit of " + std::to_string(limit >> 20) + " MiB";
-    return std::nullopt;
+    return false;
   }
-  std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+  bytes.resize(static_cast<std::size_t>(status.st_size));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t got = ::read(file.get(), &bytes[done], bytes.size() - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       cause = "not readable: " + causeOf(errno);
-      return std::nullopt;
+      return false;
     }
     if (got == 0) break;  // shortened meanwhile: what is there
     done += static_cast<std::size_t>(got);
   }
   bytes.resize(done);
-  return bytes;
+  return true;
 }
 
 void writeFileAtomically(const std::string& path, std::string_view bytes) {

@@ -19,9 +19,10 @@ struct GalleryError : std::runtime_error {
 // against, for a page opened by the name the user gave.
 std::string absolutePath(const std::string& path);
 
-// The whole of a regular file of at most `limit` bytes, or nothing with the cause.
-std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t limit,
-                                         std::string& cause);
+// Reads the whole of a regular file of at most `limit` bytes into `bytes` (whose memory is
+// used again), or gives false and the cause.
+bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& cause);
 
 // Writes `bytes` to a temporary file beside `path` and renames it to `path`, so that the file is
 // whole or absent, never in part. Throws GalleryError naming the file and the cause.

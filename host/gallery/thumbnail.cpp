@@ -109,10 +109,12 @@ std::string encodeJpeg(const Image& image) {
 }
 
 Thumbnail makeThumbnailFile(const std::string& source, const std::string& target) {
+  // One buffer a thread, kept from file to file: a camera file's megabytes are read into memory
+  // already mapped, not into fresh pages that the system must first find and clear.
+  thread_local std::string bytes;
   std::string cause;
-  const std::optional<std::string> bytes = readWholeFile(source, kMostFileBytes, cause);
-  if (!bytes) return failed(cause);
-  Thumbnail thumbnail = thumbnailOf(*bytes);
+  if (!readWholeFile(source, kMostFileBytes, bytes, cause)) return failed(cause);
+  Thumbnail thumbnail = thumbnailOf(bytes);
   if (thumbnail.decoded == Decoded::Failed) return thumbnail;
   const std::string encoded = encodeJpeg(thumbnail.image);
   if (encoded.empty()) return failed("the encoder failed");

@@ -56,15 +56,16 @@ bool decodeWhole(const std::string& jpeg) {
 std::vector<std::string> load(const std::filesystem::path& folder, double& megapixels) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string bytes;
     std::string cause;
-    std::optional<std::string> bytes =
-        entry.is_regular_file()
-            ? gallery::readWholeFile(entry.path().string(), gallery::kMostFileBytes, cause)
-            : std::nullopt;
-    if (!bytes || !decodeWhole(*bytes)) continue;
-    const gallery::JpegFrame frame = *gallery::readJpegFrame(*bytes);
+    if (!entry.is_regular_file() ||
+        !gallery::readWholeFile(entry.path().string(), gallery::kMostFileBytes, bytes, cause) ||
+        !decodeWhole(bytes)) {
+      continue;
+    }
+    const gallery::JpegFrame frame = *gallery::readJpegFrame(bytes);
     megapixels += static_cast<double>(frame.width) * frame.height / 1e6;
-    files.push_back(std::move(*bytes));
+    files.push_back(std::move(bytes));
   }
   return files;
 }

@@ -159,8 +159,12 @@ TEST(Thumbnail, AFileThatFailsWritesNothing) {
   const std::string target = (folder.path() / "a-thumb.jpg").string();
   writeFileAtomically(photo, test::photoJpeg(test::landscape(400, 300, 0, 1), {}, 80, false));
   EXPECT_EQ(makeThumbnailFile(photo, target).decoded, Decoded::Whole);
+  std::string bytes;
   std::string cause;
-  EXPECT_EQ(thumbnailOf(*readWholeFile(target, 1 << 20, cause)).image.width, 320u);
+  ASSERT_TRUE(readWholeFile(target, 1 << 20, bytes, cause)) << cause;
+  EXPECT_EQ(thumbnailOf(bytes).image.width, 320u);
+  EXPECT_FALSE(readWholeFile(target, bytes.size() - 1, bytes, cause));
+  EXPECT_EQ(cause, "larger than the limit of 0 MiB");
 
   writeFileAtomically(photo, "not a photo");
   std::filesystem::remove(target);
@@ -181,13 +185,13 @@ TEST(Thumbnail, CorpusFilesCutAndGarbled) {
   std::size_t failed = 0;
   for (const char* sub : {"real", "adversarial"}) {
     for (const std::filesystem::path& path : exifac::test::corpusFiles(sub)) {
+      std::string bytes;
       std::string cause;
-      const std::optional<std::string> bytes = readWholeFile(path.string(), kMostFileBytes, cause);
-      ASSERT_TRUE(bytes) << path << ": " << cause;
-      std::vector<std::string> variants = {*bytes, bytes->substr(0, bytes->size() / 3),
-                                           bytes->substr(0, bytes->size() * 2 / 3)};
-      for (int k = 0; k < 2 && bytes->size() > 2; ++k) {
-        std::string garbled = *bytes;
+      ASSERT_TRUE(readWholeFile(path.string(), kMostFileBytes, bytes, cause)) << path << cause;
+      std::vector<std::string> variants = {bytes, bytes.substr(0, bytes.size() / 3),
+                                           bytes.substr(0, bytes.size() * 2 / 3)};
+      for (int k = 0; k < 2 && bytes.size() > 2; ++k) {
+        std::string garbled = bytes;
         for (int flips = 0; flips < 16; ++flips) {
           garbled[2 + random() % (garbled.size() - 2)] = static_cast<char>(random());
         }
