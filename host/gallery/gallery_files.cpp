@@ -156,7 +156,13 @@ bool GalleryFolder::holds(std::string_view relative) const {
 }
 
 void GalleryFolder::write(const std::string& relative, std::string_view bytes) {
-  writeFileAtomically(pathOf(relative), bytes);
+  // A page that a rerun makes again as it was is left as it is: reading it costs the system
+  // less than replacing it, and a library that changed little changes little on disk.
+  const std::string path = pathOf(relative);
+  std::string cause;
+  if (!readWholeFile(path, bytes.size(), earlier_, cause) || earlier_ != bytes) {
+    writeFileAtomically(path, bytes);
+  }
   written_.insert(relative);
 }
 

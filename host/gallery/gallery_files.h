@@ -40,7 +40,8 @@ class GalleryFolder {
   std::string pathOf(std::string_view relative) const;
   bool holds(std::string_view relative) const;
 
-  // Writes a page or other file of the site and counts it as part of this run's site.
+  // Writes a page or other file of the site, unless it holds these bytes already, and counts it
+  // as part of this run's site.
   void write(const std::string& relative, std::string_view bytes);
 
   // Removes, in the gallery's sub-folders, every file with a name of the gallery's own kinds
@@ -50,6 +51,7 @@ class GalleryFolder {
  private:
   std::string dir_;
   std::set<std::string> written_;
+  std::string earlier_;  // the file a write would replace
 };
 
 // The sub-folders of a gallery: photo pages, value pages, level pages, thumbnails.

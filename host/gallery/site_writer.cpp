@@ -30,9 +30,11 @@ struct Shown {
 
 enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
 
-std::string valueIdOf(const std::optional<std::string>& catPath, const std::string& name) {
-  return catPath ? nameOf({"value", *catPath, name}) : nameOf({"value without a category", name});
-}
+// A value of the tree: the name of its grid's pages and the photos that carry it, in order.
+struct Value {
+  std::string id;
+  std::vector<std::uint32_t> photos;
+};
 
 std::string thumbnailFile(const std::string& key) {
   return std::string(kThumbnails) + "/" + key + ".jpg";
@@ -83,11 +85,11 @@ class SiteWriter {
         {"thumbnail", absolute, std::to_string(photo.size), std::to_string(photo.modifiedNs)});
     const auto index = static_cast<std::uint32_t>(photos_.size());
     for (const host::Attribute* attribute : host::distinctAttributes(record)) {
-      members_[valueIdOf(attribute->catPath, attribute->name)].push_back(index);
+      valueOf(attribute->catPath, attribute->name).photos.push_back(index);
     }
     std::vector<std::string> valueHrefs;
     for (const host::Attribute& attribute : record.attributes) {
-      valueHrefs.push_back("../v/" + valueIdOf(attribute.catPath, attribute.name) + ".html");
+      valueHrefs.push_back("../v/" + valueOf(attribute.catPath, attribute.name).id + ".html");
     }
     const std::string original =
         "../" + fs::path(absolute).lexically_relative(fs::path(dir_)).string();
@@ -202,8 +204,9 @@ class SiteWriter {
       }
       out += "</ul>\n";
       for (const auto& [name, count] : level.values) {
-        writeGrid(valueIdOf(catPath, name), host::displayText(host::attributeValue(name), false),
-                  trailOf(levels), members_[valueIdOf(catPath, name)]);
+        const Value& value = valueOf(catPath, name);
+        writeGrid(value.id, host::displayText(host::attributeValue(name), false), trailOf(levels),
+                  value.photos);
       }
     }
     if (!level.children.empty()) {
@@ -222,13 +225,13 @@ class SiteWriter {
   // `prefix` below the gallery's folder.
   std::string valueItems(const host::Category& level, const std::optional<std::string>& catPath,
                          const std::string& prefix, std::size_t first = 0,
-                         std::size_t last = SIZE_MAX) const {
+                         std::size_t last = SIZE_MAX) {
     std::string items;
     std::size_t i = 0;
     for (const auto& [name, count] : level.values) {
       if (i >= first && i < last) {
         items +=
-            valueItem(prefix + std::string(kValuePages) + "/" + valueIdOf(catPath, name) + ".html",
+            valueItem(prefix + std::string(kValuePages) + "/" + valueOf(catPath, name).id + ".html",
                       name, count);
       }
       ++i;
@@ -275,11 +278,23 @@ class SiteWriter {
     }
   }
 
+  // The value that an attribute's category path and text stand for, its name made once.
+  Value& valueOf(const std::optional<std::string>& catPath, const std::string& name) {
+    // Texts from the plug-in hold no NUL byte: the key of one value is no other's.
+    const std::string key = (catPath ? "p" + *catPath : "n") + '\0' + name;
+    Value& value = values_[key];
+    if (value.id.empty()) {
+      value.id =
+          catPath ? nameOf({"value", *catPath, name}) : nameOf({"value without a category", name});
+    }
+    return value;
+  }
+
   GalleryFolder& folder_;
   const unsigned threads_;
   const std::string dir_;
   std::vector<Shown> photos_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> members_;
+  std::unordered_map<std::string, Value> values_;
   GallerySummary summary_;
 };
 
