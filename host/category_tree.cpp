@@ -88,6 +88,11 @@ void CategoryTree::addCount(const std::optional<std::string>& catPath, const std
   categoryOf(catPath).values[name] += count;
 }
 
+void CategoryTree::countFiles(std::size_t files, std::size_t records) {
+  files_ += files;
+  records_ += records;
+}
+
 std::string CategoryTree::render(bool raw) const {
   std::string text = std::to_string(files_) + (files_ == 1 ? " file, " : " files, ") +
                      std::to_string(records_) +

@@ -39,6 +39,9 @@ class CategoryTree {
   // Adds `count` files carrying `name` under `catPath` (absent: no category path).
   void addCount(const std::optional<std::string>& catPath, const std::string& name,
                 std::size_t count);
+  // Adds `files` files to the counts, `records` of them with a record, whose values are added
+  // with addCount.
+  void countFiles(std::size_t files, std::size_t records);
 
   // The top levels, in the order first met, and the values of attributes without a category.
   const std::vector<Category>& levels() const { return root_.children; }

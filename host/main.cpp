@@ -2,8 +2,8 @@
 // for each file.
 #include <iostream>
 #include <sstream>
-#include <string_view>
 
+#include "commands.h"
 #include "file_list.h"
 #include "file_request.h"
 #include "options.h"
@@ -14,9 +14,6 @@
 #include "report.h"
 #include "text_encoding.h"
 
-#ifdef EXIFAC_GALLERY
-#include "html_command.h"
-#endif
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -105,39 +102,31 @@ bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const O
   return allRead;
 }
 
-// Ends the run once every byte of the output is out, or tells why they are not.
-int finish(Output& out, int code) {
-  out.flush();
-  if (!out.failed() || out.readerGone()) return code;
-  std::cerr << "exifac: cannot write the output: " << out.cause() << '\n';
-  return kOutputNotWritten;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // the bytes as written, with no CR added before LF
 #endif
-#ifdef EXIFAC_GALLERY
-  if (argc > 1 && std::string_view(argv[1]) == "html") return gallery::runHtml(argc - 1, argv + 1);
-#endif
+  if (const CommandMain command = argc > 1 ? commandNamed(argv[1]) : nullptr) {
+    return command(argc - 1, argv + 1);
+  }
   Options options;
   std::string shown;
   if (const std::optional<int> code = parseOptions(argc, argv, options, shown)) {
     Output out(stdout, true);
     out.write(shown);
-    return finish(out, *code);
+    return finishOutput(out, *code);
   }
   Output out(stdout, !options.raw);
   try {
     const Plugin plugin(pluginPlaces(options.plugin));
     if (options.info) {
       out.write(infoText(plugin, plugin.path(), options.raw));
-      return finish(out, kAllRead);
+      return finishOutput(out, kAllRead);
     }
     const std::vector<Input> inputs = inputsOf(options);
-    return finish(out, describeAll(plugin, inputs, options, out) ? kAllRead : kSomeNotRead);
+    return finishOutput(out, describeAll(plugin, inputs, options, out) ? kAllRead : kSomeNotRead);
   } catch (const std::exception& e) {
     // The plug-in cannot be loaded, the list of files cannot be read, or the system lacks what
     // the tool needs to run at all.

@@ -50,6 +50,21 @@ std::string threadCountError(std::string& text) {
   return "N must be a whole number from 1 to " + std::to_string(kMostThreads);
 }
 
+CLI::Option* addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated) {
+  app.add_option("--files-from", pathList,
+                 "read the paths listed in this file too, one a line; - for standard input")
+      ->type_name("PATH");
+  return app.add_flag("-0,--null", nulSeparated,
+                      "the paths in the --files-from list end with NUL bytes, not lines");
+}
+
+void addPluginOption(CLI::App& app, std::string& plugin) {
+  app.add_option("--plugin", plugin,
+                 "the plug-in library to load (default: the one beside this program, then the "
+                 "installed one)")
+      ->type_name("PATH");
+}
+
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown) {
   CLI::App app(
       "Shows in UTF-8 what an Exif attribute-generator plug-in gives JPEG files:\n"
@@ -64,11 +79,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::st
   app.add_flag("-r,--recursive", options.recursive,
                "read the files of sub-folders too, hidden folders left out (without -r, "
                "sub-folders are passed over)");
-  app.add_option("--files-from", options.pathList,
-                 "read the paths listed in this file too, one a line; - for standard input")
-      ->type_name("PATH");
-  auto* nul = app.add_flag("-0,--null", options.nulSeparated,
-                           "the paths in the --files-from list end with NUL bytes, not lines");
+  auto* nul = addPathListOptions(app, options.pathList, options.nulSeparated);
   auto* json = app.add_flag("--json", "one JSON array with an object per file");
   auto* tree = app.add_flag("--tree", "the category tree over all the files, with counts");
   auto* csv = app.add_flag("--csv", "a table: a row per file, a column per category path");
@@ -79,10 +90,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::st
   app.add_flag("--memory", options.memory, "hand the plug-in the file's bytes instead of its path");
   auto* info = app.add_flag("--info", options.info,
                             "show the plug-in's version, summary and requirement mask");
-  app.add_option("--plugin", options.plugin,
-                 "the plug-in library to load (default: the one beside this program, then the "
-                 "installed one)")
-      ->type_name("PATH");
+  addPluginOption(app, options.plugin);
   app.add_option("-j,--jobs", options.threads,
                  "files read at the same time (default: the number of cores); the output is "
                  "the same")

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
 namespace host {
 
 enum class Format { Text, Json, Tree, Csv };
@@ -29,14 +34,19 @@ constexpr int kSomeNotRead = 1;
 constexpr int kOutputNotWritten = 1;
 constexpr int kUsageError = 2;
 
-// The number of cores, the default of -j; and the check of -j's value: empty when it is a whole
-// number from 1 to 256, else the message that says so.
-unsigned defaultThreadCount();
-std::string threadCountError(std::string& text);
-
 // Fills `options`; returns the exit code when the run ends here: after --help or --version,
 // whose text it leaves in `shown` for standard output, or on a usage error, which it reports on
 // standard error.
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown);
+
+// Empty when `text` is a number of threads in range (-j), else a message that says what is.
+std::string threadCountError(std::string& text);
+// The default of -j: the number of cores.
+unsigned defaultThreadCount();
+
+// The options that the tool, `exifac index` and `exifac html` share: --files-from with -0
+// (returned, to check that it comes with a list), and --plugin.
+CLI::Option* addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated);
+void addPluginOption(CLI::App& app, std::string& plugin);
 
 }  // namespace host

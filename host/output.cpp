@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "options.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -91,6 +93,13 @@ std::string Output::cause() const {
 
 void Output::fail(int error) {
   error_ = error != 0 ? error : EIO;
+}
+
+int finishOutput(Output& out, int code) {
+  out.flush();
+  if (!out.failed() || out.readerGone()) return code;
+  std::fprintf(stderr, "exifac: cannot write the output: %s\n", out.cause().c_str());
+  return kOutputNotWritten;
 }
 
 }  // namespace host

@@ -38,4 +38,8 @@ class Output {
   int error_ = 0;
 };
 
+// Ends the run once every byte of the output is out, or tells why they are not: `code`, or the
+// exit code of output not written.
+int finishOutput(Output& out, int code);
+
 }  // namespace host

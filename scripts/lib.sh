@@ -16,7 +16,7 @@ install_packages() {
     "${missing[@]}" >/dev/null
 }
 
-BASE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev python3
+BASE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev python3
   libturbojpeg0-dev libexif-dev)
 
 # Configures the tree in `$1` with the remaining arguments given to CMake and builds all of it.

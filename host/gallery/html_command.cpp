@@ -78,12 +78,8 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
   app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read")
       ->type_name("");
   app.add_flag("-r,--recursive", options.recursive, "read the files of sub-folders too");
-  app.add_option("--files-from", options.pathList,
-                 "read the paths listed in this file too, one a line; - for standard input")
-      ->type_name("PATH");
-  auto* nul = app.add_flag("-0,--null", options.nulSeparated,
-                           "the paths in the --files-from list end with NUL bytes, not lines");
-  app.add_option("--plugin", options.plugin, "the plug-in library to load")->type_name("PATH");
+  auto* nul = host::addPathListOptions(app, options.pathList, options.nulSeparated);
+  host::addPluginOption(app, options.plugin);
   app.add_option("-j,--jobs", options.threads,
                  "files read and thumbnails made at the same time (default: the number of "
                  "cores)")

@@ -5,6 +5,8 @@
 //   C<line>            a comment line
 //   S                  a comment line telling what the PIState held
 //   W<milliseconds>    a pause, so that a run lasts
+//   P<path>            a pause until the file at <path> exists, so that a test says when a run
+//                      goes on
 // A file with no directive yields no record. The fake also holds the host to its side of the
 // contract: any use of a record that is not live, or of an index past its end, aborts the
 // process with a message, and records never released are counted on standard error at exit.
@@ -94,6 +96,9 @@ void apply(AC& ac, const std::string& line, const PIState& state) {
       break;
     case 'W':
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
+      break;
+    case 'P':
+      while (!std::ifstream(rest)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       break;
     default:
       break;

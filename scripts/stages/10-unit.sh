@@ -10,4 +10,4 @@ EXIFAC_WERROR=ON build_tree build/release -DCMAKE_BUILD_TYPE=Release
   echo "the test of 2^d against MPFR was not built: libmpfr-dev missing?"
   exit 1
 }
-ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+ctest --test-dir build/release --output-on-failure -j "$(nproc)" -LE catalogue

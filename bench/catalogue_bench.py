@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Times the catalogue against `exifac -r --json > /dev/null` over the same files: a first index,
+a second one with nothing changed (and the files it opens, under strace), one after 1 % of the
+files changed, find and tree, the catalogue's bytes per file, and a first index on a cold page
+cache with -j 1, 2, 8 and 16 (as root, after sync and drop_caches).
+
+The files are JPEGs made here, as a photo library holds them: distinct files (a cold cache is
+cold for each), 100 to a folder, with the ten fields of cameras, times, exposures and authors
+drawn from a fixed seed; they are made in a temporary folder, removed at the end. Each timed
+command runs once to warm up; the warm commands then take turns, round after round, so that a
+busy moment of the machine falls on all alike, and each ratio is taken within one round.
+
+Usage: catalogue_bench.py TOOL [--files N] [--rounds R] [--folder DIR] [--no-cold]"""
+
+import argparse
+import math
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "samples"))
+import make_sample as ms  # noqa: E402
+
+SUMMARY = re.compile(r"(\d+) read, (\d+) unchanged, (\d+) removed, (\d+) failed")
+CAMERAS = [b"Canon EOS %dD" % n for n in (5, 7, 20, 30, 40, 50, 60, 70, 80, 90)] + \
+    [b"NIKON D%d" % n for n in (50, 70, 80, 90, 200, 300, 700, 750, 800, 850)] + \
+    [b"DMC-FZ%d" % n for n in (8, 18, 28, 30, 50)] + [b"iPhone %d" % n for n in range(6, 11)]
+ARTISTS = [name.encode("cp932") for name in ("山田 花子", "佐藤 一郎", "鈴木 美咲", "")] + [b"J. Doe"]
+EXPOSURES = [(1, n) for n in (8000, 4000, 2000, 1000, 500, 250, 125, 60, 30, 15, 8, 4, 2, 1)]
+F_NUMBERS = [(n, 10) for n in (14, 18, 20, 28, 35, 40, 56, 71, 80, 110, 160, 220)]
+ISOS = [100, 125, 160, 200, 400, 800, 1600, 3200, 6400]
+FOCAL_LENGTHS = [18, 24, 28, 35, 50, 55, 70, 85, 105, 135, 200, 300]
+
+
+def photo(rng):
+    exposure, f_number = rng.choice(EXPOSURES), rng.choice(F_NUMBERS)
+    ifd0 = {272: ms.ascii_field(rng.choice(CAMERAS))}
+    artist = rng.choice(ARTISTS)
+    if artist:
+        ifd0[315] = ms.ascii_field(artist)
+    when = b"%04d:%02d:%02d %02d:%02d:%02d" % (rng.randint(2003, 2024), rng.randint(1, 12),
+                                               rng.randint(1, 28), rng.randint(0, 23),
+                                               rng.randint(0, 59), rng.randint(0, 59))
+    exif = {33434: ms.rational_field(*exposure), 33437: ms.rational_field(*f_number),
+            34855: ms.short_field(rng.choice(ISOS)), 36867: ms.ascii_field(when),
+            # The APEX values as a camera writes them: from the exposure and the F-number.
+            37377: ms.rational_field(round(math.log2(exposure[1] / exposure[0]) * 1000), 1000,
+                                     ms.SRATIONAL),
+            37378: ms.rational_field(round(2 * math.log2(f_number[0] / f_number[1]) * 1000), 1000),
+            37386: ms.rational_field(rng.choice(FOCAL_LENGTHS), 1)}
+    if rng.random() < 0.2:
+        exif[37510] = ms.undefined_field(b"ASCII\0\0\0" + b"holiday %d" % rng.randint(1, 50))
+    return ms.jpeg(ifd0, exif)
+
+
+def make_library(folder, count):
+    rng = random.Random(18)
+    for i in range(count):
+        target = Path(folder) / f"d{i // 100:04}" / f"{i % 100:03}.jpg"
+        if i % 100 == 0:
+            target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(photo(rng))
+
+
+def timed(command, **kwargs):
+    """Runs the command; returns (wall seconds, CPU seconds, its standard error)."""
+    before = os.times()
+    started = time.perf_counter()
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          **kwargs)
+    wall = time.perf_counter() - started
+    after = os.times()
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(map(str, command))} failed: {done.stderr}")
+    cpu = after.children_user - before.children_user + after.children_system - \
+        before.children_system
+    return wall, cpu, done.stderr
+
+
+def counts(stderr):
+    found = SUMMARY.search(stderr)
+    return tuple(map(int, found.groups())) if found else None
+
+
+def drop_caches():
+    subprocess.run(["sync"], check=True)
+    Path("/proc/sys/vm/drop_caches").write_text("3\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("tool")
+    parser.add_argument("--files", type=int, default=100000)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--folder", help="a folder of photos to use instead of fresh ones")
+    parser.add_argument("--no-cold", action="store_true", help="leave out the cold-cache runs")
+    args = parser.parse_args()
+    tool = args.tool
+
+    work = Path(tempfile.mkdtemp(prefix="exifac-catalogue-bench-"))
+    try:
+        library = Path(args.folder) if args.folder else work / "library"
+        if not args.folder:
+            print(f"making {args.files} JPEGs in {library}", flush=True)
+            make_library(library, args.files)
+        files = sum(1 for p in library.rglob("*.jpg"))
+        db = work / "catalogue.db"
+
+        def fresh():
+            for path in work.glob("catalogue.db*"):
+                path.unlink()
+
+        json_run = [tool, "-r", "--json", str(library)]
+        index = [tool, "index", "--db", str(db)]
+        timed(json_run)
+        fresh()
+        timed(index + ["-r", str(library)])
+        rounds = []
+        for _ in range(args.rounds):
+            json_wall, json_cpu, _ = timed(json_run)
+            fresh()
+            first = timed(index + ["-r", str(library)])
+            second = timed(index)
+            if counts(second[2]) != (0, files, 0, 0):
+                sys.exit(f"the second index read something: {second[2]}")
+            rounds.append((json_wall, json_cpu, first, second))
+
+        print(f"{files} files in {files // 100} folders, {os.cpu_count()} cores, "
+              f"load average {os.getloadavg()[0]:.1f}")
+        print(f"{'round':6} {'--json s':>9} {'index 1 s':>10} {'ratio':>6} {'index 2 s':>10} "
+              f"{'faster':>7}   (CPU s: --json, index 1, index 2)")
+        for i, (json_wall, json_cpu, first, second) in enumerate(rounds, 1):
+            print(f"{i:<6} {json_wall:9.2f} {first[0]:10.2f} {first[0] / json_wall:6.2f} "
+                  f"{second[0]:10.3f} {json_wall / second[0]:7.1f}   "
+                  f"({json_cpu:.2f}, {first[1]:.2f}, {second[1]:.2f})")
+
+        size = db.stat().st_size
+        print(f"catalogue: {size} bytes, {size / files:.0f} bytes per file")
+
+        if shutil.which("strace"):
+            log = work / "strace.log"
+            subprocess.run(["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", str(log)] +
+                           index, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            opened = [line for line in log.read_text(errors="replace").splitlines()
+                      if ".jpg\"" in line]
+            print(f"second index under strace: {len(opened)} JPEG files opened")
+
+        changed = sorted(library.rglob("*.jpg"))[::100]
+        for path in changed:
+            stat = path.stat()
+            os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns + 10**9))
+        wall, cpu, err = timed(index)
+        print(f"after changing {len(changed)} files: index {wall:.3f} s (CPU {cpu:.3f} s), "
+              f"summary {counts(err)}")
+
+        condition = "Exif\\カメラ名=Canon EOS 40D"
+        for name, command in (("find", [tool, "find", "--db", str(db), condition]),
+                              ("tree", [tool, "tree", "--db", str(db)])):
+            timed(command)
+            runs = [timed(command) for _ in range(9)]
+            walls = sorted(r[0] for r in runs)
+            cpus = sorted(r[1] for r in runs)
+            print(f"{name}: wall median {statistics.median(walls) * 1000:.1f} ms, fastest "
+                  f"{walls[0] * 1000:.1f} ms; CPU median {statistics.median(cpus) * 1000:.1f} ms")
+        found = subprocess.run([tool, "find", "--db", str(db), "-0", condition],
+                               capture_output=True).stdout.count(b"\0")
+        print(f"find {condition}: {found} files")
+
+        if args.no_cold:
+            return
+        if os.geteuid() != 0:
+            print("cold runs left out: drop_caches needs root")
+            return
+        print("cold page cache (sync; echo 3 > /proc/sys/vm/drop_caches before each):")
+        drop_caches()
+        wall, cpu, _ = timed(json_run)
+        print(f"  exifac -r --json: {wall:.2f} s (CPU {cpu:.2f} s)")
+        for jobs in (1, 2, 8, 16):
+            fresh()
+            drop_caches()
+            wall, cpu, _ = timed(index + ["-j", str(jobs), "-r", str(library)])
+            print(f"  first index -j {jobs:<2}: {wall:.2f} s (CPU {cpu:.2f} s)")
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()

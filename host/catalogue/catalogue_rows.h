@@ -1,0 +1,56 @@
+// The rows an index writes, with what must stay current as it writes them: each (category path,
+// text) pair once, with the number of files that carry it and the first of them in listing
+// order (which orders the tree's levels), and the totals of files and records.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "file_result.h"
+#include "index_plan.h"
+#include "sqlite_db.h"
+
+namespace host::catalogue {
+
+class CatalogueRows {
+ public:
+  CatalogueRows(Database& db, std::int64_t plugin);
+  ~CatalogueRows();
+  CatalogueRows(const CatalogueRows&) = delete;
+  CatalogueRows& operator=(const CatalogueRows&) = delete;
+
+  void begin();
+  // Writes the pairs and totals the batch changed, then commits.
+  void commit();
+  void rollback() { db_.rollback(); }
+
+  void addRoot(const RootRow& root);
+  void removeRoot(const std::string& path);
+  void addFolder(const FolderRow& folder);
+  void removeFolder(std::int64_t id);
+  void remove(const StoredRow& file);
+  void store(const Reading& reading, const FileResult& file);
+
+  // Finds the first file of each pair whose first file was removed, in a transaction of its own.
+  void settleFirstFiles();
+
+ private:
+  struct Pair;
+  struct Statements;
+
+  Pair& pairOf(const Attribute& attribute);
+  void count(Pair& pair, std::int64_t file, const std::string& path, std::int64_t position);
+  void uncount(Pair& pair, std::int64_t file);
+  void writePairs();
+
+  Database& db_;
+  const std::int64_t plugin_;
+  std::unique_ptr<Statements> statements_;
+  struct Cache;
+  std::unique_ptr<Cache> cache_;
+  std::int64_t files_ = 0;  // change of the totals in this batch
+  std::int64_t records_ = 0;
+};
+
+}  // namespace host::catalogue

@@ -1,0 +1,71 @@
+// The one thread that writes an index into the catalogue while others read the files: batches of
+// files, each in one transaction of prepared statements, committed by count and by time, with the
+// counts of every (category path, text) pair kept current as it goes.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "file_result.h"
+#include "index_plan.h"
+#include "sqlite_db.h"
+
+namespace host::catalogue {
+
+class CatalogueRows;
+
+struct BatchSettings {
+  std::size_t files = 1000;              // a batch ends with this many files
+  std::chrono::milliseconds time{1000};  // or once it has been open this long
+  // Told of each committed batch: the files in it and those stored so far.
+  std::function<void(std::size_t batch, std::size_t stored)> committed;
+};
+
+class CatalogueWriter {
+ public:
+  // Writes the plan's roots, folders and removals in a first transaction, then starts the
+  // thread that stores the files read. Throws CatalogueError when the first transaction fails.
+  CatalogueWriter(Database& db, std::int64_t plugin, const IndexPlan& plan, BatchSettings batches);
+  ~CatalogueWriter();
+  CatalogueWriter(const CatalogueWriter&) = delete;
+  CatalogueWriter& operator=(const CatalogueWriter&) = delete;
+
+  // Hands over a file read for `reading`, which must outlive the writer; waits while many are
+  // queued. False once writing has failed: the run should stop.
+  bool store(const Reading& reading, FileResult file);
+
+  // Writes what is queued, commits it and puts every pair's first file right; throws
+  // CatalogueError naming the first failure, the catalogue being as at its last commit.
+  void finish();
+
+  std::size_t stored() const { return stored_; }
+
+ private:
+  struct Item {
+    const Reading* reading;
+    FileResult file;
+  };
+
+  void run();
+  bool nextItem(Item& item, std::chrono::steady_clock::time_point deadline);
+
+  std::unique_ptr<CatalogueRows> rows_;
+  BatchSettings batches_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  bool closing_ = false;
+  bool failed_ = false;
+  std::string failure_;
+  std::size_t stored_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace host::catalogue

@@ -1,0 +1,62 @@
+#include "command_line.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "catalogue_file.h"
+#include "options.h"
+#include "output.h"
+
+namespace host::catalogue {
+
+const char* const kConditionsHelp =
+    R"(Conditions (every one must hold; a file holds one when some attribute does):
+  CATPATH        an attribute under this category path, as --json shows it
+                 ('Exif\絞り値'; 'Exif\撮影時刻' takes its levels too)
+  CATPATH=VALUE  one whose value is VALUE ('Exif\カメラ名=Canon EOS 40D')
+  CATPATH~TEXT   one whose value holds TEXT, ASCII letters in any case
+  CATPATH<VALUE, <=, >, >=
+                 compared in the tree's order, digits as numbers
+  The value is the part --json shows as "Value". Where VALUE is a number (2008, 2.8,
+  1/125), values compare by the number they show: 2008年 is 2008, F2.8 is 2.8, 1/125秒
+  is 0.008, and an APEX value shows its first ('Exif\ISO感度>=1600').)";
+
+void addCatalogueOption(CLI::App& app, std::string& path) {
+  app.add_option("--db", path,
+                 "the catalogue (default: $XDG_DATA_HOME/exifac/catalogue.db, else "
+                 "~/.local/share/exifac/catalogue.db)")
+      ->type_name("FILE");
+}
+
+std::string cataloguePath(const std::string& named) {
+  return named.empty() ? defaultCataloguePath() : named;
+}
+
+std::optional<int> parseCommand(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& success) {
+    std::ostringstream text;
+    const int code = app.exit(success, text);
+    Output out(stdout, true);
+    out.write(text.str());
+    return finishOutput(out, code);
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "exifac " << argv[0] << ": " << error.what()
+              << "\nRun with --help for more information.\n";
+    return kUsageError;
+  }
+  return std::nullopt;
+}
+
+std::vector<Condition> parseConditions(const std::vector<std::string>& texts) {
+  std::vector<Condition> conditions;
+  for (const std::string& text : texts) conditions.push_back(parseCondition(text));
+  return conditions;
+}
+
+void report(const std::string& message) {
+  std::cerr << "exifac: " << message << '\n';
+}
+
+}  // namespace host::catalogue

@@ -1,0 +1,236 @@
+// exifac index: reads the JPEGs under the roots through the plug-in into the catalogue, only
+// those that are new or changed since the last index, and removes those that are gone.
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "catalogue_file.h"
+#include "catalogue_writer.h"
+#include "command_line.h"
+#include "commands.h"
+#include "file_list.h"
+#include "file_request.h"
+#include "index_scan.h"
+#include "lock_file.h"
+#include "options.h"
+#include "ordered_runner.h"
+#include "output.h"
+#include "plugin_identity.h"
+#include "progress_bar.h"
+#include "text_encoding.h"
+
+namespace host {
+
+namespace {
+
+using namespace catalogue;
+
+// Reads in flight beyond the cores pay on a cold disk, where each waits for the device
+// (docs/performance.md); on warm files the extra threads cost little.
+constexpr unsigned kDefaultJobs = 8;
+
+const char* const kFooter =
+    R"(Reads the JPEGs (.jpg, .jpeg, .jpe, .jfif in any case) in each folder PATH, and any
+file PATH named, through the plug-in as exifac does, and keeps each file's record in
+the catalogue. A second index reads only the files that are new, whose size,
+modification time, change time or inode changed, that another plug-in read, or that
+could not be read; it removes a file only when the folder that held it was listed
+whole without it. With no PATH it looks again at every root it holds. A root that is
+missing, unreadable, on another device than it was (a disk not mounted), or whose
+every file would go removes nothing and is reported, unless --prune.
+
+Each batch of files is one transaction: an index stopped at any moment keeps every
+batch it committed, and the next one reads the rest. Readers (exifac find, tree, the
+sqlite3 shell) may query the catalogue meanwhile; a second index waits for the first,
+naming it.
+
+Exit codes:
+  0  every file was read and written
+  1  some file or folder could not be read, a root's removals were held back, or the
+     catalogue could not be written (it is as it was at its last commit)
+  2  usage error, a file that is no catalogue of ours, or a plug-in that cannot be
+     loaded
+
+Example:
+  exifac index -r ~/Pictures   then: exifac index   (looks again, reads what changed))";
+
+struct IndexOptions {
+  std::string db;
+  std::vector<std::string> paths;
+  std::string pathList;
+  bool nulSeparated = false;
+  bool recursive = false;
+  unsigned threads = kDefaultJobs;
+  std::string plugin;
+  bool prune = false;
+  bool quiet = false;
+  bool verbose = false;
+  std::size_t batch = 1000;
+};
+
+std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
+  CLI::App app("Reads JPEG files through the plug-in into the catalogue, or brings it up to date.",
+               "exifac index");
+  app.footer(kFooter);
+  addCatalogueOption(app, options.db);
+  app.add_option("PATH", options.paths, "folders whose JPEGs are read, or files")->type_name("");
+  app.add_flag("-r,--recursive", options.recursive,
+               "read the sub-folders too, hidden ones left out (kept for the next index)");
+  auto* nul = addPathListOptions(app, options.pathList, options.nulSeparated);
+  app.add_option("-j,--jobs", options.threads,
+                 "files read at the same time (default: " + std::to_string(kDefaultJobs) + ")")
+      ->check(CLI::Validator(threadCountError, "", "thread count"))
+      ->type_name("N");
+  addPluginOption(app, options.plugin);
+  app.add_flag("--prune", options.prune,
+               "remove the files of missing roots, take roots on another device as they are "
+               "now, and let a root's every file go");
+  app.add_flag("--quiet", options.quiet, "no summary line at the end");
+  app.add_flag("-v,--verbose", options.verbose,
+               "a line on standard error for every batch committed");
+  app.add_option("--batch", options.batch,
+                 "files in one transaction at most (default: 1000; a batch also ends after a "
+                 "second)")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1'000'000}))
+      ->type_name("N");
+  if (const std::optional<int> code = parseCommand(app, argc, argv)) return code;
+  if (nul->count() && options.pathList.empty()) {
+    std::cerr << "exifac index: -0: needs --files-from\nRun with --help for more information.\n";
+    return kUsageError;
+  }
+  return std::nullopt;
+}
+
+std::vector<RootRequest> rootsNamed(const IndexOptions& options, Database& db) {
+  if (options.paths.empty()) return storedRoots(db);
+  std::vector<RootRequest> roots;
+  for (const std::string& path : options.paths) roots.push_back({path, options.recursive});
+  return roots;
+}
+
+struct Counts {
+  std::size_t read = 0;
+  std::size_t failed = 0;
+};
+
+std::string progressNote(const IndexPlan& plan) {
+  return std::to_string(plan.unchanged) + " unchanged, " + std::to_string(plan.removals.size()) +
+         " removed";
+}
+
+// Reads the plan's files on the runner's threads and hands each to the writer in order.
+Counts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPlan& plan,
+                unsigned threads) {
+  Counts counts;
+  ProgressBar bar(plan.reads.size(), isTerminal(stderr));
+  const std::string note = progressNote(plan);
+  const auto work = [&](std::size_t i) {
+    try {
+      return describeFile(plugin, plan.reads[i].path, Delivery::Path);
+    } catch (const std::exception& e) {
+      FileResult file;
+      file.path = plan.reads[i].path;
+      file.error = e.what();
+      return file;
+    }
+  };
+  const auto deliver = [&](FileResult& file) {
+    if (!file.error.empty()) {
+      bar.hide();
+      std::cerr << "exifac: " << displayPath(file.path, false) << ": " << file.error << '\n';
+      ++counts.failed;
+    } else {
+      ++counts.read;
+    }
+    const std::size_t i = counts.read + counts.failed - 1;
+    return writer.store(plan.reads[i], std::move(file));
+  };
+  runInOrder(plan.reads.size(), threads, work, deliver,
+             [&](std::size_t done) { bar.update(done, note); });
+  return counts;
+}
+
+IndexPlan scan(Database& db, const std::vector<RootRequest>& roots, const IndexOptions& options,
+               std::int64_t plugin) {
+  ProgressBar bar(0, isTerminal(stderr));
+  ScanSettings settings;
+  settings.plugin = plugin;
+  settings.prune = options.prune;
+  if (isTerminal(stderr)) {
+    settings.progress = [&](std::size_t seen) {
+      bar.update(seen, std::to_string(seen) + " files seen");
+    };
+  }
+  IndexPlan plan = scanRoots(db, roots, settings);
+  bar.hide();
+  for (const std::string& problem : plan.problems) report(problem);
+  return plan;
+}
+
+int index(const IndexOptions& options, const std::string& path, const Plugin& plugin) {
+  const LockFile lock(path + ".lock", [&](const std::string& holder) {
+    report(path + " is being indexed by " +
+           (holder.empty() ? std::string("another process") : "process " + holder) +
+           "; waiting for it");
+  });
+  const std::unique_ptr<Database> db = openForWriting(path);
+  const std::vector<RootRequest> roots = rootsNamed(options, *db);
+  if (roots.empty()) {
+    report("index: no PATH given, and the catalogue " + path + " holds no root yet");
+    return kUsageError;
+  }
+  const std::int64_t id = pluginId(*db, plugin);
+  const IndexPlan plan = scan(*db, roots, options, id);
+  BatchSettings batches;
+  batches.files = options.batch;
+  if (options.verbose) {
+    batches.committed = [](std::size_t batch, std::size_t stored) {
+      report("committed " + std::to_string(batch) + " files (" + std::to_string(stored) +
+             " so far)");
+    };
+  }
+  CatalogueWriter writer(*db, id, plan, std::move(batches));
+  const Counts counts = readInto(writer, plugin, plan, options.threads);
+  writer.finish();
+  if (!options.quiet) {
+    report(std::to_string(counts.read) + " read, " + std::to_string(plan.unchanged) +
+           " unchanged, " + std::to_string(plan.removals.size()) + " removed, " +
+           std::to_string(counts.failed) + " failed");
+  }
+  return counts.failed == 0 && plan.problems.empty() ? kAllRead : kSomeNotRead;
+}
+
+}  // namespace
+
+int indexMain(int argc, char** argv) {
+  IndexOptions options;
+  if (const std::optional<int> code = parse(argc, argv, options)) return *code;
+  std::string path;
+  std::unique_ptr<Plugin> plugin;
+  try {
+    if (!options.pathList.empty()) {
+      for (std::string& named : readPathList(options.pathList, options.nulSeparated)) {
+        options.paths.push_back(std::move(named));
+      }
+    }
+    path = cataloguePath(options.db);
+    if (!holdsCatalogue(path) && options.db.empty()) {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    }
+    plugin = std::make_unique<Plugin>(pluginPlaces(options.plugin));
+  } catch (const std::exception& e) {
+    report(e.what());
+    return kUsageError;
+  }
+  try {
+    return index(options, path, *plugin);
+  } catch (const NotACatalogue& e) {
+    report(e.what());
+    return kUsageError;
+  } catch (const std::exception& e) {
+    report(e.what());
+    return kSomeNotRead;
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// The look at the roots before an index reads anything: it lists the folders, compares what
+// `stat` tells of each JPEG with the catalogue, and opens no file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "index_plan.h"
+#include "sqlite_db.h"
+
+namespace host::catalogue {
+
+struct RootRequest {
+  std::string path;  // as named, or the stored real path
+  bool recursive = false;
+};
+
+// The roots the catalogue holds, to refresh when an index names none.
+std::vector<RootRequest> storedRoots(Database& db);
+
+struct ScanSettings {
+  std::int64_t plugin = 0;  // files another plug-in read are read again
+  bool prune = false;       // remove what the checks would hold back
+  std::function<void(std::size_t seen)> progress;
+};
+
+// Walks the roots as the tool lists them (sub-folders with `recursive`, hidden ones left out),
+// taking the JPEGs (.jpg, .jpeg, .jpe, .jfif in any case) and every file the catalogue holds.
+// A file is removed only when the folder that held it was listed whole and it was not there; a
+// root that is missing, on another device than it was, or whose every file would go removes
+// nothing and is a problem, unless `prune`; so is a folder that cannot be listed.
+IndexPlan scanRoots(Database& db, const std::vector<RootRequest>& roots,
+                    const ScanSettings& settings);
+
+}  // namespace host::catalogue

@@ -1,0 +1,53 @@
+// exifac tree: the category tree with its counts from the catalogue, as exifac --tree prints it
+// from the files, without reading a file.
+#include "catalogue_reader.h"
+#include "command_line.h"
+#include "commands.h"
+#include "options.h"
+#include "output.h"
+
+namespace host {
+
+namespace {
+
+using namespace catalogue;
+
+struct TreeOptions {
+  std::string db;
+  std::vector<std::string> conditions;
+  bool raw = false;
+};
+
+std::optional<int> parse(int argc, char** argv, TreeOptions& options) {
+  CLI::App app(
+      "Prints the category tree of the catalogue's files with the number of files that "
+      "carry each value, as exifac --tree prints it for the same files; with conditions, "
+      "of the files that meet them.",
+      "exifac tree");
+  app.footer(std::string(kConditionsHelp) +
+             "\n\nExit codes: 0; 2 usage error, or no catalogue.\n\n"
+             "Example:\n  exifac tree 'Exif\\カメラ名~canon'");
+  addCatalogueOption(app, options.db);
+  app.add_option("CONDITION", options.conditions, "what the records must hold")->type_name("");
+  app.add_flag("--raw", options.raw, "write the plug-in's code page 932 bytes unchanged");
+  return parseCommand(app, argc, argv);
+}
+
+}  // namespace
+
+int treeMain(int argc, char** argv) {
+  TreeOptions options;
+  if (const std::optional<int> code = parse(argc, argv, options)) return *code;
+  try {
+    const CatalogueReader reader(cataloguePath(options.db));
+    const std::string text = reader.tree(parseConditions(options.conditions)).render(options.raw);
+    Output out(stdout, !options.raw);
+    out.write(text);
+    return finishOutput(out, kAllRead);
+  } catch (const std::exception& e) {
+    report(e.what());
+    return kUsageError;
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,19 @@
+// The commands a first argument selects, as in `exifac index`; any other first argument is the
+// tool's own form, `exifac [OPTIONS] FILE...`, in which a file named like a command is reached as
+// ./index or after --.
+#pragma once
+
+namespace host {
+
+// A command's main: argv[0] is the command's name, the rest its arguments; returns the exit code.
+using CommandMain = int (*)(int argc, char** argv);
+
+// The command named `name`, or null when no command has that name.
+CommandMain commandNamed(const char* name);
+
+// The commands of the catalogue (host/catalogue/; a build without it says so and exits 2).
+int indexMain(int argc, char** argv);
+int findMain(int argc, char** argv);
+int treeMain(int argc, char** argv);
+
+}  // namespace host

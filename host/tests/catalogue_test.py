@@ -1,0 +1,605 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the catalogue: `exifac index`, `find` and `tree` run as a user runs them.
+
+Most cases drive the stand-in plug-in (fake_plugin.cpp), whose records are written in the fixture
+files; its P directive holds a run at a file until the test makes a flag file, so that a test acts
+at a point the tool reports (a committed batch) and never after a delay. The catalogue is checked
+against what the tool itself prints for the same files (`--json`, `--tree`), and with SQLite's own
+integrity check. Cases that mount a small file system need root; under CI=true they must run.
+
+Usage: catalogue_test.py GROUP, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN, FAKE_PLUGIN,
+EXIFAC_SAMPLES and EXIFAC_CORPUS."""
+
+import json
+import os
+import re
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import unittest
+from contextlib import closing
+from pathlib import Path
+
+TOOL = os.environ.get("EXIFAC_TOOL", "")
+REAL = os.environ.get("EXIFAC_PLUGIN", "")
+FAKE = os.environ.get("FAKE_PLUGIN", "")
+SAMPLES = Path(os.environ.get("EXIFAC_SAMPLES", ""))
+CORPUS = Path(os.environ.get("EXIFAC_CORPUS", ""))
+IN_CI = os.environ.get("CI") == "true"
+
+SUMMARY = re.compile(r"^exifac: (\d+) read, (\d+) unchanged, (\d+) removed, (\d+) failed$", re.M)
+COMMITTED = re.compile(r"^exifac: committed (\d+) files \((\d+) so far\)$")
+
+
+def cp(text):
+    return text.encode("cp932")
+
+
+def directives(*lines):
+    """A fixture for the stand-in plug-in: one directive per line."""
+    return b"".join(line + b"\n" for line in lines)
+
+
+def attribute(category, label, value):
+    """An attribute as the plug-in writes it, "(Exif)[label]:value", filed under `category`."""
+    return b"A(Exif)[" + cp(label) + b"]:" + cp(value) + b"\t" + cp(category)
+
+
+def has_shell():
+    """Whether the sqlite3 shell is there (the stage installs it)."""
+    if shutil.which("sqlite3"):
+        return True
+    if IN_CI:
+        raise AssertionError("the sqlite3 shell is missing")
+    return False
+
+
+def can_mount():
+    if os.geteuid() == 0:
+        return True
+    if IN_CI:
+        raise AssertionError("CI runs as root, so that the mount cases run")
+    return False
+
+
+class CatalogueTest(unittest.TestCase):
+    def setUp(self):
+        self._folder = tempfile.TemporaryDirectory()
+        self.dir = Path(os.path.realpath(self._folder.name))
+        self.photos = self.dir / "photos"
+        self.photos.mkdir()
+        self.db = self.dir / "catalogue.db"
+
+    def tearDown(self):
+        for path in self.dir.rglob("*"):
+            if path.is_dir() and not path.is_symlink():
+                os.chmod(path, 0o755)
+        self._folder.cleanup()
+
+    def write(self, name, content):
+        path = self.photos / name if isinstance(name, str) else Path(os.fsdecode(
+            bytes(self.photos) + b"/" + name))
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(content)
+        return path
+
+    def run_tool(self, *args, plugin=FAKE, stdin=None, env=None):
+        command = [TOOL] + [os.fsencode(a) if isinstance(a, (str, Path)) else a for a in args]
+        if plugin and args and args[0] == "index":
+            command[2:2] = ["--plugin", plugin]
+        done = subprocess.run(command, capture_output=True, timeout=300, input=stdin,
+                              env=env)
+        return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+
+    def index(self, *args, **kwargs):
+        """Runs an index; returns (exit code, the summary's counts, standard error)."""
+        code, _, err = self.run_tool("index", "--db", self.db, *args, **kwargs)
+        found = SUMMARY.search(err)
+        counts = dict(zip(("read", "unchanged", "removed", "failed"),
+                          map(int, found.groups()))) if found else None
+        return code, counts, err
+
+    def find(self, *conditions):
+        code, out, err = self.run_tool("find", "--db", self.db, "-0", "--", *conditions)
+        self.assertEqual((code, err), (0, ""))
+        return [p for p in out.split(b"\0") if p]
+
+    def names(self, *conditions):
+        return [os.path.relpath(os.fsdecode(p), self.photos) for p in self.find(*conditions)]
+
+    def assert_catalogue_says_what_the_tool_says(self, plugin=FAKE):
+        """find --json and tree equal the tool's --json and --tree over the same files."""
+        code, found, err = self.run_tool("find", "--db", self.db, "--json")
+        self.assertEqual((code, err), (0, ""))
+        _, listed, _ = self.run_tool("--plugin", plugin, "--json", "-r", self.photos)
+        self.assertEqual(json.loads(found), json.loads(listed))
+        _, tree, _ = self.run_tool("tree", "--db", self.db, "--raw")
+        _, expected, _ = self.run_tool("--plugin", plugin, "--tree", "--raw", "-r", self.photos)
+        self.assertEqual(tree, expected)
+
+    def query(self, sql):
+        with closing(sqlite3.connect(f"file:{self.db}?mode=ro", uri=True)) as db:
+            return db.execute(sql).fetchall()
+
+    def integrity(self):
+        return self.query("PRAGMA integrity_check")[0][0]
+
+    def stored_files(self):
+        return self.query("SELECT count(*) FROM file")[0][0]
+
+    def start_index(self, *args):
+        """Starts an index whose standard error the test reads line by line."""
+        running = subprocess.Popen([TOOL, "index", "--plugin", FAKE, "--db", str(self.db),
+                                    *map(str, args)], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+        self.addCleanup(running.stderr.close)
+        self.addCleanup(lambda: running.poll() is None and running.kill())
+        return running
+
+    def wait_for_commit(self, running):
+        """Reads the index's messages up to its first committed batch; returns its count."""
+        for line in running.stderr:
+            if found := COMMITTED.match(line.rstrip("\n")):
+                return int(found[2])
+        self.fail("the index ended without committing a batch")
+
+
+class Changes(CatalogueTest):
+    """A second index reads exactly the files that changed and removes those that went."""
+
+    def make(self):
+        for name in ("a.jpg", "b.JPEG", "sub/c.jpe", "sub/deeper/d.jfif"):
+            self.write(name, directives(b"A" + name.encode() + b"\tname", b"Cabout " +
+                                        name.encode()))
+
+    def test_each_change_is_read_or_removed_and_the_rest_left_alone(self):
+        def touch(path, ns):
+            os.utime(path, ns=(ns, ns))
+
+        def rewrite_keeping_time(path):
+            stat = path.stat()
+            path.write_bytes(directives(b"Arewritten\tname"))
+            touch(path, stat.st_mtime_ns)
+
+        def new_inode_same_size_and_time(path):
+            stat = path.stat()
+            copy = path.with_name("copy")
+            copy.write_bytes(path.read_bytes())
+            touch(copy, stat.st_mtime_ns)
+            os.replace(copy, path)
+
+        a = lambda: self.photos / "a.jpg"  # noqa: E731
+        cases = [
+            ("nothing", lambda: None, 0, 0),
+            ("a new time, same size", lambda: touch(a(), a().stat().st_mtime_ns + 10**9), 1, 0),
+            ("a new size", lambda: a().write_bytes(a().read_bytes() + b"Cmore\n"), 1, 0),
+            ("new bytes, the time put back", lambda: rewrite_keeping_time(a()), 1, 0),
+            ("a new inode, same size and time", lambda: new_inode_same_size_and_time(a()), 1, 0),
+            ("a file deleted", lambda: a().unlink(), 0, 1),
+            ("a file renamed", lambda: a().rename(self.photos / "sub" / "e.jpg"), 1, 1),
+            ("a folder deleted", lambda: shutil.rmtree(self.photos / "sub" / "deeper"), 0, 1),
+            ("a file added", lambda: self.write("f.jpeg", directives(b"Anew\tname")), 1, 0),
+        ]
+        for what, change, read, removed in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.photos)
+                self.db.unlink(missing_ok=True)
+                self.make()
+                code, first, _ = self.index("-r", self.photos)
+                self.assertEqual((code, first), (0, dict(read=4, unchanged=0, removed=0,
+                                                         failed=0)))
+                change()
+                code, second, err = self.index()  # no PATH: the roots it holds
+                self.assertEqual(code, 0, err)
+                self.assertEqual((second["read"], second["removed"]), (read, removed))
+                files = [p for p in self.photos.rglob("*") if p.is_file()]
+                self.assertEqual(second["unchanged"], len(files) - read)
+                self.assert_catalogue_says_what_the_tool_says()
+
+    def test_without_r_sub_folders_are_passed_over_and_kept(self):
+        self.make()
+        self.write("notes.txt", directives(b"Anot a JPEG name"))
+        self.index("-r", self.photos)
+        code, counts, _ = self.index(self.photos)
+        self.assertEqual((code, counts), (0, dict(read=0, unchanged=2, removed=0, failed=0)))
+        self.assertEqual(sorted(self.names()),
+                         ["a.jpg", "b.JPEG", "sub/c.jpe", "sub/deeper/d.jfif"])
+
+    def test_a_file_named_and_in_a_folder_listed_is_read_once(self):
+        self.make()
+        code, counts, _ = self.index("-r", self.photos, self.photos / "a.jpg")
+        self.assertEqual((code, counts["read"]), (0, 4))
+        self.assert_catalogue_says_what_the_tool_says()
+
+    def test_a_file_that_cannot_be_read_is_tried_again(self):
+        self.write("a.jpg", directives(b"Aa"))
+        big = self.photos / "big.jpg"
+        with open(big, "wb") as f:
+            f.truncate(1 << 32)  # sparse: too large to describe to the plug-in
+        for _ in range(2):
+            code, counts, err = self.index(self.photos)
+            self.assertEqual((code, counts["failed"], counts["read"]), (1, 1, counts["read"]))
+            self.assertIn(f"exifac: {big}: too large", err)
+        os.truncate(big, 0)
+        code, counts, _ = self.index(self.photos)
+        self.assertEqual((code, counts), (0, dict(read=1, unchanged=1, removed=0, failed=0)))
+
+    def test_another_plug_in_reads_everything_again(self):
+        self.make()
+        self.index("-r", self.photos)
+        for plugin, read in ((REAL, 4), (REAL, 0), (FAKE, 4)):
+            code, counts, _ = self.index(plugin=plugin)
+            self.assertEqual((code, counts["read"]), (0, read))
+        versions = self.query("SELECT version_text FROM plugin ORDER BY id")
+        self.assertEqual(versions, [("9.9",), ("0.0.0.4",)])
+
+
+class Roots(CatalogueTest):
+    """A root or folder that cannot be trusted to be whole removes nothing, unless --prune."""
+
+    def make(self):
+        self.write("a/x.jpg", directives(b"Ax"))
+        self.write("b/y.jpg", directives(b"Ay"))
+        code, _, _ = self.index("-r", self.photos)
+        self.assertEqual(code, 0)
+
+    def test_missing_root(self):
+        self.make()
+        self.photos.rename(self.dir / "elsewhere")
+        code, counts, err = self.index()
+        self.assertEqual((code, counts["removed"]), (1, 0))
+        self.assertIn(f"exifac: {self.photos}: missing; the files indexed under it are kept", err)
+        self.assertEqual(len(self.find()), 2)
+        code, counts, _ = self.index("--prune")
+        self.assertEqual((code, counts["removed"]), (0, 2))
+        self.assertEqual(self.find(), [])
+        self.assertEqual(self.run_tool("tree", "--db", self.db)[1], b"0 files, 0 with records\n")
+
+    def test_root_whose_every_file_is_gone(self):
+        self.make()
+        for photo in self.photos.rglob("*.jpg"):
+            photo.unlink()
+        code, counts, err = self.index()
+        self.assertEqual((code, counts["removed"]), (1, 0))
+        self.assertIn("every file indexed under it is gone; none is removed", err)
+        self.assertEqual(len(self.find()), 2)
+        self.assertEqual(self.index("--prune")[1]["removed"], 2)
+
+    def test_folder_that_cannot_be_listed_keeps_its_files(self):
+        # Root reads any folder: the index then runs as another user, from copies it can reach.
+        tools = self.dir / "tools"
+        tools.mkdir()
+        tool, fake = shutil.copy(TOOL, tools), shutil.copy(FAKE, tools)
+        self.write("a/x.jpg", directives(b"Ax"))
+        self.write("b/y.jpg", directives(b"Ay"))
+        self.write("b/z.jpg", directives(b"Az"))
+        for path in [self.dir, tools, *self.photos.rglob("*"), self.photos]:
+            os.chmod(path, 0o777 if path.is_dir() else 0o666)
+        user = {"user": 65534} if os.geteuid() == 0 else {}
+
+        def index():
+            done = subprocess.run([tool, "index", "--plugin", fake, "--db", self.db],
+                                  capture_output=True, text=True, timeout=120, **user)
+            return done.returncode, done.stderr
+
+        done = subprocess.run([tool, "index", "--plugin", fake, "--db", self.db, "-r",
+                               self.photos], capture_output=True, text=True, timeout=120, **user)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        os.chmod(self.photos / "a", 0)
+        (self.photos / "b" / "y.jpg").unlink()
+        code, err = index()
+        self.assertEqual(code, 1)
+        self.assertIn(f"exifac: {self.photos}/a: cannot list the folder: Permission denied; "
+                      "the files indexed in it are kept", err)
+        self.assertEqual(SUMMARY.search(err).groups(), ("0", "1", "1", "0"))
+        self.assertEqual(sorted(self.names()), ["a/x.jpg", "b/z.jpg"])
+
+    def test_empty_mount_point_in_place_of_a_root(self):
+        if not can_mount():
+            self.skipTest("mounting a file system needs root")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", self.photos],
+                       check=True)
+        try:
+            self.write("x.jpg", directives(b"Ax"))
+            self.assertEqual(self.index("-r", self.photos)[0], 0)
+        finally:
+            subprocess.run(["umount", self.photos], check=True)
+        code, counts, err = self.index()
+        self.assertEqual((code, counts["removed"]), (1, 0))
+        self.assertIn(f"exifac: {self.photos}: on another device than when it was indexed", err)
+        self.assertEqual(self.names(), ["x.jpg"])
+        self.assertEqual(self.index("--prune")[1]["removed"], 1)
+
+
+class Interruption(CatalogueTest):
+    def test_kill_right_after_a_committed_batch_keeps_it_and_the_rerun_reads_the_rest(self):
+        flag = self.dir / "go on"
+        for i in range(6):
+            # The third file holds the run there, after the first batch of two.
+            self.write(f"f{i}.jpg", directives(b"A%d" % i, b"P" + bytes(flag) if i == 2 else b""))
+        running = self.start_index("--batch", "2", "-v", "-j", "1", "-r", self.photos)
+        committed = self.wait_for_commit(running)
+        running.send_signal(signal.SIGKILL)
+        running.wait(timeout=60)
+        self.assertEqual(self.integrity(), "ok")
+        kept = self.stored_files()
+        self.assertGreaterEqual(kept, committed)
+        flag.touch()
+        code, counts, _ = self.index()
+        self.assertEqual((code, counts["read"], counts["unchanged"]), (0, 6 - kept, kept))
+        self.assert_catalogue_says_what_the_tool_says()
+
+
+class Concurrency(CatalogueTest):
+    def test_readers_get_answers_while_an_index_writes(self):
+        flag = self.dir / "go on"
+        for i in range(40):
+            self.write(f"f{i:02}.jpg", directives(b"Avalue %d\tc" % i, b"P" + bytes(flag)
+                                                  if i == 3 else b""))
+        running = self.start_index("--batch", "1", "-v", "-j", "2", "-r", self.photos)
+        self.wait_for_commit(running)
+        shell = ["sqlite3", "-cmd", ".timeout 10000", self.db, "SELECT count(*) FROM file"]
+        if not has_shell():
+            shell = [sys.executable, "-c", "import sqlite3, sys; print(sqlite3.connect("
+                     "sys.argv[1], timeout=10).execute(sys.argv[2]).fetchone()[0])", *shell[3:]]
+        counts, rounds = [], 0
+        while running.poll() is None or rounds < 3:
+            rounds += 1
+            if rounds == 3:
+                flag.touch()  # the index goes on while the readers keep asking
+            code, out, err = self.run_tool("find", "--db", self.db, "c")
+            self.assertEqual((code, err), (0, ""))
+            code, tree, err = self.run_tool("tree", "--db", self.db)
+            self.assertEqual((code, err), (0, ""))
+            done = subprocess.run(shell, capture_output=True, text=True, timeout=60)
+            self.assertEqual((done.returncode, done.stderr), (0, ""))
+            counts.append(int(done.stdout))
+        running.stderr.read()
+        self.assertEqual(running.wait(timeout=120), 0)
+        self.assertEqual(counts, sorted(counts))
+        self.assertEqual(len(self.find()), 40)
+
+    def test_a_reader_in_a_transaction_never_stops_the_index(self):
+        if not has_shell():
+            self.skipTest("no sqlite3 shell")
+        self.write("a.jpg", directives(b"Aa"))
+        self.index(self.photos)
+        shell = subprocess.Popen(["sqlite3", "-cmd", ".timeout 10000", self.db],
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            shell.stdin.write("BEGIN;\nSELECT count(*) FROM file;\n")
+            shell.stdin.flush()
+            self.assertEqual(shell.stdout.readline(), "1\n")  # its snapshot is taken
+            for i in range(30):
+                self.write(f"n{i}.jpg", directives(b"An"))
+            code, counts, err = self.index(self.photos, "--batch", "5")
+            self.assertEqual((code, counts["read"]), (0, 30), err)
+            shell.stdin.write("SELECT count(*) FROM file;\nCOMMIT;\nSELECT count(*) FROM file;\n")
+            shell.stdin.close()
+            self.assertEqual(shell.stdout.read(), "1\n31\n")
+        finally:
+            shell.wait(timeout=60)
+            shell.stdout.close()
+
+    def test_a_second_index_waits_for_the_first_and_names_it(self):
+        flag = self.dir / "go on"
+        self.write("a.jpg", directives(b"Aa"))
+        self.write("b.jpg", directives(b"P" + bytes(flag), b"Ab"))
+        first = self.start_index("--batch", "1", "-v", "-j", "1", self.photos)
+        self.wait_for_commit(first)
+        second = self.start_index(self.photos)
+        waiting = second.stderr.readline()
+        self.assertEqual(waiting, f"exifac: {self.db} is being indexed by process {first.pid}; "
+                                  "waiting for it\n")
+        flag.touch()
+        self.assertEqual(first.wait(timeout=120), 0)
+        rest = second.stderr.read()
+        self.assertEqual(second.wait(timeout=120), 0)
+        self.assertEqual(rest, "exifac: 0 read, 2 unchanged, 0 removed, 0 failed\n")
+
+
+class FullDisk(CatalogueTest):
+    def test_a_full_file_system_is_one_error_and_the_last_commit_kept(self):
+        if not can_mount():
+            self.skipTest("mounting a file system needs root")
+        small = self.dir / "small"
+        small.mkdir()
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", small], check=True)
+        try:
+            self.db = small / "catalogue.db"
+            for i in range(80):
+                # Each comment some 100 KB, kept twice (its bytes and its UTF-8): 4 MiB fills.
+                self.write(f"f{i:02}.jpg", directives(b"A%d" % i, b"C" + b"%02d" % i * 50000))
+            code, counts, err = self.index("--batch", "3", "-v", "-j", "1", self.photos)
+            self.assertEqual((code, counts), (1, None))
+            lines = err.splitlines()
+            errors = [line for line in lines if not COMMITTED.match(line)]
+            self.assertEqual(len(errors), 1, err)
+            self.assertRegex(errors[0], r"^exifac: cannot write the catalogue .*: database or "
+                                        r"disk is full$")
+            committed = [int(COMMITTED.match(line)[2]) for line in lines if COMMITTED.match(line)]
+            self.assertTrue(committed, "no batch fit: the file system is too small for the test")
+            self.assertEqual(self.integrity(), "ok")
+            self.assertEqual(self.stored_files(), committed[-1])
+        finally:
+            subprocess.run(["umount", small], check=True)
+
+
+class NotACatalogue(CatalogueTest):
+    def test_other_files_are_refused_and_left_untouched(self):
+        other = self.dir / "other.db"
+        with closing(sqlite3.connect(other)) as db:
+            db.execute("PRAGMA journal_mode = WAL")
+            db.execute("CREATE TABLE notes(text)")
+        newer = self.dir / "newer.db"
+        with closing(sqlite3.connect(newer)) as db:
+            db.execute("PRAGMA application_id = 1163411779")  # ours: "EXAC"
+            db.execute("PRAGMA user_version = 99")
+            db.execute("CREATE TABLE later(x)")
+        cases = [
+            (self.write("random.db", os.urandom(4096)), "not an SQLite database"),
+            (other, "an SQLite database of another program (application id 0x00000000)"),
+            (newer, "a catalogue of a newer exifac (schema 99, this one knows 1)"),
+        ]
+        self.write("a.jpg", directives(b"Aa"))
+        for path, message in cases:
+            with self.subTest(message):
+                before = (path.read_bytes(), path.stat().st_mtime_ns, sorted(self.dir.iterdir()))
+                for command in (["index", self.photos], ["find"], ["tree"]):
+                    code, out, err = self.run_tool(command[0], "--db", path, *command[1:])
+                    self.assertEqual((code, out), (2, b""))
+                    self.assertIn(message, err)
+                    self.assertIn("left untouched", err)
+                self.assertEqual((path.read_bytes(), path.stat().st_mtime_ns,
+                                  sorted(self.dir.iterdir())), before)
+
+    def test_no_catalogue_yet(self):
+        code, out, err = self.run_tool("find", "--db", self.db)
+        self.assertEqual((code, out), (2, b""))
+        self.assertIn(f"no catalogue at {self.db} (exifac index makes it)", err)
+        self.assertFalse(self.db.exists())
+        code, _, err = self.run_tool("index", "--db", self.db)
+        self.assertEqual(code, 2)
+        self.assertIn("no PATH given, and the catalogue", err)
+
+
+class Hostile(CatalogueTest):
+    def test_paths_and_texts_are_data_kept_byte_for_byte(self):
+        odd = b"it's \"so\"; DROP TABLE file;--\xff\x81"
+        names = [b"it's; DROP TABLE file;--.jpg", b"new\nline.jpg", b"bad-\xff\xfe.jpg",
+                 b"quote\".jpg", b"sub'; --/x.jpg"]
+        for i, name in enumerate(names):
+            self.write(name, directives(b"A(Exif)[x]:" + odd + b"%d\tExif\\" % i + odd,
+                                        b"C" + odd, b"Aplain"))
+        code, counts, err = self.index("-r", self.photos)
+        self.assertEqual((code, counts["read"]), (0, len(names)), err)
+        self.assertEqual(sorted(self.find()), sorted(bytes(self.photos) + b"/" + n for n in names))
+        self.assert_catalogue_says_what_the_tool_says()
+        shown = "it's \"so\"; DROP TABLE file;--\\xFF\\x81"  # odd as --json shows it
+        condition = "Exif\\" + shown + "=" + shown + "2"
+        self.assertEqual(self.find(condition), [bytes(self.photos) + b"/" + names[2]])
+        self.assertEqual(self.query("SELECT DISTINCT bytes FROM comment"), [(odd,)])
+
+
+class Find(CatalogueTest):
+    def setUp(self):
+        super().setUp()
+        fields = [("Exif\\カメラ名", "カメラ名"), ("Exif\\撮影時刻\\年", "撮影時刻"),
+                  ("Exif\\絞り値", "絞り値"), ("Exif\\シャッタースピード", "シャッタースピード"),
+                  ("Exif\\ISO感度", "ISO感度"), ("Exif\\絞り値(APEX)", "絞り値(APEX)")]
+        photos = {"1.jpg": ("Canon EOS 40D", "2008年", "F2.8", "1/125秒", "1600",
+                            "5.63 (換算値 F7.0)"),
+                  "2.jpg": ("NIKON D70", "2010年", "F10.0", "1/60秒", "200",
+                            "-1.00 (換算値 F0.7)")}
+        for name, values in photos.items():
+            self.write(name, directives(*(attribute(category, label, value)
+                                          for (category, label), value in zip(fields, values))))
+        self.write("3.jpg", b"no record")
+        self.assertEqual(self.index(self.photos)[0], 0)
+
+    def test_conditions(self):
+        cases = [
+            ([], ["1.jpg", "2.jpg", "3.jpg"]),
+            (["Exif\\撮影時刻"], ["1.jpg", "2.jpg"]),  # a level takes the levels below it
+            (["Exif\\撮影時刻\\年=2008"], ["1.jpg"]),
+            (["Exif\\撮影時刻\\年=2008年"], ["1.jpg"]),
+            (["Exif\\撮影時刻\\年>2008"], ["2.jpg"]),
+            (["Exif\\絞り値=2.8"], ["1.jpg"]),
+            (["Exif\\絞り値<5"], ["1.jpg"]),
+            (["Exif\\絞り値>=10"], ["2.jpg"]),
+            (["Exif\\絞り値>F9"], ["2.jpg"]),  # no number: the tree's order, F10.0 after F9
+            (["Exif\\絞り値~換算"], []),  # Exif\絞り値(APEX) is not under Exif\絞り値
+            (["Exif\\シャッタースピード=0.008"], ["1.jpg"]),
+            (["Exif\\シャッタースピード>1/100"], ["2.jpg"]),
+            (["Exif\\ISO感度>=1600"], ["1.jpg"]),
+            (["Exif\\カメラ名~canon"], ["1.jpg"]),
+            (["Exif\\カメラ名=canon eos 40d"], []),  # = is the exact value
+            (["Exif\\絞り値(APEX)<0"], ["2.jpg"]),  # an APEX value shows its first number
+            (["Exif\\カメラ名~N", "Exif\\ISO感度<1000"], ["2.jpg"]),
+            (["Exif\\カメラ名=Canon EOS 40D", "Exif\\ISO感度<1000"], []),
+            (["Nothing"], []),
+        ]
+        for conditions, expected in cases:
+            with self.subTest(conditions=conditions):
+                self.assertEqual(self.names(*conditions), expected)
+
+    def test_output_forms_are_the_tools(self):
+        code, out, _ = self.run_tool("find", "--db", self.db, "Exif\\絞り値")
+        self.assertEqual((code, out), (0, f"{self.photos}/1.jpg\n{self.photos}/2.jpg\n".encode()))
+        for form in ("--json", "--csv"):
+            _, found, _ = self.run_tool("find", "--db", self.db, form, "Exif\\ISO感度>=1600")
+            _, direct, _ = self.run_tool("--plugin", FAKE, form, self.photos / "1.jpg")
+            self.assertEqual(found, direct)
+        _, tree, _ = self.run_tool("tree", "--db", self.db, "Exif\\ISO感度>=1600")
+        _, direct, _ = self.run_tool("--plugin", FAKE, "--tree", self.photos / "1.jpg")
+        self.assertEqual(tree, direct)
+
+    def test_usage_errors(self):
+        cases = [(["find", "=x"], "names no category path"),
+                 (["find", "--json", "--csv"], "excludes"),
+                 (["tree", "--frobnicate"], "--frobnicate"),
+                 (["index", "-0"], "-0: needs --files-from")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                code, out, err = self.run_tool(args[0], "--db", self.db, *args[1:])
+                self.assertEqual((code, out), (2, b""))
+                self.assertIn(message, err)
+
+
+class RealPlugin(CatalogueTest):
+    def test_the_corpus_tree_and_records_after_the_first_files_go(self):
+        real = CORPUS / "real"
+        if not real.is_dir():
+            if IN_CI:
+                raise AssertionError(f"the corpus is missing: {real}")
+            self.skipTest(f"no corpus at {real}")
+        for photo in real.rglob("*"):
+            if photo.is_file():
+                target = self.photos / photo.relative_to(real)
+                target.parent.mkdir(parents=True, exist_ok=True)
+                os.link(photo, target)
+        self.assertEqual(self.index("-r", self.photos, plugin=REAL)[0], 0)
+        self.assert_catalogue_says_what_the_tool_says(REAL)
+        # The first files in listing order carry many values first: the levels keep their order.
+        for photo in sorted(self.photos.glob("*.jpg"))[:3]:
+            photo.unlink()
+        self.assertEqual(self.index(plugin=REAL)[1]["removed"], 3)
+        self.assert_catalogue_says_what_the_tool_says(REAL)
+
+
+class CommandLine(CatalogueTest):
+    def test_each_command_has_help_and_the_manual_page_names_its_options(self):
+        manual = (SAMPLES.parent / "docs" / "exifac.1").read_text(encoding="utf-8")
+        for command in ("index", "find", "tree"):
+            code, out, err = self.run_tool(command, "--help", plugin=None)
+            self.assertEqual((code, err), (0, ""))
+            text = out.decode()
+            self.assertIn(f"exifac {command}", text)
+            for option in set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", text)):
+                with self.subTest(command=command, option=option):
+                    roff = re.escape(option.replace("-", "\\-"))
+                    self.assertTrue(re.search(rf"(?<!-){roff}(?![a-z-])", manual),
+                                    "the manual page does not name it")
+
+    def test_a_file_named_like_a_command(self):
+        (self.dir / "index").write_bytes(directives(b"Aa file named index"))
+        for args in (["--", "index"], ["./index"]):
+            done = subprocess.run([TOOL, "--plugin", FAKE, *args], cwd=self.dir,
+                                  capture_output=True, text=True, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn("attribute: a file named index", done.stdout)
+
+    def test_default_catalogue_under_xdg_data_home(self):
+        self.write("a.jpg", directives(b"Aa"))
+        env = dict(os.environ, XDG_DATA_HOME=str(self.dir / "data"))
+        self.assertEqual(self.run_tool("index", self.photos, env=env)[0], 0)
+        code, out, _ = self.run_tool("find", env=env)
+        self.assertEqual((code, out), (0, f"{self.photos}/a.jpg\n".encode()))
+        self.assertTrue((self.dir / "data" / "exifac" / "catalogue.db").is_file())
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[1:])
