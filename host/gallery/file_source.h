@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "condition.h"
 #include "file_list.h"
 #include "photo_source.h"
 #include "plugin_loader.h"
@@ -11,8 +12,10 @@ namespace gallery {
 
 class FileSource : public PhotoSource {
  public:
-  // `inputs` as listInputs gives them; `threads` files are read at a time.
-  FileSource(const host::Plugin& plugin, std::vector<host::Input> inputs, unsigned threads);
+  // `inputs` as listInputs gives them; `threads` files are read at a time; only the files whose
+  // records meet every condition are handed on and counted.
+  FileSource(const host::Plugin& plugin, std::vector<host::Input> inputs, unsigned threads,
+             std::vector<host::catalogue::Condition> conditions);
 
   // Reads the files on the threads and hands them on in input order. A file that cannot be read
   // is named on standard error with its cause and left out.
@@ -25,6 +28,7 @@ class FileSource : public PhotoSource {
   const host::Plugin& plugin_;
   const std::vector<host::Input> inputs_;
   const unsigned threads_;
+  const std::vector<host::catalogue::Condition> conditions_;
   host::CategoryTree tree_;
   bool allRead_ = true;
 };

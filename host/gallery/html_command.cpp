@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "catalogue_source.h"
+#include "command_line.h"
 #include "file_list.h"
 #include "file_source.h"
 #include "gallery_files.h"
@@ -26,12 +28,24 @@ struct HtmlOptions {
   bool recursive = false;
   std::string plugin;
   unsigned threads = 1;
+  std::string db;
+  std::vector<std::string> conditions;
+
+  // No FILE: the photos are the catalogue's.
+  bool fromCatalogue() const { return operands.empty() && pathList.empty(); }
 };
 
 // The help's end, with the limits as the thumbnailer holds them.
 std::string footer() {
   const auto mib = [](std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
-  return R"(The gallery:
+  return R"(The photos:
+  FILEs and folders are read through the plug-in as exifac --tree reads them (files
+  inside DIR left out); without any, the photos are those of the catalogue that
+  exifac index keeps (--db, or the default one). --where keeps the photos whose
+  records meet its condition, as exifac find takes it (exifac find --help), in the
+  tree, the grids and the pages alike.
+
+The gallery:
   DIR/index.html is the category tree, as exifac --tree counts it; each value leads
   to a grid of thumbnails ()" +
          std::to_string(kPhotosPerPage) + R"( a page), each photo to a page of its own with the
@@ -56,11 +70,12 @@ Exit codes:
      in the summary, not errors)
   1  some file could not be read (named on standard error), or the gallery could
      not be written
-  2  usage error, a DIR that is not a gallery, a list of files that cannot be
-     read, or a plug-in that cannot be loaded
+  2  usage error, a DIR that is not a gallery, no catalogue, a list of files that
+     cannot be read, or a plug-in that cannot be loaded
 
-Example:
-  exifac html -o gallery -r photos/   then open gallery/index.html)";
+Examples:
+  exifac html -o gallery -r photos/   then open gallery/index.html
+  exifac html -o gallery --where 'Exif\撮影時刻\年=2024'   the catalogue's photos of 2024)";
 }
 
 // Fills `options`; the exit code when the run ends here (--help, a usage error).
@@ -77,6 +92,12 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
       ->type_name("DIR");
   app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read")
       ->type_name("");
+  host::catalogue::addCatalogueOption(app, options.db);
+  app.add_option("--where", options.conditions,
+                 "only the photos whose records meet this condition, as exifac find takes it "
+                 "(again for more)")
+      ->allow_extra_args(false)
+      ->type_name("CONDITION");
   app.add_flag("-r,--recursive", options.recursive, "read the files of sub-folders too");
   auto* nul = host::addPathListOptions(app, options.pathList, options.nulSeparated);
   host::addPluginOption(app, options.plugin);
@@ -87,7 +108,9 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
       ->type_name("N");
   try {
     app.parse(argc, argv);
-    if (options.operands.empty() && options.pathList.empty()) throw CLI::RequiredError("FILE");
+    if (!options.db.empty() && !options.fromCatalogue()) {
+      throw CLI::ValidationError("--db", "takes no FILE: the photos are the catalogue's");
+    }
     if (nul->count() && options.pathList.empty()) {
       throw CLI::ValidationError("-0", "needs --files-from");
     }
@@ -126,7 +149,8 @@ void printSummary(const GallerySummary& s, const std::string& dir) {
             << s.failed << " failed; " << s.removed << " files no page uses removed\n";
 }
 
-int writeAndReport(FileSource& source, GalleryFolder& folder, const HtmlOptions& options) {
+// Writes the gallery and its summary; the exit code, as far as the writing goes.
+int writeAndReport(PhotoSource& source, GalleryFolder& folder, const HtmlOptions& options) {
   try {
     printSummary(writeGallery(source, folder, options.threads), options.dir);
   } catch (const GalleryError& e) {
@@ -138,7 +162,22 @@ int writeAndReport(FileSource& source, GalleryFolder& folder, const HtmlOptions&
     std::cerr << "exifac html: cannot write the summary\n";
     return host::kOutputNotWritten;
   }
-  return source.allRead() ? host::kAllRead : host::kSomeNotRead;
+  return host::kAllRead;
+}
+
+int writeFromCatalogue(const HtmlOptions& options,
+                       std::vector<host::catalogue::Condition> conditions) {
+  CatalogueSource source(host::catalogue::cataloguePath(options.db), std::move(conditions));
+  GalleryFolder folder(options.dir);
+  return writeAndReport(source, folder, options);
+}
+
+int writeFromFiles(const HtmlOptions& options, std::vector<host::catalogue::Condition> conditions) {
+  const host::Plugin plugin(host::pluginPlaces(options.plugin));
+  FileSource source(plugin, inputsOf(options), options.threads, std::move(conditions));
+  GalleryFolder folder(options.dir);
+  const int code = writeAndReport(source, folder, options);
+  return code == host::kAllRead && !source.allRead() ? host::kSomeNotRead : code;
 }
 
 }  // namespace
@@ -147,12 +186,13 @@ int runHtml(int argc, char** argv) {
   HtmlOptions options;
   if (const std::optional<int> code = parseHtmlOptions(argc, argv, options)) return *code;
   try {
-    const host::Plugin plugin(host::pluginPlaces(options.plugin));
-    FileSource source(plugin, inputsOf(options), options.threads);
-    GalleryFolder folder(options.dir);
-    return writeAndReport(source, folder, options);
+    std::vector<host::catalogue::Condition> conditions =
+        host::catalogue::parseConditions(options.conditions);
+    return options.fromCatalogue() ? writeFromCatalogue(options, std::move(conditions))
+                                   : writeFromFiles(options, std::move(conditions));
   } catch (const std::exception& e) {
-    // The plug-in cannot be loaded, the list of files cannot be read, or the folder is refused.
+    // A condition that does not parse, no catalogue, a plug-in that cannot be loaded, a list of
+    // files that cannot be read, a folder refused.
     std::cerr << "exifac html: " << e.what() << '\n';
     return host::kUsageError;
   }

@@ -2,11 +2,14 @@
 """The gallery in a real browser: headless Chromium, driven through chromedriver, opens the site
 from disk and checks it by what the pages show.
 
-Usage: browser_test.py TOOL PHOTOS SITE SCREENSHOTS
-  TOOL         the exifac program, whose --tree and --json the pages must agree with
-  PHOTOS       the folder the gallery was made from (exifac_make_photos set)
+Usage: browser_test.py TOOL PHOTOS SITE SCREENSHOTS [CATALOGUE]
+  TOOL         the exifac program, whose tree and JSON the pages must agree with
+  PHOTOS       the folder of photos (exifac_make_photos set)
   SITE         the gallery's folder
-  SCREENSHOTS  where the screenshots of the tree, a grid and a photo go"""
+  SCREENSHOTS  where the screenshots of the tree, a grid and a photo go
+  CATALOGUE    the catalogue of PHOTOS the gallery was made from (exifac tree and find --json
+               on it give what the pages must show); without it, the gallery of PHOTOS itself
+               (exifac --tree and --json on the folder)"""
 
 import json
 import re
@@ -23,7 +26,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 TOOL, PHOTOS, SITE, SCREENSHOTS = (Path(a) for a in sys.argv[1:5])
-del sys.argv[1:5]
+CATALOGUE = sys.argv[5] if len(sys.argv) > 5 and not sys.argv[5].startswith("-") else None
+del sys.argv[1:6 if CATALOGUE else 5]
 
 HOSTILE_CAMERA = "<img src=x onerror=alert(1)>"
 HOSTILE_FILE = "\"'><img src=y onerror=alert(2)>.jpg"
@@ -37,10 +41,16 @@ def value_part(text):
     return match.group(1) if match else text
 
 
+def tool(from_catalogue, from_folder):
+    """What the tool gives for the gallery's photos: from the catalogue, or from the folder."""
+    command = [str(TOOL)] + (from_catalogue + ["--db", CATALOGUE] if CATALOGUE
+                             else from_folder + [str(PHOTOS)])
+    return subprocess.run(command, capture_output=True, check=True, text=True).stdout
+
+
 def tree_of_tool():
-    """`exifac --tree` as {level path: {value: count}} and its first line."""
-    out = subprocess.run([str(TOOL), "--tree", str(PHOTOS)], capture_output=True, check=True,
-                         text=True).stdout.splitlines()
+    """`exifac tree` (or --tree) as {level path: {value: count}} and its first line."""
+    out = tool(["tree"], ["--tree"]).splitlines()
     levels, tree = [], {}
     for line in out[1:]:
         depth = (len(line) - len(line.lstrip(" "))) // 2
@@ -55,10 +65,8 @@ def tree_of_tool():
 
 
 def records_of_tool():
-    """`exifac --json` as {file name: its object}."""
-    out = subprocess.run([str(TOOL), "--json", str(PHOTOS)], capture_output=True, check=True,
-                         text=True).stdout
-    return {Path(item["SourceFile"]).name: item for item in json.loads(out)}
+    """`exifac find --json` (or --json) as {file name: its object}."""
+    return {Path(item["SourceFile"]).name: item for item in json.loads(tool(["find", "--json"], ["--json"]))}
 
 
 class Gallery(unittest.TestCase):
@@ -196,7 +204,7 @@ class Gallery(unittest.TestCase):
         self.assertEqual(len(cells), len(records_of_tool()))
         placeholders = [c.find_element(By.CSS_SELECTOR, ".name").text for c in cells
                         if self.find(".none", c)]
-        self.assertEqual(placeholders, ["notes.txt"])
+        self.assertEqual(placeholders, ["not-a-photo.jpg"])
         for image in self.find("ul.grid img"):
             self.wait_loaded(image)
             natural = self.browser.execute_script(

@@ -6,6 +6,7 @@ Usage: gallery_cli_test.py, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN and EXI
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -77,7 +78,7 @@ class CommandLine(GalleryTest):
         (occupied / "keep.txt").write_text("mine")
         cases = [
             ([TOOL, "html", str(a)], "--output is required"),
-            ([TOOL, "html", "-o", str(self.site)], "FILE is required"),
+            ([TOOL, "html", "-o", str(self.site)], f"no catalogue at {self.dir}/exifac/"),
             ([TOOL, "html", "-o", str(self.site), "-0", str(a)], "needs --files-from"),
             ([TOOL, "html", "-o", str(self.site), "-j", "0", str(a)], "1 to 256"),
             ([TOOL, "html", "--plugin", PLUGIN, "-o", str(occupied), str(a)],
@@ -86,7 +87,8 @@ class CommandLine(GalleryTest):
         ]
         for command, message in cases:
             with self.subTest(command=command[1:]):
-                done = subprocess.run(command, capture_output=True, text=True)
+                done = subprocess.run(command, capture_output=True, text=True,
+                                      env={**os.environ, "XDG_DATA_HOME": str(self.dir)})
                 self.assertEqual((done.returncode, done.stdout), (2, ""))
                 self.assertIn(message, done.stderr)
         self.assertFalse(self.site.exists())
@@ -165,6 +167,18 @@ class Runs(GalleryTest):
             reached.add(os.path.basename(target))
         self.assertEqual(reached, set(names))
 
+    def test_where_narrows_the_whole_site(self):
+        for i in range(6):
+            self.write(f"{i}.jpg", photo(b"cam %d" % (i % 3)))
+        code, out, _ = self.html("--where", "Exif\\カメラ名=cam 1", "--where", "Exif\\カメラ名~CAM",
+                                 self.dir / "photos")
+        self.assertEqual(code, 0)
+        self.assertIn("2 photos, 2 with records", out)
+        self.assertEqual(len(self.pages("p")), 2)
+        index = (self.site / "index.html").read_text(encoding="utf-8")
+        self.assertIn('>cam 1</a> <span class="n">2</span>', index)
+        self.assertNotIn("cam 0", index)
+
     def test_files_from_a_list_with_nul_bytes(self):
         paths = [self.write(name, photo(b"L")) for name in ("x.jpg", "line\nbreak.jpg")]
         listed = b"".join(bytes(p) + b"\0" for p in paths)
@@ -173,6 +187,50 @@ class Runs(GalleryTest):
         done = subprocess.run(command, input=listed, capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn(b"2 photos, 2 with records", done.stdout)
+
+
+class Catalogue(GalleryTest):
+    def index(self, *args):
+        command = [TOOL, "index", "--plugin", PLUGIN, "--db", str(self.dir / "cat.db"), "-r"]
+        subprocess.run(command + [str(a) for a in args], check=True, capture_output=True)
+
+    def site_files(self):
+        return {p.relative_to(self.site): p.read_bytes() for p in self.site.rglob("*")
+                if p.is_file()}
+
+    def test_the_catalogue_gives_the_site_its_files_give(self):
+        for i in range(5):
+            self.write(f"d{i % 2}/{i}.jpg", photo(b"cam %d" % (i % 2)))
+        self.write("broken.jpg", b"\xff\xd8 not a photo")
+        photos = (self.dir / "photos").resolve()
+        self.index(photos)
+        for where in ([], ["--where", "Exif\\カメラ名=cam 1"]):
+            with self.subTest(where=where):
+                sites = []
+                for source in (["--db", self.dir / "cat.db"], ["-r", photos]):
+                    self.site = self.dir / f"site-{len(sites)}"
+                    code, out, err = self.html(*where, *source)
+                    self.assertEqual(code, 0, err)
+                    sites.append(self.site_files())
+                self.assertEqual(sites[0], sites[1])
+                self.assertEqual(len([p for p in sites[0] if p.parts[0] == "p"]),
+                                 2 if where else 6)
+                for folder in ("site-0", "site-1"):
+                    shutil.rmtree(self.dir / folder)
+
+    def test_no_catalogue_and_files_with_db_are_usage_errors(self):
+        a = self.write("a.jpg", photo(b"A"))
+        cases = [
+            (["--db", self.dir / "none.db"], "no catalogue"),
+            (["--db", self.dir / "none.db", a], "takes no FILE"),
+            (["--where", "=x", a], "names no category path"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                code, out, err = self.html(*args)
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn(message, err)
+        self.assertFalse(self.site.exists())
 
 
 if __name__ == "__main__":

@@ -75,7 +75,7 @@ bool makeLibrary(const std::filesystem::path& dir) {
     if (shot.kind == Kind::CutShort) jpeg.resize(jpeg.size() * 55 / 100);
     if (!write(dir / shot.file, jpeg)) return false;
   }
-  return write(dir / "notes.txt", "Not a photo: the gallery shows a placeholder for it.\n");
+  return write(dir / "not-a-photo.jpg", "Not a photo: the gallery shows a placeholder for it.\n");
 }
 
 // Camera-sized photos, 12, 16, 20 and 24 megapixels in turn.
