@@ -22,17 +22,13 @@ namespace {
 
 struct HtmlOptions {
   std::string dir;
-  std::vector<std::string> operands;
-  std::string pathList;
-  bool nulSeparated = false;
-  bool recursive = false;
-  std::string plugin;
-  unsigned threads = 1;
+  // The files to read, how, and the threads, as the tool itself takes them.
+  host::Options files;
   std::string db;
   std::vector<std::string> conditions;
 
   // No FILE: the photos are the catalogue's.
-  bool fromCatalogue() const { return operands.empty() && pathList.empty(); }
+  bool fromCatalogue() const { return files.operands.empty() && files.pathList.empty(); }
 };
 
 // The help's end, with the limits as the thumbnailer holds them.
@@ -85,12 +81,12 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
       "of its own that opens from disk in any browser.",
       "exifac html");
   app.footer(footer());
-  options.threads = host::defaultThreadCount();
+  options.files.threads = host::defaultThreadCount();
   app.add_option("-o,--output", options.dir,
                  "the gallery's folder (new, empty, or an earlier gallery)")
       ->required()
       ->type_name("DIR");
-  app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read")
+  app.add_option("FILE", options.files.operands, "JPEG files, or folders whose files are read")
       ->type_name("");
   host::catalogue::addCatalogueOption(app, options.db);
   app.add_option("--where", options.conditions,
@@ -98,10 +94,10 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
                  "(again for more)")
       ->allow_extra_args(false)
       ->type_name("CONDITION");
-  app.add_flag("-r,--recursive", options.recursive, "read the files of sub-folders too");
-  auto* nul = host::addPathListOptions(app, options.pathList, options.nulSeparated);
-  host::addPluginOption(app, options.plugin);
-  app.add_option("-j,--jobs", options.threads,
+  app.add_flag("-r,--recursive", options.files.recursive, "read the files of sub-folders too");
+  auto* nul = host::addPathListOptions(app, options.files.pathList, options.files.nulSeparated);
+  host::addPluginOption(app, options.files.plugin);
+  app.add_option("-j,--jobs", options.files.threads,
                  "files read and thumbnails made at the same time (default: the number of "
                  "cores)")
       ->check(CLI::Validator(host::threadCountError, "", "thread count"))
@@ -111,7 +107,7 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
     if (!options.db.empty() && !options.fromCatalogue()) {
       throw CLI::ValidationError("--db", "takes no FILE: the photos are the catalogue's");
     }
-    if (nul->count() && options.pathList.empty()) {
+    if (nul->count() && options.files.pathList.empty()) {
       throw CLI::ValidationError("-0", "needs --files-from");
     }
   } catch (const CLI::Success& success) {
@@ -126,13 +122,14 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
 // The files to show, but for those inside the gallery's folder: a gallery written into the
 // folder it shows would show its own thumbnails on the next run.
 std::vector<host::Input> inputsOf(const HtmlOptions& options) {
-  std::vector<std::string> operands = options.operands;
-  if (!options.pathList.empty()) {
-    for (std::string& path : host::readPathList(options.pathList, options.nulSeparated)) {
+  std::vector<std::string> operands = options.files.operands;
+  if (!options.files.pathList.empty()) {
+    for (std::string& path :
+         host::readPathList(options.files.pathList, options.files.nulSeparated)) {
       operands.push_back(std::move(path));
     }
   }
-  std::vector<host::Input> inputs = host::listInputs(operands, options.recursive);
+  std::vector<host::Input> inputs = host::listInputs(operands, options.files.recursive);
   const std::string inside = absolutePath(options.dir) + "/";
   const auto inGallery = [&](const host::Input& input) {
     return absolutePath(input.path).rfind(inside, 0) == 0;
@@ -152,7 +149,7 @@ void printSummary(const GallerySummary& s, const std::string& dir) {
 // Writes the gallery and its summary; the exit code, as far as the writing goes.
 int writeAndReport(PhotoSource& source, GalleryFolder& folder, const HtmlOptions& options) {
   try {
-    printSummary(writeGallery(source, folder, options.threads), options.dir);
+    printSummary(writeGallery(source, folder, options.files.threads), options.dir);
   } catch (const GalleryError& e) {
     std::cerr << "exifac html: " << e.what() << '\n';
     return host::kSomeNotRead;
@@ -173,8 +170,8 @@ int writeFromCatalogue(const HtmlOptions& options,
 }
 
 int writeFromFiles(const HtmlOptions& options, std::vector<host::catalogue::Condition> conditions) {
-  const host::Plugin plugin(host::pluginPlaces(options.plugin));
-  FileSource source(plugin, inputsOf(options), options.threads, std::move(conditions));
+  const host::Plugin plugin(host::pluginPlaces(options.files.plugin));
+  FileSource source(plugin, inputsOf(options), options.files.threads, std::move(conditions));
   GalleryFolder folder(options.dir);
   const int code = writeAndReport(source, folder, options);
   return code == host::kAllRead && !source.allRead() ? host::kSomeNotRead : code;
