@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#ifdef EXIFAC_GALLERY
-#include "html_command.h"
-#endif
-
 namespace host {
 
 namespace {
@@ -19,9 +15,7 @@ constexpr Command kCommands[] = {
     {"index", indexMain},
     {"find", findMain},
     {"tree", treeMain},
-#ifdef EXIFAC_GALLERY
-    {"html", gallery::runHtml},
-#endif
+    {"html", htmlMain},
 };
 
 }  // namespace

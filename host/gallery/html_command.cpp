@@ -1,4 +1,4 @@
-#include "html_command.h"
+#include "commands.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -177,9 +177,7 @@ int writeFromFiles(const HtmlOptions& options, std::vector<host::catalogue::Cond
   return code == host::kAllRead && !source.allRead() ? host::kSomeNotRead : code;
 }
 
-}  // namespace
-
-int runHtml(int argc, char** argv) {
+int run(int argc, char** argv) {
   HtmlOptions options;
   if (const std::optional<int> code = parseHtmlOptions(argc, argv, options)) return *code;
   try {
@@ -195,4 +193,10 @@ int runHtml(int argc, char** argv) {
   }
 }
 
+}  // namespace
+
 }  // namespace gallery
+
+int host::htmlMain(int argc, char** argv) {
+  return gallery::run(argc, argv);
+}
