@@ -42,8 +42,8 @@ std::string footer() {
   tree, the grids and the pages alike.
 
 The gallery:
-  DIR/index.html is the category tree, as exifac --tree counts it; each value leads
-  to a grid of thumbnails ()" +
+  DIR/index.html is the category tree, as exifac tree and --tree count it; each value
+  leads to a grid of thumbnails ()" +
          std::to_string(kPhotosPerPage) + R"( a page), each photo to a page of its own with the
   original and its whole record. It opens from disk in a browser: no server, no
   network, no script. A rerun replaces the pages, makes only the thumbnails that are
