@@ -51,7 +51,7 @@ double signedQuotient(Rational r) {
          static_cast<double>(static_cast<std::int32_t>(r.denominator));
 }
 
-void appendFixed(LabelBuffer& text, double value, int decimals) {
+void appendFixed(LabelBuffer& text, double value, Decimals decimals) {
   char digits[kNumberChars];
   text.append(digits, formatFixed(digits, value, decimals));
 }
@@ -79,7 +79,7 @@ void addDecimalField(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEn
   if (!readRational(entry, tiff, bigEndian, r)) return;
   LabelBuffer text;
   text.append(field.label);
-  appendFixed(text, quotient(r), 1);
+  appendFixed(text, quotient(r), Decimals::One);
   text.append(field.unit);
   addAttributeAndLine(ac, text, field.catPath);
 }
@@ -99,7 +99,7 @@ void appendExposureTime(LabelBuffer& text, double d) {
     appendWhole(text, exp2Rounded(d));
   } else {
     text.append(kConverted);
-    appendFixed(text, 1.0 / exp2Rounded(d), 1);
+    appendFixed(text, 1.0 / exp2Rounded(d), Decimals::One);
   }
   text.append(kSeconds);
 }
@@ -107,7 +107,7 @@ void appendExposureTime(LabelBuffer& text, double d) {
 // The aperture value d stands for the F-number root(2^d), the power taken first.
 void appendFNumber(LabelBuffer& text, double d) {
   text.append(kConvertedFNumber);
-  appendFixed(text, std::sqrt(exp2Rounded(d)), 1);
+  appendFixed(text, std::sqrt(exp2Rounded(d)), Decimals::One);
 }
 
 void addApexField(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndian,
@@ -117,7 +117,7 @@ void addApexField(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEndia
   const double d = field.read(r);
   LabelBuffer text;
   text.append(field.label);
-  appendFixed(text, d, 2);
+  appendFixed(text, d, Decimals::Two);
   field.appendConverted(text, d);
   text.append(")");
   addAttributeAndLine(ac, text, field.catPath);
@@ -136,7 +136,7 @@ void addExposureTime(AC& ac, const IfdEntry& entry, const Tiff& tiff, bool bigEn
     text.append("1/");
     appendUnsigned(text, r.denominator / r.numerator);
   } else {
-    appendFixed(text, quotient(r), 1);
+    appendFixed(text, quotient(r), Decimals::One);
   }
   text.append(kSeconds);
   addAttributeAndLine(ac, text, kExposurePath);

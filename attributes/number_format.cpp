@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace exifac {
 namespace {
@@ -84,7 +85,8 @@ std::size_t copyText(char* out, const char* text) {
 }
 
 // Both rounding steps on the leading digits, for any finite magnitude.
-std::size_t formatDigits(char* p, double magnitude, int decimals) {
+std::size_t formatDigits(char* p, double magnitude, Decimals places) {
+  const int decimals = placesOf(places);
   char* const out = p;
   Leading leading = leadingDigits(magnitude);
   char* digits = leading.digits;
@@ -134,19 +136,29 @@ constexpr std::uint64_t kPowersOfTen[] = {1,
                                           100000000000000000,
                                           1000000000000000000};
 
+// The usual magnitudes that roundScaled takes: their first digit stands at 10^kLowestFirst or
+// above. It reads kPowersOfTen up to 16 - kLowestFirst - decimals, within the table for the
+// fewest decimals there are.
+constexpr int kLowestFirst = -3;
+static_assert(16 - kLowestFirst - placesOf(Decimals::One) <
+                      static_cast<int>(std::size(kPowersOfTen)) &&
+                  placesOf(Decimals::One) < placesOf(Decimals::Two),
+              "roundScaled reads within kPowersOfTen for every Decimals");
+
 int decimalDigitCount(std::uint64_t n) {
   int count = 1;
   while (count < 19 && n >= kPowersOfTen[count]) ++count;
   return count;
 }
 
-// The usual magnitudes, from 10^-3 up to 10^(16 - decimals), in 64-bit integers: the magnitude
-// times 10^decimals, rounded by both steps. The first step rounds at 10^(E - 16), E the place of
-// the first digit, which lies below the last decimal; so the two steps merge into one floor:
-// floor(v * 10^d + 1/2 + 10^(E + d - 16) / 2). With v = m / 2^k exactly, that adds one to
+// The usual magnitudes, from 10^kLowestFirst up to 10^(16 - decimals), in 64-bit integers: the
+// magnitude times 10^decimals, rounded by both steps. The first step rounds at 10^(E - 16), E the
+// place of the first digit, which lies below the last decimal; so the two steps merge into one
+// floor: floor(v * 10^d + 1/2 + 10^(E + d - 16) / 2). With v = m / 2^k exactly, that adds one to
 // floor(m * 10^d / 2^k) when the fraction f left over is at least 1/2 - 10^(E + d - 16) / 2, that
 // is when 2^(k-1) - f * 2^k <= 2^(k-1) / 10^(16 - E - d). False for any other magnitude.
-bool roundScaled(double magnitude, int decimals, std::uint64_t& scaled) {
+bool roundScaled(double magnitude, Decimals places, std::uint64_t& scaled) {
+  const int decimals = placesOf(places);
   std::uint64_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
   const int biased = static_cast<int>(bits >> 52);
@@ -171,7 +183,7 @@ bool roundScaled(double magnitude, int decimals, std::uint64_t& scaled) {
     if (first > 15 - decimals) return false;
   } else {
     const std::uint64_t one = std::uint64_t{1} << k;
-    first = m * 10 >= one ? -1 : m * 100 >= one ? -2 : m * 1000 >= one ? -3 : 0;
+    first = m * 10 >= one ? -1 : m * 100 >= one ? -2 : m * 1000 >= one ? kLowestFirst : 0;
     if (first == 0) return false;
   }
   const std::uint64_t product = m * unit;
@@ -194,7 +206,8 @@ std::size_t writeUnsigned(char* out, std::uint64_t value) {
 }
 
 // `scaled` / 10^decimals with its decimals.
-std::size_t writeScaled(char* out, std::uint64_t scaled, int decimals) {
+std::size_t writeScaled(char* out, std::uint64_t scaled, Decimals places) {
+  const int decimals = placesOf(places);
   const std::uint64_t unit = kPowersOfTen[decimals];
   std::size_t n = writeUnsigned(out, scaled / unit);
   out[n++] = '.';
@@ -209,7 +222,7 @@ std::size_t writeScaled(char* out, std::uint64_t scaled, int decimals) {
 
 }  // namespace
 
-std::size_t formatFixed(char* out, double value, int decimals) {
+std::size_t formatFixed(char* out, double value, Decimals decimals) {
   if (std::isnan(value)) return copyText(out, "nan");
   char* p = out;
   if (std::signbit(value)) *p++ = '-';

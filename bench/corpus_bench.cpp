@@ -1,7 +1,7 @@
 // Times the plug-in against libexif, exiv2 and the floors over the real corpus, and the plug-in
 // alone over the files it writes for itself; prints each contender's time per file and its ratio
 // to the plug-in in the same mode. --instructions=NAME runs one benchmark's job once under
-// callgrind's collection instead (see scripts/bench.sh).
+// callgrind's collection instead (see scripts/bench.sh). EXIFAC_CORPUS names the corpus.
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
@@ -14,12 +14,9 @@
 #include "bench/generated_files.h"
 #include "bench/summary.h"
 #include "record/request_limits.h"
+#include "tests/support/corpus_folder.h"
 #include "tests/support/files.h"
 #include "tests/support/tags.h"
-
-#ifndef EXIFAC_DEFAULT_CORPUS
-#define EXIFAC_DEFAULT_CORPUS "../shared/corpus"
-#endif
 
 namespace exifac::bench {
 namespace {
@@ -137,7 +134,7 @@ std::optional<std::string> takeOption(int& argc, char** argv, const std::string&
 
 int main(int argc, char** argv) {
   using namespace exifac::bench;
-  const std::string corpus = takeOption(argc, argv, "--corpus=").value_or(EXIFAC_DEFAULT_CORPUS);
+  const std::string corpus = exifac::test::corpusFolder().string();
   const std::string instructions = takeOption(argc, argv, "--instructions=").value_or("");
   const bool list = takeOption(argc, argv, "--list").has_value();
   const exifac::test::TempFolder scratch;

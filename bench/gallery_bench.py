@@ -42,7 +42,8 @@ def main():
     parser.add_argument("--camera", type=int, default=8)
     parser.add_argument("--rounds", type=int, default=5)
     root = Path(__file__).resolve().parents[1]
-    parser.add_argument("--corpus", default=str(root / ".." / "shared" / "corpus" / "real"))
+    corpus = root / (os.environ.get("EXIFAC_CORPUS") or "../shared/corpus")
+    parser.add_argument("--corpus", default=str(corpus / "real"))
     args = parser.parse_args()
 
     work = Path(tempfile.mkdtemp(prefix="exifac-gallery-bench-"))

@@ -48,7 +48,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--peer-rounds", type=int, default=1)
     root = Path(__file__).resolve().parents[1]
-    parser.add_argument("--corpus", default=str(root / ".." / "shared" / "corpus" / "real"))
+    corpus = root / (os.environ.get("EXIFAC_CORPUS") or "../shared/corpus")
+    parser.add_argument("--corpus", default=str(corpus / "real"))
     parser.add_argument("--folder", help="a folder of photos to use instead of fresh copies")
     args = parser.parse_args()
 

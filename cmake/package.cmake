@@ -1,6 +1,6 @@
 # The packages that scripts/package.sh makes with CPack: on Linux a Debian package of all that is
-# installed; for Windows a zip for host authors with the DLL, its export list, the header and a
-# README, laid out flat as they are copied into a host's plug-in folder.
+# installed; for Windows a zip for host authors with the DLL, its export list, the header, a
+# README and the licence, laid out flat as they are copied into a host's plug-in folder.
 if(NOT PROJECT_IS_TOP_LEVEL)
   return()
 endif()
@@ -18,6 +18,8 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/plugin/exifac.def ${PROJECT_SOURCE_DIR}/include/exifac.h
           DESTINATION . COMPONENT host_kit EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/README-windows.txt DESTINATION . RENAME README.txt
+          COMPONENT host_kit EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt
           COMPONENT host_kit EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)

@@ -40,7 +40,10 @@ class CsvReport : public Report {
 
   void add(const FileResult& file) override {
     Row& row = rows_.emplace_back();
-    row.path = escapeInvalidUtf8(file.path);
+    row.path = escapeBytes(file.path);
+    // A path shown with escapes also has its exact bytes, to find the file again.
+    if (row.path != file.path) row.pathHex = hexOf(file.path);
+    anyPathHex_ = anyPathHex_ || !row.pathHex.empty();
     for (const Attribute& attribute : file.attributes) {
       const std::size_t column = columnOf(attribute.catPath);
       if (row.cells.size() <= column) row.cells.resize(column + 1);
@@ -53,11 +56,12 @@ class CsvReport : public Report {
   }
 
   void finish() override {
-    std::string text = "SourceFile";
+    std::string text = anyPathHex_ ? "SourceFile,SourceFileHex" : "SourceFile";
     for (const std::string& name : columnNames_) text += ',' + field(name);
     out_.write(text + kRowEnd);
     for (const Row& row : rows_) {
       text = field(row.path);
+      if (anyPathHex_) text += ',' + row.pathHex;
       for (std::size_t column = 0; column < columnNames_.size(); ++column) {
         text += ',';
         if (column < row.cells.size()) text += field(cell(row.cells[column]));
@@ -69,6 +73,7 @@ class CsvReport : public Report {
  private:
   struct Row {
     std::string path;
+    std::string pathHex;                          // empty unless the path needed an escape
     std::vector<std::vector<std::string>> cells;  // by column; missing at the end when empty
   };
 
@@ -82,6 +87,7 @@ class CsvReport : public Report {
   std::map<std::optional<std::string>, std::size_t> columns_;
   std::vector<std::string> columnNames_;  // in the order first met
   std::vector<Row> rows_;
+  bool anyPathHex_ = false;  // a column for the exact bytes of paths that needed an escape
 };
 
 }  // namespace

@@ -24,11 +24,14 @@ json describe(const FileResult& file) {
   if (file.comment) {
     for (const std::string& line : splitLines(*file.comment)) lines.push_back(cp932ToUtf8(line));
   }
-  return {{"SourceFile", escapeInvalidUtf8(file.path)},
-          {"Record", file.hasRecord},
-          {"Attributes", std::move(attributes)},
-          {"Comment", textOrNull(file.comment)},
-          {"CommentLines", std::move(lines)}};
+  json object = {{"SourceFile", escapeBytes(file.path)}};
+  // A path shown with escapes also has its exact bytes, to find the file again.
+  if (object["SourceFile"] != file.path) object["SourceFileHex"] = hexOf(file.path);
+  object["Record"] = file.hasRecord;
+  object["Attributes"] = std::move(attributes);
+  object["Comment"] = textOrNull(file.comment);
+  object["CommentLines"] = std::move(lines);
+  return object;
 }
 
 // Writes each object as it comes, so that a long run shows its files before it ends.

@@ -17,6 +17,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <csignal>
 #endif
 
 namespace {
@@ -107,6 +109,10 @@ bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const O
 int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // the bytes as written, with no CR added before LF
+#else
+  // A reader that leaves, as `| head` does, turns the next write into EPIPE, which ends the run
+  // quietly with exit code 0, instead of a signal that a script takes for a failure.
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
   if (const CommandMain command = argc > 1 ? commandNamed(argv[1]) : nullptr) {
     return command(argc - 1, argv + 1);

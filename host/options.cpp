@@ -16,9 +16,18 @@ const char* const kFooter = R"footer(Lists of files:
   as find writes them for its print0 action; - reads the list from standard input.
   The paths are read after the FILEs, in the list's order, folders as FILEs are.
 
+Escapes: each \xNN stands for one byte not shown as it is: one that is not valid
+  code page 932 (texts) or UTF-8 (paths), a control character (C0, DEL, C1) in text
+  and tree output, or a backslash followed by x and two hex digits, shown as \x5C.
+  --raw writes every byte as it is.
+
+JSON: a SourceFile shown with an escape is followed by SourceFileHex, the path's
+  exact bytes in hexadecimal.
+
 CSV (--csv, UTF-8, RFC 4180 quoting, rows ended by CR LF):
-  a row per file: SourceFile, then a column per category path in the order first
-  met, "(no category)" for attributes without one. A cell holds the value part of
+  a row per file: SourceFile, SourceFileHex when some path shows an escape, then a
+  column per category path in the order first met, "(no category)" for attributes
+  without one. A cell holds the value part of
   the attribute's text, what follows the label's "]:" (the whole text without a
   label); several values in one cell are one a line.
 
@@ -26,10 +35,11 @@ Progress: on a terminal, standard error shows a bar for runs longer than half a
   second, with the files a second and the time left.
 
 Exit codes:
-  0  every file was read and all the output written (a file that yields no record
-     counts as read)
+  0  every file was read and all the output written, or the output's reader closed
+     the pipe, which ends the run quietly (a file that yields no record counts as
+     read)
   1  some file could not be read (named on standard error; the others are still
-     read), or the output could not be written (a closed pipe ends the run quietly)
+     read), or the output could not be written
   2  usage error, a list of files that cannot be read, or a plug-in that cannot be
      loaded
 

@@ -100,16 +100,44 @@ bool isControl(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
 }
 
+// The UTF-8 of U+0080 to U+009F, the C1 controls, which some terminals obey as C0 ones (U+009B
+// opens a control sequence).
+bool isC1Control(const char* utf8, std::size_t length) {
+  return length == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 &&
+         static_cast<unsigned char>(utf8[1]) < 0xA0;
+}
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A backslash at `i` followed by "x" and two hex digits would read as an escape of a byte, so it
+// is escaped itself; any other backslash, as in "D:\photos\a.jpg", stays as it is.
+bool startsEscapeLike(std::string_view text, std::size_t i) {
+  return text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && isHexDigit(text[i + 2]) &&
+         isHexDigit(text[i + 3]);
+}
+
+// Appends each of `bytes` as "\xNN".
+void appendEscapedBytes(std::string& out, std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) appendEscaped(out, byteAt(bytes, i));
+}
+
 // The UTF-8 of code page 932 characters, asked of the system's converter a row at a time (the
 // characters of one lead byte, or all single bytes) and kept, since asking for each character
 // as it comes would cost more than all the rest of the tool's work on a file.
 class Cp932Table {
  public:
-  // Appends the UTF-8 of the character of `length` bytes at `bytes`; false when it is none.
-  bool append(const char* bytes, std::size_t length, std::string& out) {
+  // Appends the UTF-8 of the character of `length` bytes at `bytes`, or with `controlsEscaped`
+  // and a C1 control character its bytes escaped; false when it is no character.
+  bool append(const char* bytes, std::size_t length, std::string& out, bool controlsEscaped) {
     const unsigned char lead = length == 1 ? 0 : static_cast<unsigned char>(bytes[0]);
     const Entry& entry = rowOf(lead)[static_cast<unsigned char>(bytes[length - 1])];
-    out.append(entry.utf8, entry.length);
+    if (controlsEscaped && isC1Control(entry.utf8, entry.length)) {
+      appendEscapedBytes(out, std::string_view(bytes, length));
+    } else {
+      out.append(entry.utf8, entry.length);
+    }
     return entry.length > 0;
   }
 
@@ -153,8 +181,9 @@ class Cp932Table {
   std::mutex making_;
 };
 
-// Appends code page 932 text as UTF-8, each byte that starts no valid character as "\xNN", and
-// with `controlsEscaped` control characters too.
+// Appends code page 932 text as UTF-8, each byte that starts no valid character as "\xNN", a
+// backslash that would read as such an escape as "\x5C", and with `controlsEscaped` the bytes of
+// control characters (C0, DEL and C1) too.
 void appendCp932AsUtf8(std::string& out, std::string_view bytes, bool controlsEscaped) {
   static Cp932Table table;
   std::size_t i = 0;
@@ -162,12 +191,12 @@ void appendCp932AsUtf8(std::string& out, std::string_view bytes, bool controlsEs
     const unsigned char byte = byteAt(bytes, i);
     const std::size_t length = cp932CharLength(bytes, i);
     if (byte < 0x80) {
-      if (controlsEscaped && isControl(byte)) {
+      if ((controlsEscaped && isControl(byte)) || startsEscapeLike(bytes, i)) {
         appendEscaped(out, byte);
       } else {
         out += static_cast<char>(byte);
       }
-    } else if (!table.append(bytes.data() + i, length, out)) {
+    } else if (!table.append(bytes.data() + i, length, out, controlsEscaped)) {
       // Only the first byte is given up: the next one may start a character of its own.
       appendEscaped(out, byte);
       i += 1;
@@ -203,6 +232,28 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
     if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return 0;
   }
   return length;
+}
+
+// Appends text meant as UTF-8, each byte that is not part of valid UTF-8 as "\xNN", a backslash
+// that would read as such an escape as "\x5C", and with `controlsEscaped` the bytes of control
+// characters (C0, DEL and C1) too.
+void appendUtf8Escaped(std::string& out, std::string_view text, bool controlsEscaped) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, i);
+    if (length == 0) {
+      appendEscaped(out, byteAt(text, i));
+      i += 1;
+      continue;
+    }
+    const bool control =
+        length == 1 ? isControl(byteAt(text, i)) : isC1Control(text.data() + i, length);
+    if ((controlsEscaped && control) || startsEscapeLike(text, i)) {
+      appendEscapedBytes(out, text.substr(i, length));
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
+  }
 }
 
 }  // namespace
@@ -246,38 +297,31 @@ std::vector<std::string> splitLines(std::string_view text) {
   }
 }
 
-std::string escapeInvalidUtf8(std::string_view text) {
+std::string escapeBytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = utf8SequenceLength(text, i);
-    if (length == 0) {
-      appendEscaped(out, byteAt(text, i));
-      i += 1;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
+  appendUtf8Escaped(out, text, false);
   return out;
 }
 
-std::string escapeControls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
+std::string hexOf(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (isControl(byte)) {
-      appendEscaped(out, byte);
-    } else {
-      out += c;
-    }
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
   }
-  return out;
+  return hex;
 }
 
 std::string displayPath(std::string_view path, bool raw) {
-  return raw ? std::string(path) : escapeControls(escapeInvalidUtf8(path));
+  if (raw) return std::string(path);
+  std::string out;
+  out.reserve(path.size());
+  appendUtf8Escaped(out, path, true);
+  return out;
 }
 
 std::string displayText(std::string_view text, bool raw) {

@@ -8,7 +8,13 @@
 
 namespace host {
 
-// UTF-8 for code page 932 text; a byte that starts no valid character becomes "\xNN".
+// Every form but --raw shows a text so that each "\xNN" in it stands for one byte that is not
+// shown as it is: a byte that starts no valid character, a control character in the forms for a
+// terminal, and a backslash that would read as the start of such an escape, that is one followed
+// by "x" and two hex digits (either case), which becomes "\x5C". Any other backslash, as in
+// "D:\photos\a.jpg", stays as it is.
+
+// UTF-8 for code page 932 text, escaped as above; control characters are kept (JSON and CSV).
 std::string cp932ToUtf8(std::string_view bytes);
 
 // The levels of a backslash-separated category path. A backslash that is the second byte of a
@@ -23,18 +29,20 @@ std::string_view attributeValue(std::string_view name);
 // The lines of a CR LF-separated text.
 std::vector<std::string> splitLines(std::string_view text);
 
-// The text with every byte that is not part of valid UTF-8 as "\xNN".
-std::string escapeInvalidUtf8(std::string_view text);
+// A path (or any text meant as UTF-8) escaped as above, control characters kept (JSON and CSV).
+std::string escapeBytes(std::string_view text);
 
-// The text with control characters as "\xNN", so that a terminal shows them and obeys none.
-std::string escapeControls(std::string_view text);
+// The bytes in hexadecimal, two lower-case digits a byte: the exact bytes of a path that JSON
+// and CSV show escaped, from which a program finds the file again.
+std::string hexOf(std::string_view bytes);
 
-// A file's path as a terminal should show it: invalid UTF-8 and control characters escaped, or
-// with `raw` unchanged.
+// A file's path as a terminal should show it: escaped as above, control characters (C0, DEL and
+// the C1 ones, U+0080 to U+009F) included, so that a terminal shows them and obeys none; or with
+// `raw` unchanged.
 std::string displayPath(std::string_view path, bool raw);
 
-// Code page 932 text as a terminal should show it: UTF-8 with odd bytes and control characters
-// escaped, or with `raw` the bytes unchanged.
+// Code page 932 text as a terminal should show it: UTF-8 escaped as above, control characters
+// included, or with `raw` the bytes unchanged.
 std::string displayText(std::string_view text, bool raw);
 
 // The same, appended to `out`.

@@ -2,7 +2,9 @@
  *
  * A host loads the library, fills a PIState for one JPEG file and calls acGetAC. A non-null
  * result is read through the accessors and handed back to acReleaseAC exactly once. Texts are
- * zero-terminated code page 932 (Shift_JIS) byte strings owned by the record or by the library. */
+ * zero-terminated code page 932 (Shift_JIS) byte strings owned by the record or by the library.
+ * Beyond what the interface asks of a host, this plug-in takes acReleaseAC(NULL) as doing nothing,
+ * as free(NULL) does, so that a host may release whatever acGetAC returned. */
 #ifndef EXIFAC_H
 #define EXIFAC_H
 

@@ -1,5 +1,5 @@
-// Win32: the whole file mapped read-only, opened so that other readers may share it and no
-// writer may: while the call runs, nobody can shorten the file under the mapping.
+// Win32: the bytes a request may read mapped read-only, opened so that other readers may share the
+// file and no writer may: while the call runs, nobody can shorten the file under the mapping.
 #include <windows.h>
 
 #include <algorithm>
@@ -28,10 +28,12 @@ bool map(const char* path, std::uint32_t size, MappedFile& mapped, ByteView& byt
   if (!::GetFileSizeEx(mapped.file, &fileLength) || fileLength.QuadPart <= 0) return false;
   mapped.mapping = ::CreateFileMappingA(mapped.file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapped.mapping == nullptr) return false;
-  mapped.view = ::MapViewOfFile(mapped.mapping, FILE_MAP_READ, 0, 0, 0);
+  // The view holds only what the request may read: a file larger than a 32-bit host's largest
+  // free range of addresses still maps, as far as its `size`.
+  const auto length = static_cast<SIZE_T>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(fileLength.QuadPart), size));
+  mapped.view = ::MapViewOfFile(mapped.mapping, FILE_MAP_READ, 0, 0, length);
   if (mapped.view == nullptr) return false;
-  const std::uint64_t length =
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(fileLength.QuadPart), size);
   bytes = ByteView{static_cast<const std::uint8_t*>(mapped.view), length};
   return true;
 }

@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "exifac.h"
+#include "plugin/version.h"
 #include "record/ac_record.h"
 #include "request/build_ac.h"
 
@@ -16,7 +17,6 @@ constexpr std::uint32_t kRequiredFlags = 35;
 constexpr char kSummary[] =
     "EXIF\x82\xa9\x82\xe7\x91\xae\x90\xab\x82\xc6\x83\x52\x83\x81"
     "\x83\x93\x83\x67\x82\xf0\x90\xb6\x90\xac\x82\xb7\x82\xe9\x81\x42";
-constexpr char kVersion[] = "0.0.0.4";
 }  // namespace
 
 extern "C" {
@@ -50,11 +50,12 @@ const char* EXIFAC_CALL acGetSummary(void) {
 }
 
 const char* EXIFAC_CALL acGetVersion(void) {
-  return kVersion;
+  return exifac::kVersion;
 }
 
+// Null is handed back harmlessly, as free(NULL) is: a host may release whatever acGetAC returned.
 void EXIFAC_CALL acReleaseAC(AC* ac) {
-  exifac::acFree(ac);
+  if (ac != nullptr) exifac::acFree(ac);
 }
 
 }  // extern "C"

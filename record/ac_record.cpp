@@ -56,11 +56,13 @@ char* takeRoom(AC& ac, std::size_t bytes) {
   return taken;
 }
 
-// A copy of `text` (length known) with its zero byte, or null when memory runs out.
+// A copy of the first `length` bytes of `text`, ended by a zero byte of its own; null when memory
+// runs out.
 char* copyText(AC& ac, const char* text, std::size_t length) {
   char* copy = takeRoom(ac, length + 1);
   if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text, length + 1);
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
   ac.heldBytes += length + 1;
   return copy;
 }
@@ -130,7 +132,7 @@ void acAddAtt(AC& ac, const char* name, std::size_t nameLength, const char* catP
   const std::size_t pathLength = catPath == nullptr ? 0 : std::strlen(catPath);
   const bool withPath = pathLength != 0 && fitsBudget(ac, bytes + pathLength + 1);
   if (withPath) bytes += pathLength + 1;
-  if (!fitsBudget(ac, bytes + sizeof(Att)) || !reserveAtt(ac)) return;
+  if (!fitsBudget(ac, bytes + kRecordBytesPerAttribute) || !reserveAtt(ac)) return;
   char* nameCopy = copyText(ac, name, nameLength);
   if (nameCopy == nullptr) return;
   char* pathCopy = withPath ? copyText(ac, catPath, pathLength) : nullptr;
@@ -138,7 +140,7 @@ void acAddAtt(AC& ac, const char* name, std::size_t nameLength, const char* catP
     ac.atts = firstOf(ac).atts;
     ac.attCapacity = kFirstAtts;
   }
-  ac.heldBytes += sizeof(Att);
+  ac.heldBytes += kRecordBytesPerAttribute;
   ac.atts[ac.attNum] = Att{nameCopy, pathCopy};
   ++ac.attNum;
 }
@@ -158,7 +160,8 @@ void acAppendComment(AC& ac, const char* line, std::size_t lineLength) {
     end[0] = '\r';
     end[1] = '\n';
   }
-  std::memcpy(end + separator, line, lineLength + 1);
+  std::memcpy(end + separator, line, lineLength);
+  end[separator + lineLength] = '\0';
   ac.commentLength = length;
 }
 

@@ -11,6 +11,8 @@ struct Att {
   char* name;     // never null, never empty
   char* catPath;  // null when none was given or its copy found no memory
 };
+static_assert(sizeof(Att) <= exifac::kRecordBytesPerAttribute,
+              "the record's budget counts no less than an entry takes");
 
 namespace exifac {
 struct TextBlock;
@@ -39,7 +41,8 @@ AC* acNew();
 // Both copy what they are given and drop the one addition when memory or the budget runs out.
 void acAddAtt(AC& ac, const char* name, const char* catPath);
 void acAppendComment(AC& ac, const char* line);
-// The same, for a name or line whose length (up to its zero byte) the caller knows already.
+// The same, for a name or line whose length the caller knows already: its first `length` bytes,
+// which need no zero byte after them.
 void acAddAtt(AC& ac, const char* name, std::size_t nameLength, const char* catPath);
 void acAppendComment(AC& ac, const char* line, std::size_t lineLength);
 void acFree(AC* ac);

@@ -18,6 +18,10 @@ constexpr std::uint32_t kMaxEntries = 65536;
 // host's memory. An addition past the record's limit is dropped as if memory had run out.
 constexpr std::size_t kMaxTextBytes = std::size_t{4} << 20;
 constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+// What one attribute's entry (two pointers) costs that budget: 16 bytes on every build, its size on
+// 64-bit ones, so that a 32-bit build, whose entries take 8, drops the same additions as a 64-bit
+// one and every build gives a file the same record; the x86-64 records stay as they were.
+constexpr std::size_t kRecordBytesPerAttribute = 16;
 
 // Path mode reads the file as the walk asks: first its head, where camera files keep their Exif
 // fields, then windows around what the walk wants, each in one of kWindows buffers (WindowCache).

@@ -16,8 +16,31 @@ install_packages() {
     "${missing[@]}" >/dev/null
 }
 
-BASE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev python3
-  libturbojpeg0-dev libexif-dev)
+BASE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev
+  python3 libturbojpeg0-dev libexif-dev)
+
+# The shared test corpus: the folder that EXIFAC_CORPUS names, else ../shared/corpus, a relative
+# path taken from the project's root. Exported whole, so that every test of a stage reads it.
+EXIFAC_CORPUS=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && realpath -m "${EXIFAC_CORPUS:-../shared/corpus}")
+export EXIFAC_CORPUS
+
+# True when the corpus is there. Otherwise says in one line that `$1` goes without it and is
+# false; under CI=true a missing corpus fails the stage at once.
+have_corpus() {
+  [ -d "$EXIFAC_CORPUS/real" ] && return 0
+  if [ "${CI:-}" = true ]; then
+    echo "no corpus at $EXIFAC_CORPUS, and CI needs it (EXIFAC_CORPUS names its folder)"
+    exit 1
+  fi
+  echo "no corpus at $EXIFAC_CORPUS (EXIFAC_CORPUS names its folder): $1"
+  return 1
+}
+
+# The corpus as a path from the project's root, for the Windows tool, which takes an argument that
+# begins with a slash for an option.
+corpus_from_root() {
+  realpath -m --relative-to="$(dirname "${BASH_SOURCE[0]}")/.." "$EXIFAC_CORPUS"
+}
 
 # Configures the tree in `$1` with the remaining arguments given to CMake and builds all of it.
 build_tree() {

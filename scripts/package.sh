@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing and makes the packages with CPack into build/: the Debian package of
 # the library, header, CMake and pkg-config files, host tool and manual page, and the Windows zip
-# for host authors with the stripped 32-bit DLL, its export list, the header and a README.
+# for host authors with the stripped 32-bit DLL, its export list, the header, a README and the
+# licence.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh

@@ -59,6 +59,17 @@ TEST_F(RecordFixture, LinesJoinWithCrLfAndEmptyLinesVanish) {
   EXPECT_STREQ(acGetComment(ac), "first\r\nsecond\r\nthird");
 }
 
+// A text given with its length is copied to that length and ends there, whatever follows it.
+TEST_F(RecordFixture, ATextGivenWithItsLengthEndsThere) {
+  acAddAtt(*ac, "name and more", 4, "Exif\\p");
+  acAppendComment(*ac, "line and more", 4);
+  acAppendComment(*ac, "next!", 4);
+  ASSERT_EQ(acGetAttNum(ac), 1u);
+  EXPECT_STREQ(acGetAttName(ac, 0), "name");
+  EXPECT_STREQ(acGetCatPath(ac, 0), "Exif\\p");
+  EXPECT_STREQ(acGetComment(ac), "line\r\nnext");
+}
+
 TEST_F(RecordFixture, ManyAdditionsKeepEveryTextInOrder) {
   std::string expected;
   for (int i = 0; i < 1000; ++i) {

@@ -17,15 +17,15 @@ void expectBothModesAgree(const std::string& sub, std::size_t& records) {
   }
 }
 
-TEST(Corpus, RealFilesGiveTheSameRecordInBothModes) {
-  if (corpusMissing()) return;
+using Corpus = CorpusTest;
+
+TEST_F(Corpus, RealFilesGiveTheSameRecordInBothModes) {
   std::size_t records = 0;
   expectBothModesAgree("real", records);
   EXPECT_GT(records, 50u) << "most real camera files carry a camera name";
 }
 
-TEST(Corpus, AdversarialFilesGiveTheSameRecordInBothModes) {
-  if (corpusMissing()) return;
+TEST_F(Corpus, AdversarialFilesGiveTheSameRecordInBothModes) {
   std::size_t records = 0;
   expectBothModesAgree("adversarial", records);
 }

@@ -11,6 +11,7 @@
 namespace exifac::test {
 namespace {
 
+// The version is the build's project version; the literal here makes a change of it deliberate.
 TEST(EntryPoints, ConstantsOfTheLibrary) {
   EXPECT_EQ(acGetRequireOfPIState(), 35u);
   EXPECT_STREQ(acGetVersion(), "0.0.0.4");
@@ -61,6 +62,18 @@ TEST(EntryPoints, NoDataAndNoPathFlagGivesNothing) {
   state.size = 100;
   state.path = "whatever.jpg";
   EXPECT_EQ(acGetAC(&state, nullptr), nullptr);
+}
+
+// A host may hand back whatever acGetAC returned, null for a file without Exif included.
+TEST(EntryPoints, ReleasingNullDoesNothing) {
+  const Bytes notAJpeg(100, 'x');
+  PIState state{};
+  state.flags = PI_FLAG_SIZE;
+  state.size = static_cast<std::uint32_t>(notAJpeg.size());
+  state.data = notAJpeg.data();
+  AC* const nothing = acGetAC(&state, nullptr);
+  ASSERT_EQ(nothing, nullptr);
+  acReleaseAC(nothing);
 }
 
 TEST(EntryPoints, SecondArgumentIsIgnored) {

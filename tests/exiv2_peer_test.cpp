@@ -245,8 +245,9 @@ class Comparison {
   std::map<std::string, std::string> found_;
 };
 
-TEST(Exiv2Peer, RealFilesAgreeWithTheValuesExiv2Reads) {
-  if (corpusMissing()) return;
+using CorpusExiv2Peer = CorpusTest;
+
+TEST_F(CorpusExiv2Peer, RealFilesAgreeWithTheValuesExiv2Reads) {
   Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
   std::set<std::string> known;
   for (const KnownDifference& k : kKnownDifferences)

@@ -16,7 +16,7 @@
 namespace exifac {
 namespace {
 
-std::string fixed(double value, int decimals) {
+std::string fixed(double value, Decimals decimals) {
   char out[kNumberChars];
   return std::string(out, formatFixed(out, value, decimals));
 }
@@ -208,15 +208,15 @@ const FixedCase kFixedCases[] = {
 TEST(FormatFixed, Cases) {
   for (const auto& c : kFixedCases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(fixed(c.value, c.decimals), c.text);
+    EXPECT_EQ(fixed(c.value, c.decimals == 1 ? Decimals::One : Decimals::Two), c.text);
     EXPECT_EQ(referenceFixed(c.value, c.decimals), c.text);
   }
 }
 
 TEST(FormatFixed, LargestDoubleHasAll309IntegerDigits) {
   const std::string digits = "17976931348623157" + std::string(292, '0');
-  EXPECT_EQ(fixed(DBL_MAX, 1), digits + ".0");
-  const std::string longest = fixed(-DBL_MAX, 2);
+  EXPECT_EQ(fixed(DBL_MAX, Decimals::One), digits + ".0");
+  const std::string longest = fixed(-DBL_MAX, Decimals::Two);
   EXPECT_EQ(longest, "-" + digits + ".00");
   EXPECT_LE(longest.size(), kNumberChars);
 }
@@ -284,13 +284,13 @@ TEST(FormatFixed, MatchesReferenceOnRandomValues) {
   for (const auto& next : kinds) {
     for (int i = 0; i < 10000 && failures < 10; ++i) {
       const double value = next();
-      for (int decimals : {1, 2}) {
-        const std::string expected = referenceFixed(value, decimals);
+      for (Decimals decimals : {Decimals::One, Decimals::Two}) {
+        const std::string expected = referenceFixed(value, placesOf(decimals));
         const std::string actual = fixed(value, decimals);
         if (actual != expected) {
           ++failures;
-          ADD_FAILURE() << std::hexfloat << value << " with " << decimals << " decimals: " << actual
-                        << " instead of " << expected;
+          ADD_FAILURE() << std::hexfloat << value << " with " << placesOf(decimals)
+                        << " decimals: " << actual << " instead of " << expected;
         }
       }
     }

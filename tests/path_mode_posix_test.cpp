@@ -10,7 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/exif_fixture.h"
 #include "tests/support/files.h"
@@ -55,12 +58,21 @@ TEST(PathModePosix, NamedPipeGivesNothingAtOnce) {
   EXPECT_FALSE(runPath(pipe, 1000).present) << "no writer ever comes: the open must not wait";
 }
 
+// A byte range [begin, end) of a file.
+using Span = std::pair<std::size_t, std::size_t>;
+
 // A 2 MiB file whose IFD0 lies at 1 MiB, its camera name at the file's end and its Exif IFD near
-// the start: a walk reads the file in three places far apart.
-Bytes farIfd0File() {
+// the start: a walk reads the file in three places far apart, which `parts` names.
+struct FarFile {
+  Bytes bytes;
+  std::vector<Span> parts;
+};
+
+FarFile farIfd0File() {
   constexpr std::uint32_t kFar = 1u << 20;
   constexpr std::size_t kTiff = 12;
   constexpr std::size_t kLength = std::size_t{2} << 20;
+  constexpr std::size_t kDirectoryLength = 2 + 2 * 12 + 4;
   const std::string name = "FAR-CAMERA";
   const auto nameAt = static_cast<std::uint32_t>(kLength - kTiff - name.size() - 1);
   ExifFixture f;
@@ -68,8 +80,9 @@ Bytes farIfd0File() {
                     exifPointer()};
   f.exifChain = {{rational(kFNumber, 28, 10)}};
   Bytes jpeg = f.jpeg();
+  const std::size_t head = jpeg.size();
   const auto ifd0 = jpeg.begin() + static_cast<std::ptrdiff_t>(kTiff + f.directoryOffset(0));
-  const Bytes directory(ifd0, ifd0 + 2 + 2 * 12 + 4);
+  const Bytes directory(ifd0, ifd0 + kDirectoryLength);
   jpeg.resize(kLength);
   const auto tiffAt = [&jpeg](std::size_t offset) {
     return jpeg.begin() + static_cast<std::ptrdiff_t>(kTiff + offset);
@@ -77,7 +90,37 @@ Bytes farIfd0File() {
   std::copy(directory.begin(), directory.end(), tiffAt(kFar));
   std::copy(name.begin(), name.end(), tiffAt(nameAt));
   patchU32(jpeg, kTiff + 4, kFar, false);
-  return jpeg;
+  return {jpeg,
+          {{0, head}, {kTiff + kFar, kTiff + kFar + kDirectoryLength}, {kTiff + nameAt, kLength}}};
+}
+
+// The records that memory mode gives for every state that shortenAndRestore can leave the file
+// in, from the cut on: its first k bytes for a length k from `cut` to the whole, or its whole
+// length with zeros from a page boundary on (the kernel shows an extension's pages as zeros for a
+// moment). A record changes only where k or the boundary crosses a part of the file that the walk
+// reads, so these lengths and boundaries stand for all the others.
+std::vector<Record> recordsWhileItChanges(const FarFile& file, std::size_t cut) {
+  const std::size_t whole = file.bytes.size();
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<std::size_t> lengths{cut, whole};
+  std::vector<std::size_t> zerosFrom{(cut + page - 1) / page * page};
+  for (const auto& [begin, end] : file.parts) {
+    for (std::size_t k = std::max(begin, cut); k <= std::min(end, whole); ++k) lengths.push_back(k);
+    for (std::size_t p = begin / page * page; p <= end + page - 1; p += page) {
+      if (p >= cut && p < whole) zerosFrom.push_back(p);
+    }
+  }
+  std::vector<Record> records;
+  const auto keep = [&records](const Record& r) {
+    if (std::find(records.begin(), records.end(), r) == records.end()) records.push_back(r);
+  };
+  for (const std::size_t k : lengths) keep(runBytes(file.bytes.data(), k));
+  for (const std::size_t p : zerosFrom) {
+    Bytes zeroed = file.bytes;
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(p), zeroed.end(), 0);
+    keep(runBytes(zeroed));
+  }
+  return records;
 }
 
 // Forks a process that runs `work` and ends with its result as exit status.
@@ -96,42 +139,51 @@ int shortenAndRestore(const std::string& path, const Bytes& bytes, off_t cut) {
   }
 }
 
-// Path-mode calls while the file changes, from the writer's first change on: each gives nothing
-// or attributes of the whole file. 1 when a record holds anything else.
-int callWhileItChanges(const std::string& path, const Bytes& bytes, const Record& whole) {
+// Path-mode calls while the file changes, from the writer's first change on: each must give one of
+// the `allowed` records. 1 (with the record on standard error) when one gives another.
+int callWhileItChanges(const std::string& path, std::size_t length,
+                       const std::vector<Record>& allowed) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::filesystem::file_size(path) == bytes.size() &&
-         std::chrono::steady_clock::now() < until) {
+  while (std::filesystem::file_size(path) == length && std::chrono::steady_clock::now() < until) {
   }
   for (int call = 0; call < 2000 && std::chrono::steady_clock::now() < until; ++call) {
-    const Record r = runPath(path, static_cast<std::uint32_t>(bytes.size()));
-    for (const Attribute& a : r.atts) {
-      if (std::find(whole.atts.begin(), whole.atts.end(), a) == whole.atts.end()) return 1;
+    const Record r = runPath(path, static_cast<std::uint32_t>(length));
+    if (std::find(allowed.begin(), allowed.end(), r) == allowed.end()) {
+      std::cerr << "a record of no state of the file: " << r << "\n";
+      return 1;
     }
   }
   return 0;
 }
 
 // A file shortened by another process during the call (a photo saved in place) must never take
-// the host down: no call may end in a signal.
+// the host down: no call may end in a signal, and each gives what memory mode gives for some
+// state that the file passes through.
 TEST(PathModePosix, AFileShortenedDuringTheCallNeverEndsItInASignal) {
   TempFolder folder;
   const auto path = (folder.path() / "changing.jpg").string();
-  const Bytes bytes = farIfd0File();
+  const FarFile file = farIfd0File();
+  const Bytes& bytes = file.bytes;
   writeFile(path, bytes);
   const Record whole = runPath(path, static_cast<std::uint32_t>(bytes.size()));
   ASSERT_EQ(whole.atts.size(), 2u) << whole;  // camera name and F-number
   ASSERT_EQ(whole, runBytes(bytes));
-  for (const off_t cut : {off_t{4096}, off_t{(1 << 20) + 65536}}) {
+  for (const std::size_t cut : {std::size_t{4096}, std::size_t{(1 << 20) + 65536}}) {
     SCOPED_TRACE(cut);
-    const pid_t writer = forkRunning([&] { return shortenAndRestore(path, bytes, cut); });
-    const pid_t caller = forkRunning([&] { return callWhileItChanges(path, bytes, whole); });
+    // A writer killed in its loop leaves the file in any state: each run starts from the whole.
+    ASSERT_TRUE(writeFile(path, bytes));
+    const std::vector<Record> allowed = recordsWhileItChanges(file, cut);
+    const pid_t writer =
+        forkRunning([&] { return shortenAndRestore(path, bytes, static_cast<off_t>(cut)); });
+    const pid_t caller =
+        forkRunning([&] { return callWhileItChanges(path, bytes.size(), allowed); });
     int status = 0;
     ASSERT_EQ(::waitpid(caller, &status, 0), caller);
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a record of other bytes";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a record of no state of the file";
   }
 }
 

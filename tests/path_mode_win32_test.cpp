@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/file_view.h"
 #include "tests/support/exif_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/record.h"
@@ -80,6 +81,41 @@ TEST_F(PathModeWin32, FileCanBeRewrittenAtOnceAfterEveryCall) {
     EXPECT_NE(writer, INVALID_HANDLE_VALUE) << c.name << ": error " << ::GetLastError();
     ::CloseHandle(writer);
   }
+}
+
+// The address range that the view of a path-mode request takes, as the system reports it.
+void measureView(ByteView bytes, void* regionBytes) {
+  MEMORY_BASIC_INFORMATION region{};
+  ASSERT_NE(::VirtualQuery(bytes.data, &region, sizeof region), 0u);
+  *static_cast<SIZE_T*>(regionBytes) = region.RegionSize;
+}
+
+// A file far longer than the host's `size` (3 GiB, sparse) is mapped only as far as `size`: a
+// 32-bit host, whose largest free range of addresses is smaller, still gets its record.
+TEST_F(PathModeWin32, TheViewHoldsOnlyWhatTheRequestMayRead) {
+  const Bytes jpeg = modelJpeg();
+  const std::string path = file("long.jpg", jpeg);
+  const HANDLE writer = openFile(path, GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD unused = 0;  // sparse where the file system has sparse files, so that it takes no disk
+  ::DeviceIoControl(writer, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+  LARGE_INTEGER length;
+  length.QuadPart = LONGLONG{3} << 30;
+  EXPECT_TRUE(::SetFilePointerEx(writer, length, nullptr, FILE_BEGIN) && ::SetEndOfFile(writer));
+  ::CloseHandle(writer);
+  const auto size = static_cast<std::uint32_t>(jpeg.size());
+  struct Case {
+    std::uint32_t size;
+    SIZE_T mostBytes;
+  };
+  const Case cases[] = {{size, 65536}, {1 << 20, (1 << 20) + 65536}};
+  for (const Case& c : cases) {
+    SIZE_T regionBytes = 0;
+    EXPECT_TRUE(useFileView(path.c_str(), c.size, measureView, &regionBytes));
+    EXPECT_GE(regionBytes, c.size);
+    EXPECT_LE(regionBytes, c.mostBytes);
+  }
+  EXPECT_EQ(runPath(path, size), runBytes(jpeg));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/support/corpus.h"
+#include "tests/support/costly_files.h"
 #include "tests/support/cp932.h"
 #include "tests/support/files.h"
 #include "tests/support/record.h"
@@ -43,8 +44,9 @@ std::string slurp(const std::filesystem::path& path) {
   return text.str();
 }
 
-TEST(PinnedOutput, EveryRealFileGivesItsReviewedText) {
-  if (corpusMissing()) return;
+using CorpusPinnedOutput = CorpusTest;
+
+TEST_F(CorpusPinnedOutput, EveryRealFileGivesItsReviewedText) {
   const char* update = std::getenv("EXIFAC_UPDATE_EXPECTED");
   const bool updating = update != nullptr && std::string(update) == "1";
   const std::filesystem::path real = corpusRoot() / "real";
@@ -64,6 +66,36 @@ TEST(PinnedOutput, EveryRealFileGivesItsReviewedText) {
   }
   if (!updating) {
     EXPECT_EQ(compared, corpusFiles("real").size());
+  }
+}
+
+// Files at each of the request's budgets, where a build that counted the record's bytes otherwise
+// would drop other attributes. Their texts run to megabytes, so each is pinned by its number of
+// attributes, how its last one ends and a digest of the whole record.
+TEST(PinnedOutput, FilesAtEveryBudgetGiveTheSameRecordOnEveryBuild) {
+  struct Pinned {
+    const char* name;
+    std::size_t attributes;
+    const char* lastEnds;
+    std::uint64_t digest;
+  };
+  const Pinned pinned[] = {
+      {"budget-record.jpg", 507, "xxxxxxxx", 12763200034999229115u},
+      {"budget-text-bytes.jpg", 1, "]:before the budget", 11546246524434007731u},
+      {"budget-entries.jpg", 2, "]:last read", 5444500955355443972u},
+      {"budget-directories.jpg", 256, "]:directory 256", 811285571140614575u},
+  };
+  const std::vector<BudgetFile> files = filesAtTheBudgets();
+  ASSERT_EQ(files.size(), std::size(pinned));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].name);
+    EXPECT_STREQ(files[i].name, pinned[i].name);
+    const Record r = runBytes(files[i].bytes);
+    ASSERT_EQ(r.atts.size(), pinned[i].attributes);
+    const std::string& last = r.atts.back().name;
+    const std::string ends = pinned[i].lastEnds;
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), ends.size())), ends);
+    EXPECT_EQ(digestOf(r), pinned[i].digest);
   }
 }
 

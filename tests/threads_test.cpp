@@ -24,8 +24,9 @@ struct CorpusFile {
   Record expected;
 };
 
-TEST(Threads, ConcurrentCallsGiveTheSingleThreadedRecords) {
-  if (corpusMissing()) return;
+using CorpusThreads = CorpusTest;
+
+TEST_F(CorpusThreads, ConcurrentCallsGiveTheSingleThreadedRecords) {
   std::vector<CorpusFile> files;
   for (const char* sub : {"real", "adversarial"}) {
     for (const auto& path : corpusFiles(sub)) {

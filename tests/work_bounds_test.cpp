@@ -20,7 +20,7 @@ namespace {
 std::size_t recordBytes(const Record& r) {
   std::size_t bytes = r.comment.value_or("").size() + 1;
   for (const Attribute& a : r.atts) {
-    bytes += a.name.size() + 1 + sizeof(Att);
+    bytes += a.name.size() + 1 + kRecordBytesPerAttribute;
     if (a.catPath) bytes += a.catPath->size() + 1;
   }
   return bytes;

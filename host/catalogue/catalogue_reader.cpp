@@ -17,6 +17,9 @@ namespace {
 // The states of a file's row.
 constexpr std::int64_t kRecord = 1;
 
+// A file's row but its place, by id.
+constexpr const char* kFileRow = "SELECT size, mtime_ns, state, attributes FROM file WHERE id = ?1";
+
 // A file's row looked up by id costs about what reading this many rows in a row does.
 constexpr std::int64_t kLookupsPerRowRead = 4;
 
@@ -35,13 +38,17 @@ struct CatalogueReader::Attributes {
   std::unordered_map<std::int64_t, std::string> folders;  // folder id → path
 };
 
+struct CatalogueReader::FileRow {
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  bool hasRecord = false;
+  std::string ids;  // the attributes' ids, in record order, as the catalogue keeps them
+};
+
 struct CatalogueReader::Match {
   std::int64_t id;
   std::string path;
-  std::uint64_t size;
-  std::int64_t mtimeNs;
-  bool hasRecord;
-  std::string ids;  // the attributes' ids, in record order, as the catalogue keeps them
+  std::optional<FileRow> row;  // when the way it was found read it
 };
 
 FileResult StoredFile::result() const {
@@ -88,13 +95,65 @@ CatalogueReader::~CatalogueReader() = default;
 
 std::vector<CatalogueReader::Match> CatalogueReader::matches(
     const std::vector<Condition>& conditions) const {
+  const std::vector<std::vector<char>> meeting = meetingRows(conditions);
+  const auto meetsAll = [&](std::string_view ids) {
+    const std::vector<std::size_t> rows = rowsOf(ids);
+    return std::all_of(meeting.begin(), meeting.end(), [&](const std::vector<char>& m) {
+      return std::any_of(rows.begin(), rows.end(), [&](std::size_t row) { return m[row] != 0; });
+    });
+  };
+  const Attributes& a = *attributes_;
+  std::vector<Match> found;
+  if (const std::optional<std::size_t> few = fewestCarriers(meeting)) {
+    // The files that carry a pair meeting the most selective condition, found with their place
+    // beside the pair; their rows are read only to check the other conditions.
+    Statement carriers(*db_, "SELECT file, folder, name FROM attribute_file WHERE attribute = ?1");
+    Statement rows(*db_, kFileRow);
+    std::unordered_set<std::int64_t> seen;
+    found.reserve(static_cast<std::size_t>(carrierCount(meeting[*few])));
+    for (std::size_t row = 0; row < a.rows.size(); ++row) {
+      if (!meeting[*few][row]) continue;
+      carriers.bind(1, a.ids[row]);
+      while (carriers.step()) {
+        const std::int64_t id = carriers.integer(0);
+        if (!seen.insert(id).second) continue;
+        const auto folder = a.folders.find(carriers.integer(1));
+        if (folder == a.folders.end()) continue;
+        Match match{id, joinPath(folder->second, carriers.view(2)), std::nullopt};
+        if (meeting.size() > 1) {
+          match.row = fileRow(rows, id);
+          if (!meetsAll(match.row->ids)) continue;
+        }
+        found.push_back(std::move(match));
+      }
+    }
+  } else {
+    Statement files(*db_,
+                    "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file "
+                    "WHERE state <= 1");
+    while (files.step()) {
+      if (!meeting.empty() && !meetsAll(files.view(6))) continue;
+      const auto folder = a.folders.find(files.integer(1));
+      if (folder == a.folders.end()) continue;
+      found.push_back({files.integer(0), joinPath(folder->second, files.view(2)),
+                       FileRow{static_cast<std::uint64_t>(files.integer(3)), files.integer(4),
+                               files.integer(5) == kRecord, files.bytes(6)}});
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Match& x, const Match& y) { return pathLess(x.path, y.path); });
+  return found;
+}
+
+// For each condition, which of the attribute table's rows meet it.
+std::vector<std::vector<char>> CatalogueReader::meetingRows(
+    const std::vector<Condition>& conditions) const {
   Attributes& a = *attributes_;
   if (!conditions.empty() && a.levels.empty()) {
     for (const StoredAttribute& row : a.rows) {
       a.levels.push_back(row.category ? categoryLevels(*row.category) : std::vector<std::string>{});
     }
   }
-  // For each condition, the rows that meet it.
   std::vector<std::vector<char>> meeting(conditions.size(), std::vector<char>(a.rows.size()));
   for (std::size_t c = 0; c < conditions.size(); ++c) {
     for (std::size_t row = 0; row < a.rows.size(); ++row) {
@@ -102,47 +161,19 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
           meets(conditions[c], {a.levels[row], a.rows[row].valueText, a.rows[row].number});
     }
   }
-  std::vector<Match> found;
-  // Takes the file of the statement's row when its attributes meet every condition; `known`:
-  // the way it was found says they do.
-  const auto consider = [&](const Statement& file, bool known) {
-    if (!known) {
-      const std::vector<std::size_t> rows = rowsOf(file.view(6));
-      for (const std::vector<char>& m : meeting) {
-        if (std::none_of(rows.begin(), rows.end(), [&](std::size_t row) { return m[row] != 0; })) {
-          return;
-        }
-      }
-    }
-    const auto folder = a.folders.find(file.integer(1));
-    if (folder == a.folders.end()) return;
-    found.push_back({file.integer(0), joinPath(folder->second, file.view(2)),
-                     static_cast<std::uint64_t>(file.integer(3)), file.integer(4),
-                     file.integer(5) == kRecord, file.bytes(6)});
-  };
-  if (const std::optional<std::size_t> few = fewestCarriers(meeting)) {
-    // The files that carry a pair meeting the most selective condition, each looked up once.
-    Statement file(*db_,
-                   "SELECT f.id, f.folder, f.name, f.size, f.mtime_ns, f.state, f.attributes "
-                   "FROM attribute_file AS c JOIN file AS f ON f.id = c.file "
-                   "WHERE c.attribute = ?1");
-    std::unordered_set<std::int64_t> seen;
-    for (std::size_t row = 0; row < a.rows.size(); ++row) {
-      if (!meeting[*few][row]) continue;
-      file.bind(1, a.ids[row]);
-      while (file.step()) {
-        if (seen.insert(file.integer(0)).second) consider(file, meeting.size() == 1);
-      }
-    }
-  } else {
-    Statement file(*db_,
-                   "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file "
-                   "WHERE state <= 1");
-    while (file.step()) consider(file, meeting.empty());
+  return meeting;
+}
+
+// The row of file `id`, through `file`, a statement of kFileRow.
+CatalogueReader::FileRow CatalogueReader::fileRow(Statement& file, std::int64_t id) {
+  file.bind(1, id);
+  FileRow row;
+  if (file.step()) {
+    row = {static_cast<std::uint64_t>(file.integer(0)), file.integer(1), file.integer(2) == kRecord,
+           file.bytes(3)};
+    file.run();
   }
-  std::sort(found.begin(), found.end(),
-            [](const Match& x, const Match& y) { return pathLess(x.path, y.path); });
-  return found;
+  return row;
 }
 
 std::vector<std::size_t> CatalogueReader::rowsOf(std::string_view ids) const {
@@ -160,34 +191,41 @@ std::vector<std::size_t> CatalogueReader::rowsOf(std::string_view ids) const {
 // one up costs less than reading every file's row.
 std::optional<std::size_t> CatalogueReader::fewestCarriers(
     const std::vector<std::vector<char>>& meeting) const {
-  const Attributes& a = *attributes_;
   std::optional<std::size_t> best;
   std::int64_t fewest = 0;
   for (std::size_t c = 0; c < meeting.size(); ++c) {
-    std::int64_t carriers = 0;
-    for (std::size_t row = 0; row < a.rows.size(); ++row) {
-      carriers += meeting[c][row] ? a.files[row] : 0;
-    }
+    const std::int64_t carriers = carrierCount(meeting[c]);
     if (!best || carriers < fewest) {
       best = c;
       fewest = carriers;
     }
   }
-  if (!best || fewest * kLookupsPerRowRead > a.totalFiles) return std::nullopt;
+  if (!best || fewest * kLookupsPerRowRead > attributes_->totalFiles) return std::nullopt;
   return best;
+}
+
+// How many files carry the rows marked; a file that carries two of them counts twice.
+std::int64_t CatalogueReader::carrierCount(const std::vector<char>& marked) const {
+  std::int64_t carriers = 0;
+  for (std::size_t row = 0; row < marked.size(); ++row) {
+    carriers += marked[row] ? attributes_->files[row] : 0;
+  }
+  return carriers;
 }
 
 void CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
                                   const std::function<void(const StoredFile&)>& each) const {
   Statement comments(*db_, "SELECT bytes, text FROM comment WHERE file = ?1");
+  Statement rows(*db_, kFileRow);
   for (Match& match : matches(conditions)) {
+    const FileRow row = match.row ? *match.row : fileRow(rows, match.id);
     StoredFile file;
     file.path = std::move(match.path);
-    file.size = match.size;
-    file.mtimeNs = match.mtimeNs;
-    file.hasRecord = match.hasRecord;
-    for (const std::size_t row : rowsOf(match.ids)) {
-      file.attributes.push_back(attributes_->rows[row]);
+    file.size = row.size;
+    file.mtimeNs = row.mtimeNs;
+    file.hasRecord = row.hasRecord;
+    for (const std::size_t attribute : rowsOf(row.ids)) {
+      file.attributes.push_back(attributes_->rows[attribute]);
     }
     comments.bind(1, match.id);
     if (comments.step()) {
@@ -208,11 +246,14 @@ std::vector<std::string> CatalogueReader::paths(const std::vector<Condition>& co
 CategoryTree CatalogueReader::tree(const std::vector<Condition>& conditions) const {
   CategoryTree tree;
   if (conditions.empty() && treeFromCounts(tree)) return tree;
+  Statement rows(*db_, kFileRow);
   for (const Match& match : matches(conditions)) {
     FileResult file;
-    file.hasRecord = match.hasRecord;
-    for (const std::size_t row : rowsOf(match.ids)) {
-      file.attributes.push_back({attributes_->rows[row].name, attributes_->rows[row].category});
+    const FileRow row = match.row ? *match.row : fileRow(rows, match.id);
+    file.hasRecord = row.hasRecord;
+    for (const std::size_t attribute : rowsOf(row.ids)) {
+      const StoredAttribute& stored = attributes_->rows[attribute];
+      file.attributes.push_back({stored.name, stored.category});
     }
     tree.addFile(file);
   }

@@ -18,6 +18,7 @@
 namespace host::catalogue {
 
 class Database;
+class Statement;
 
 struct StoredAttribute {
   std::string name;                         // the plug-in's code page 932 bytes
@@ -64,10 +65,14 @@ class CatalogueReader {
 
  private:
   struct Match;
+  struct FileRow;
   struct Attributes;
   std::vector<Match> matches(const std::vector<Condition>& conditions) const;
+  std::vector<std::vector<char>> meetingRows(const std::vector<Condition>& conditions) const;
+  static FileRow fileRow(Statement& file, std::int64_t id);
   // The attribute table's rows of a file's ids, in record order.
   std::vector<std::size_t> rowsOf(std::string_view ids) const;
+  std::int64_t carrierCount(const std::vector<char>& marked) const;
   std::optional<std::size_t> fewestCarriers(const std::vector<std::vector<char>>& meeting) const;
   bool treeFromCounts(CategoryTree& tree) const;
 

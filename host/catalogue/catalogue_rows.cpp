@@ -79,7 +79,9 @@ struct CatalogueRows::Statements {
                    "UPDATE attribute SET files = ?2, first_file = ?3, first_position = ?4 "
                    "WHERE id = ?1"),
         removePair(db, "DELETE FROM attribute WHERE id = ?1"),
-        addCarrier(db, "INSERT INTO attribute_file(attribute, file) VALUES(?1, ?2)"),
+        addCarrier(db,
+                   "INSERT INTO attribute_file(attribute, file, folder, name) "
+                   "VALUES(?1, ?2, ?3, ?4)"),
         removeCarrier(db, "DELETE FROM attribute_file WHERE attribute = ?1 AND file = ?2"),
         totals(db, "UPDATE totals SET files = files + ?1, records = records + ?2") {}
 
@@ -209,7 +211,7 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file) {
     }
   }
   for (const auto& [pairId, position] : now) {
-    if (kept.count(pairId)) count(*cache_->byId.at(pairId), id, reading.path, position);
+    if (kept.count(pairId)) count(*cache_->byId.at(pairId), id, reading, position);
   }
   if (file.comment) {
     statements_->storeComment.bind(1, id).bindBlob(2, *file.comment);
@@ -246,14 +248,19 @@ CatalogueRows::Pair& CatalogueRows::pairOf(const Attribute& attribute) {
   return pair;
 }
 
-void CatalogueRows::count(Pair& pair, std::int64_t file, const std::string& path,
+void CatalogueRows::count(Pair& pair, std::int64_t file, const Reading& reading,
                           std::int64_t position) {
+  const std::string& path = reading.path;
   const bool first =
       pair.files == 0 ||
       (pair.firstFile != 0 && (pathLess(path, pair.firstPath) ||
                                (path == pair.firstPath && position < pair.firstPosition)));
   ++pair.files;
-  statements_->addCarrier.bind(1, pair.id).bind(2, file).run();
+  // The carrier's place beside it, so that find lists the files of one pair without their rows.
+  statements_->addCarrier.bind(1, pair.id)
+      .bind(2, file)
+      .bind(3, cache_->folders.at(reading.folder));
+  statements_->addCarrier.bindBlob(4, reading.name).run();
   if (first) {
     pair.firstFile = file;
     pair.firstPosition = position;

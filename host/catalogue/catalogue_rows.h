@@ -40,7 +40,7 @@ class CatalogueRows {
   struct Statements;
 
   Pair& pairOf(const Attribute& attribute);
-  void count(Pair& pair, std::int64_t file, const std::string& path, std::int64_t position);
+  void count(Pair& pair, std::int64_t file, const Reading& reading, std::int64_t position);
   void uncount(Pair& pair, std::int64_t file);
   void writePairs();
 

@@ -53,6 +53,8 @@ CREATE TABLE file(
 CREATE TABLE attribute_file(
   attribute INTEGER NOT NULL,
   file INTEGER NOT NULL,
+  folder INTEGER NOT NULL,
+  name BLOB NOT NULL,
   PRIMARY KEY(attribute, file)) WITHOUT ROWID;
 CREATE TABLE comment(
   file INTEGER PRIMARY KEY,

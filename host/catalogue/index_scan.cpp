@@ -17,6 +17,7 @@
 
 #include "id_list.h"
 #include "path_order.h"
+#include "text_encoding.h"
 
 namespace host::catalogue {
 
@@ -143,8 +144,9 @@ class Scanner {
   IndexPlan take() { return std::move(plan_); }
 
  private:
+  // A path in a message is shown as the tool shows paths: escaped, never obeyed by a terminal.
   void problem(const std::string& path, const std::string& what) {
-    plan_.problems.push_back(path + ": " + what);
+    plan_.problems.push_back(displayPath(path, false) + ": " + what);
   }
 
   void anotherDevice(const std::string& path) {

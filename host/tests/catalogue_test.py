@@ -27,7 +27,7 @@ TOOL = os.environ.get("EXIFAC_TOOL", "")
 REAL = os.environ.get("EXIFAC_PLUGIN", "")
 FAKE = os.environ.get("FAKE_PLUGIN", "")
 SAMPLES = Path(os.environ.get("EXIFAC_SAMPLES", ""))
-CORPUS = Path(os.environ.get("EXIFAC_CORPUS", ""))
+CORPUS = SAMPLES.parent / (os.environ.get("EXIFAC_CORPUS") or "../shared/corpus")
 IN_CI = os.environ.get("CI") == "true"
 
 SUMMARY = re.compile(r"^exifac: (\d+) read, (\d+) unchanged, (\d+) removed, (\d+) failed$", re.M)

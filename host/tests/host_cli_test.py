@@ -8,7 +8,8 @@ so every run through it checks that too. The rest run the real plug-in, built be
 on the sample photo, on built JPEGs and on the shared corpus.
 
 Usage: host_cli_test.py GROUP, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN, FAKE_PLUGIN,
-FAKE_PLUGIN_WITHOUT_RELEASE, EXIFAC_SAMPLES and EXIFAC_CORPUS."""
+FAKE_PLUGIN_WITHOUT_RELEASE and EXIFAC_SAMPLES; the shared corpus is EXIFAC_CORPUS, else
+../shared/corpus, a relative path taken from the project's root."""
 
 import csv
 import io
@@ -31,7 +32,7 @@ TOOL = os.environ.get("EXIFAC_TOOL", "")
 FAKE = os.environ.get("FAKE_PLUGIN", "")
 FAKE_WITHOUT_RELEASE = os.environ.get("FAKE_PLUGIN_WITHOUT_RELEASE", "")
 SAMPLES = Path(os.environ.get("EXIFAC_SAMPLES", ""))
-CORPUS = Path(os.environ.get("EXIFAC_CORPUS", ""))
+CORPUS = SAMPLES.parent / (os.environ.get("EXIFAC_CORPUS") or "../shared/corpus")
 
 sys.path.insert(0, str(SAMPLES))
 import make_sample  # noqa: E402  (the JPEG/Exif builder that also makes the sample photo)
@@ -39,6 +40,8 @@ import make_sample  # noqa: E402  (the JPEG/Exif builder that also makes the sam
 YAMADA = "山田".encode("cp932")
 TABLE = "表".encode("cp932")  # 0x95 0x5C: a backslash as the second byte
 ZO = "ゾ".encode("cp932")  # 0x83 0x5D: a closing bracket as the second byte
+# The time left in each of its forms: how long it is depends on the machine's pace.
+TIME_LEFT = r"(\d+ s|\d+ min \d\d s|\d+ h \d\d min) left"
 
 
 def directives(*lines):
@@ -217,9 +220,9 @@ class Errors(ToolTest):
             (self.dir / "pipe", "not a regular file"),
             (big, "too large"),
         ]
-        for target, message in cases:
-            with self.subTest(target=target):
-                code, out, err = self.text(first, target, last)
+        for (target, message), mode in [(c, m) for c in cases for m in ([], ["--memory"])]:
+            with self.subTest(target=target, mode=mode):
+                code, out, err = self.text(*mode, first, target, last)
                 self.assertEqual(code, 1)
                 self.assertIn("first", out)
                 self.assertIn("last", out)
@@ -316,11 +319,48 @@ class TextOutput(ToolTest):
         self.assertIn(b"    comment: \x1b[31m" + odd + b"\n", raw)
 
     def test_file_names_in_any_bytes(self):
-        name = "caf\xe9-\x1b.jpg".encode("latin-1")
+        name = "caf\xe9-\x1b-\u009b[2J.jpg".encode("utf-8").replace(b"\xc3\xa9", b"\xe9")
         path = self.dir / os.fsdecode(name)
         path.write_bytes(directives(b"Ax"))
         _, out, _ = self.text(path)
-        self.assertIn(f"{self.dir}/caf\\xE9-\\x1B.jpg\n", out)
+        # U+009B, a C1 control that some terminals take for the start of a control sequence
+        self.assertIn(f"{self.dir}/caf\\xE9-\\x1B-\\xC2\\x9B[2J.jpg\n", out)
+
+    def test_names_that_look_alike_print_apart_and_map_back(self):
+        """A name with a backslash and "xFF" in it, one with the byte 0xFF, and one whose
+        backslashes read as no escape, in every form but --raw."""
+        names = [b"lit\\xFF.jpg", b"lit\xff.jpg", b"D:\\photos\\a.jpg"]
+        paths = []
+        for n, name in enumerate(names):
+            paths.append(self.dir / os.fsdecode(name))
+            paths[-1].write_bytes(directives(b"A%d" % n))
+        exact = [os.fsencode(path) for path in paths]
+
+        def unescaped(shown):
+            return re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes([int(m[1], 16)]),
+                          shown.encode())
+
+        _, out, _ = self.text(*paths)
+        shown = [block.split("\n")[0] for block in out.split("\n\n")]
+        self.assertEqual(shown[0], f"{self.dir}/lit\\x5CxFF.jpg")
+        self.assertEqual(shown[1], f"{self.dir}/lit\\xFF.jpg")
+        self.assertEqual(shown[2], str(paths[2]))
+        self.assertEqual([unescaped(s) for s in shown], exact)
+
+        _, files, _ = self.json(*paths)
+        self.assertEqual([f["SourceFile"] for f in files], shown)
+        self.assertEqual([unescaped(f["SourceFile"]) for f in files], exact)
+        self.assertEqual([bytes.fromhex(f["SourceFileHex"]) for f in files[:2]], exact[:2])
+        self.assertNotIn("SourceFileHex", files[2])
+
+        _, rows, _ = self.csv(*paths)
+        self.assertEqual(rows[0][:2], ["SourceFile", "SourceFileHex"])
+        self.assertEqual([row[0] for row in rows[1:]], shown)
+        self.assertEqual([bytes.fromhex(row[1]) for row in rows[1:3]], exact[:2])
+        self.assertEqual(rows[3][1], "")
+
+        _, raw, _ = self.run_tool("--raw", *paths)
+        self.assertEqual([block.split(b"\n")[0] for block in raw.split(b"\n\n")], exact)
 
 
 class JsonOutput(ToolTest):
@@ -425,21 +465,25 @@ class WriteFailures(ToolTest):
                     self.assertEqual(done.stderr.decode(),
                                      "exifac: cannot write the output: No space left on device\n")
 
-    def test_a_closed_pipe_ends_the_run_quietly(self):
+    def test_a_closed_pipe_ends_the_run_quietly_with_exit_code_0(self):
+        """Whether the reader leaves before the first write (its end closed before the run
+        starts) or after some output (a long run read for 100 bytes), at any speed."""
         photo = self.write("a.jpg", directives(b"Ax\tc"))
-        for ignored in (False, True):
-            with self.subTest(sigpipe_ignored=ignored):
-                running = subprocess.Popen(
-                    [TOOL, "--plugin", FAKE] + [photo] * 20000, stdout=subprocess.PIPE,
-                    stderr=subprocess.PIPE,
-                    preexec_fn=(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
-                    if ignored else None)
-                running.stdout.read(100)
-                running.stdout.close()
-                err = running.stderr.read()
-                code = running.wait(timeout=60)
-                self.assertEqual(err, b"")
-                self.assertEqual(code, 0 if ignored else -signal.SIGPIPE)
+        for args in ([photo], ["--json", photo], ["--csv", photo], ["--help"], [photo] * 20000):
+            for read_first in (0, 100):
+                with self.subTest(args=args[:2], files=len(args), read_first=read_first):
+                    reader, writer = os.pipe()
+                    if not read_first:
+                        os.close(reader)
+                    running = subprocess.Popen([TOOL, "--plugin", FAKE] + args, stdout=writer,
+                                               stderr=subprocess.PIPE)
+                    os.close(writer)
+                    if read_first:
+                        os.read(reader, read_first)
+                        os.close(reader)
+                    err = running.stderr.read()
+                    running.stderr.close()
+                    self.assertEqual((running.wait(timeout=60), err), (0, b""))
 
 
 class FileLists(ToolTest):
@@ -579,7 +623,7 @@ class Threads(ToolTest):
         code, out, shown = self.on_terminal("-j", "1", self.dir)
         self.assertEqual(code, 0)
         self.assertEqual(out.decode().count("attribute: x"), 6)
-        self.assertRegex(shown.decode(), r"\r\[#*\.*\] \d/6 files, \d+ files/s, \d+ s left")
+        self.assertRegex(shown.decode(), rf"\r\[#*\.*\] \d/6 files, \d+ files/s, {TIME_LEFT}")
         self.assertTrue(shown.endswith(b"\r"), "the bar is erased at the end")
 
     def test_progress_is_redrawn_at_most_ten_times_a_second(self):
@@ -594,7 +638,7 @@ class Threads(ToolTest):
         draws = shown.count(b"\r[")
         self.assertGreaterEqual(draws, 3)
         self.assertLessEqual(draws, (elapsed - 0.5) * 10 + 2)
-        self.assertRegex(shown.decode(), r"\d+/400 files, \d+ files/s, (\d+ s|\d+ min \d\d s) left")
+        self.assertRegex(shown.decode(), rf"\d+/400 files, \d+ files/s, {TIME_LEFT}")
 
 
 class RealPlugin(ToolTest):
@@ -659,8 +703,8 @@ class Corpus(ToolTest):
         cls.real = CORPUS / "real"
         if not cls.real.is_dir():
             if os.environ.get("CI") == "true":
-                raise AssertionError(f"the corpus is missing: {cls.real}")
-            raise unittest.SkipTest(f"no corpus at {cls.real}")
+                raise AssertionError(f"the corpus is missing: {cls.real}, and CI needs it")
+            raise unittest.SkipTest(f"no corpus at {cls.real} (EXIFAC_CORPUS names its folder)")
         done = subprocess.run([TOOL, "--json", "-r", str(cls.real)], capture_output=True,
                               timeout=300)
         cls.code, cls.files = done.returncode, json.loads(done.stdout)

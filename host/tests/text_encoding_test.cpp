@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ TEST(SplitLines, SplitsAtCrLfOnly) {
   EXPECT_EQ(splitLines("a\r\n\r\nb"), (std::vector<std::string>{"a", "", "b"}));
 }
 
-TEST(EscapeInvalidUtf8, KeepsValidSequencesAndEscapesTheRest) {
+TEST(EscapeBytes, KeepsValidSequencesAndEscapesTheRest) {
   const std::vector<Case> cases = {
       {"日本 photo \xF0\x9F\x93\xB7", "日本 photo \xF0\x9F\x93\xB7"},
       {"\xFF", "\\xFF"},
@@ -57,13 +58,75 @@ TEST(EscapeInvalidUtf8, KeepsValidSequencesAndEscapesTheRest) {
       {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
       {"\xE6\x97", "\\xE6\\x97"},                    // cut off
       {"\xE6\x97x", "\\xE6\\x97x"},
+      {"a\tb \xC2\x9B", "a\tb \xC2\x9B"},  // controls are JSON's and CSV's own to quote
   };
-  for (const Case& c : cases) EXPECT_EQ(escapeInvalidUtf8(c.input), c.expected) << c.input;
+  for (const Case& c : cases) EXPECT_EQ(escapeBytes(c.input), c.expected) << c.input;
 }
 
-TEST(EscapeControls, EscapesWhatATerminalWouldObey) {
-  EXPECT_EQ(escapeControls("a\tb\x1B[31m\x7F\r\n"), "a\\x09b\\x1B[31m\\x7F\\x0D\\x0A");
-  EXPECT_EQ(escapeControls("山田 ok"), "山田 ok");
+// A backslash is escaped only where it would read as an escape: followed by "x" and two hex
+// digits of either case.
+TEST(EscapeBytes, ABackslashThatWouldReadAsAnEscapeIsEscaped) {
+  const std::vector<Case> cases = {
+      {"lit\\xFF.jpg", "lit\\x5CxFF.jpg"},
+      {"lit\\xff.jpg", "lit\\x5Cxff.jpg"},
+      {"D:\\photos\\a.jpg", "D:\\photos\\a.jpg"},
+      {"\\x4", "\\x4"},  // one digit, then the end
+      {"\\xG1 \\X41 \\\\", "\\xG1 \\X41 \\\\"},
+      {"\\\\x41", "\\\\x5Cx41"},  // the second backslash is the one before "x41"
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escapeBytes(c.input), c.expected) << c.input;
+    EXPECT_EQ(cp932ToUtf8(c.input), c.expected) << c.input;
+  }
+  EXPECT_EQ(cp932ToUtf8("\x95\\x41"), "表x41") << "a backslash that is a second byte";
+}
+
+TEST(DisplayPath, EscapesWhatATerminalWouldObey) {
+  const std::vector<Case> cases = {
+      {"a\tb\x1B[31m\x7F\r\n", "a\\x09b\\x1B[31m\\x7F\\x0D\\x0A"},
+      {"\xC2\x9B[31m \xC2\x80 \xC2\x9F", "\\xC2\\x9B[31m \\xC2\\x80 \\xC2\\x9F"},  // C1
+      {"山田 ok \xC2\xA0", "山田 ok \xC2\xA0"},  // U+00A0 is no control
+      {"lit\\xFF.jpg \xFF", "lit\\x5CxFF.jpg \\xFF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(displayPath(c.input, false), c.expected) << c.input;
+    EXPECT_EQ(displayPath(c.input, true), c.input) << c.input;
+  }
+  EXPECT_EQ(displayText("a\tb\x1B \\x41", false), "a\\x09b\\x1B \\x5Cx41");
+}
+
+// Reads every "\xNN" back as its byte.
+std::string unescaped(const std::string& shown) {
+  std::string bytes;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown.compare(i, 2, "\\x") == 0 && i + 3 < shown.size() &&
+        std::isxdigit(static_cast<unsigned char>(shown[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(shown[i + 3]))) {
+      bytes += static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += shown[i];
+    }
+  }
+  return bytes;
+}
+
+// What a path is shown as maps back to its bytes, however they look.
+TEST(EscapeBytes, EveryPathReadsBackAsItsBytes) {
+  const std::vector<std::string> paths = {
+      "lit\\xFF.jpg",
+      "lit\xFF.jpg",
+      "\\\\xff\\",
+      "\\x5C\\x5Cx41",
+      "a\x1B\xC2\x9B\xE6\x97\\x9b",
+      "D:\\x10\\photos\\x",
+  };
+  for (const std::string& path : paths) {
+    EXPECT_EQ(unescaped(escapeBytes(path)), path) << path;
+    EXPECT_EQ(unescaped(displayPath(path, false)), path) << path;
+  }
+  EXPECT_NE(escapeBytes(paths[0]), escapeBytes(paths[1]));
+  EXPECT_EQ(hexOf(paths[1]), "6c6974ff2e6a7067");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 EXIFAC_WERROR=ON build_tree build/bench -DCMAKE_BUILD_TYPE=Release -DEXIFAC_TESTS=OFF \
   -DEXIFAC_BENCH=ON
+have_corpus "the contenders are built, not run" || exit 0
 bench=build/bench/bin/exifac_corpus_bench
 "$bench" --list | grep '^corpus/' | while IFS= read -r name; do
   "$bench" --instructions="$name" >/dev/null

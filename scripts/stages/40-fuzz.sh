@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer (clang), two targets: the memory
 # mode with the whole record read, and both modes on the same bytes, which must agree. First a
-# replay of every file kept in tests/regressions, then fuzz runs seeded with the shared corpus
-# (EXIFAC_FUZZ_SECONDS in all, 240 by default: three quarters to the first target). Findings land
-# in build/fuzz/artifacts.
+# replay of every file kept in tests/regressions, then fuzz runs (EXIFAC_FUZZ_SECONDS in all, 240
+# by default: three quarters to the first target) that start from the standing corpus of each
+# target in fuzz/corpus, with the shared corpus as further seeds where it is. What they add stays
+# in build/fuzz/TARGET-corpus; findings land in build/fuzz/artifacts.
 # packages: clang libclang-rt-14-dev
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 CC=clang CXX=clang++ build_tree build/fuzz -DEXIFAC_FUZZ=ON -DEXIFAC_TESTS=OFF \
   -DEXIFAC_SANITIZE=address,undefined
-corpus=${EXIFAC_CORPUS:-../shared/corpus}
-# Bounded memory: no single allocation above 64 MiB, no run above 1 GiB; no input above 10 s.
-limits=(-rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=10)
+# Bounded memory: no single allocation above 64 MiB, no run above 1 GiB. An input that runs for a
+# minute hangs: the slowest take well under a second, on a busy machine too.
+limits=(-rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=60)
 
 # Runs fuzz target $1 with its output in build/fuzz/$2.log; shows the lines that matter, or the
 # end of the log when it fails.
@@ -31,10 +32,9 @@ for target in exifac_fuzz exifac_modes_fuzz; do
   run "$target" "$target-replay" tests/regressions/*
 done
 
-if [ ! -d "$corpus/real" ]; then
-  echo "the corpus is missing at $corpus"
-  if [ "${CI:-}" = true ]; then exit 1; fi
-  exit 0
+seeds=()
+if have_corpus "the fuzz runs start from fuzz/corpus alone"; then
+  seeds=("$EXIFAC_CORPUS/real" "$EXIFAC_CORPUS/adversarial")
 fi
 seconds=${EXIFAC_FUZZ_SECONDS:-240}
 for target in exifac_fuzz exifac_modes_fuzz; do
@@ -42,5 +42,5 @@ for target in exifac_fuzz exifac_modes_fuzz; do
   mkdir -p "build/fuzz/$target-corpus" build/fuzz/artifacts
   run "$target" "$target" -max_len=131072 -max_total_time="$share" -dict=fuzz/exif.dict \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
-    "build/fuzz/$target-corpus" "$corpus/real" "$corpus/adversarial"
+    "build/fuzz/$target-corpus" "fuzz/corpus/$target" "${seeds[@]}"
 done

@@ -24,10 +24,11 @@ ctest --test-dir build/win64 --output-on-failure
 echo "the unit suite, with the Windows file-sharing tests, and the DLL's exports pass under Wine"
 
 echo "--- the real corpus: Windows and Linux builds"
+have_corpus "the outputs on it are not compared" || exit 0
 build_tree build/release -DCMAKE_BUILD_TYPE=Release
-mapfile -t files < <(find ../shared/corpus/real -type f | sort)
+mapfile -t files < <(find "$(corpus_from_root)/real" -type f | sort)
 [ "${#files[@]}" -gt 0 ] || {
-  echo "no files in ../shared/corpus/real"
+  echo "no files in $EXIFAC_CORPUS/real"
   exit 1
 }
 out=build/win64/corpus

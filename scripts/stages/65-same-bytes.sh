@@ -3,7 +3,8 @@
 # mode, and must print byte for byte the same `exifac --raw` text: x86-64 Linux; 32-bit x86 Linux
 # under qemu-i386-static; the 64-bit Windows DLL and tool under wine64; and the product, the
 # 32-bit DLL, run under CPU emulation by scripts/run-dll32.sh. The set: the real and adversarial
-# corpora and EXIFAC_GENERATED_FILES (3000) files with values of every kind.
+# corpora (where they are), the files that reach each of the request's budgets, and
+# EXIFAC_GENERATED_FILES (3000) files with values of every kind.
 # packages: g++-multilib qemu-user-static g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 googletest python3-unicorn python3-pefile
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,7 +12,7 @@ source scripts/lib.sh
 started=$SECONDS
 
 # The trees of the earlier stages with their options (the 32-bit Linux one with its tool too);
-# only the library and the tool are built here.
+# only the library and the tool are built here, and the writer of the files at the budgets.
 build() {
   local dir=$1 targets=$2
   shift 2
@@ -20,7 +21,7 @@ build() {
 }
 echo "--- builds"
 gtest=-DEXIFAC_GTEST_SOURCE=/usr/src/googletest
-build build/release "exifac exifac_host"
+build build/release "exifac exifac_host exifac_write_budget_files"
 build build/linux32 "exifac exifac_host" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake "$gtest" \
   -DEXIFAC_HOST=ON
 build build/win64 "exifac exifac_host" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake "$gtest"
@@ -32,20 +33,18 @@ echo "--- the emulated Windows process"
 /usr/bin/python3 -B tests/dll32/runner_test.py build/win32/bin/exifac.dll samples/sample.jpg
 
 echo "--- the files"
-corpus=${EXIFAC_CORPUS:-../shared/corpus}
-for folder in "$corpus/real" "$corpus/adversarial"; do
-  [ -d "$folder" ] || {
-    echo "no corpus folder $folder"
-    exit 1
-  }
-done
+folders=()
+if have_corpus "the generated files alone are compared"; then
+  folders=("$(corpus_from_root)/real" "$(corpus_from_root)/adversarial")
+fi
 out=build/same-bytes
 rm -rf "$out"
 mkdir -p "$out"
 /usr/bin/python3 -B tests/same_bytes/generate_files.py "$out/files" \
   "${EXIFAC_GENERATED_FILES:-3000}"
+build/release/bin/exifac_write_budget_files "$out/files"
 # Batches that fit a Windows command line (32767 characters).
-find "$corpus/real" "$corpus/adversarial" "$out/files" -type f | LC_ALL=C sort |
+find "${folders[@]}" "$out/files" -type f | LC_ALL=C sort |
   awk -v folder="$out" '{
     if (length_ + length($0) + 3 > 30000) { n++; length_ = 0 }
     length_ += length($0) + 3

@@ -4,5 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
+have_corpus "the comparison with libexiv2 does not run" || exit 0
 build_targets build/peers exifac_peer_tests -DEXIFAC_PEER_TESTS=ON
 ctest --test-dir build/peers -R exiv2_peer --output-on-failure

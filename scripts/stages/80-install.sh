@@ -5,7 +5,8 @@
 # the prefix with find_package (shared and static) and pkg-config, and against the source tree
 # with add_subdirectory, and give the tool's attributes. The Debian package holds what it should
 # and lintian reports no error; the zip holds the DLL, without debug sections and passing the
-# export, ordinal, stack and import checks, its export list, the header and the README.
+# export, ordinal, stack and import checks, its export list, the header, the README and the
+# licence.
 # packages: dpkg-dev lintian g++-mingw-w64-i686 unzip
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -97,8 +98,8 @@ library=$(loaded_plugin "$work/deb/usr/bin/exifac")
   fail "the unpacked package's tool loaded $library"
 
 echo "--- the Windows zip: $zip"
-listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[ "$listed" = "README.txt exifac.def exifac.dll exifac.h " ] || fail "$zip holds $listed"
+listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
+[ "$listed" = "LICENSE.txt README.txt exifac.def exifac.dll exifac.h " ] || fail "$zip holds $listed"
 unzip -q "$zip" -d "$work/zip"
 dll=$work/zip/exifac.dll
 if objdump -h "$dll" | grep -q ' \.debug'; then fail "the zipped DLL has debug sections"; fi

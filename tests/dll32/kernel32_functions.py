@@ -60,9 +60,16 @@ def create_file_mapping(process, handle, security, protect, high, low, name):
 
 
 def map_view_of_file(process, handle, access, high, low, length):
-    require(access == FILE_MAP_READ and high == low == length == 0,
-            "MapViewOfFile of a whole mapping for reading")
-    return process.map_view(process.handle(handle, Mapping).data)
+    """A view from the file's start of `length` bytes, or with 0 of the whole mapping, as Windows
+    maps it; the length asked for is kept for the tests."""
+    require(access == FILE_MAP_READ and high == low == 0,
+            "MapViewOfFile for reading from the mapping's start")
+    data = process.handle(handle, Mapping).data
+    if length > len(data):
+        process.machine.set_last_error(ERROR_ACCESS_DENIED)
+        return 0
+    process.view_lengths_asked.append(length)
+    return process.map_view(data[:length] if length else data)
 
 
 def unmap_view_of_file(process, address):

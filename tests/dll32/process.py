@@ -30,6 +30,7 @@ class Process:
         self.errno = self.heap.allocate(4)  # the C runtime's errno of the one thread
         self.handles = {}
         self.views = {}      # address -> mapped length
+        self.view_lengths_asked = []  # of MapViewOfFile, call by call
         self.buffers = []    # (address, mapped length) of host buffers
         self._next_handle = FIRST_HANDLE
         self._next_region = BUFFERS

@@ -44,11 +44,28 @@ class RunnerTest(unittest.TestCase):
         self.assertEqual([calls[f"KERNEL32.dll!{f}"] for f in FILE_FUNCTIONS], [1, 1, 1, 1, 1, 2])
         self.assertEqual(in_memory, by_path)
 
+    def test_path_mode_maps_only_what_the_request_may_read(self):
+        plugin = Plugin(DLL)
+        length = len(sample_bytes())
+        whole = plugin.describe(SAMPLE, None)
+        self.assertTrue(whole)
+        for size in (length - 1, length, length + 1, 0xFFFFFFFF):
+            with self.subTest(size=size):
+                self.assertEqual(plugin.describe(SAMPLE, None, size), whole)
+        self.assertEqual(plugin.process.view_lengths_asked,
+                         [length, length - 1, length, length, length])
+
     def test_an_access_outside_mapped_memory_names_its_address(self):
         plugin = Plugin(DLL)
         with self.assertRaisesRegex(EmulationError,
                                     r"acGetAttNum: read of unmapped memory at 0x00000010"):
             plugin.call("acGetAttNum", 0x10)
+
+    def test_releasing_null_does_nothing(self):
+        plugin = Plugin(DLL)
+        heap_before = plugin.process.heap.live_bytes()
+        plugin.call("acReleaseAC", 0)
+        self.assertEqual(plugin.process.heap.live_bytes(), heap_before)
 
     def test_a_wrong_count_of_removed_bytes_is_reported(self):
         plugin = Plugin(DLL)

@@ -3,7 +3,8 @@
 reads, in both byte orders: rationals n/m of the shapes cameras write and extreme ones, zero
 denominators, negative and huge APEX values, values near 1024 and the hardest to round (the
 table that the tests of 2^d keep), texts of 256 bytes and more, long user comments, texts
-without a closing zero, files cut short. The same arguments always give the same files.
+without a closing zero, files cut short, and files of many entries that share one text, which
+reach the record's budget. The same arguments always give the same files.
 
 Usage: generate_files.py FOLDER [COUNT]"""
 
@@ -116,8 +117,25 @@ def user_comment(rng):
     return prefix + body + (b"" if rng.random() < 0.2 else b"\0")
 
 
+def shared_text_tiff(rng, order):
+    """IFD0 of a hundred to fifteen hundred camera name and author entries that all point at one
+    text: the record's budget of bytes ends the additions part way, and with long texts the
+    budget of text bytes read too, at an entry that depends on how the record counts its bytes."""
+    entries = rng.randrange(100, 1500)
+    body = bytes(rng.choice(b"ABCxyz 0123456789") for _ in range(rng.randrange(200, 6000)))
+    body += b"" if rng.random() < 0.2 else b"\0"
+    text_at = 8 + 2 + 12 * entries + 4
+    header = (b"II*\0" if order == "<" else b"MM\0*") + struct.pack(order + "I", 8)
+    table = struct.pack(order + "H", entries) + b"".join(
+        struct.pack(order + "HHII", rng.choice([MODEL, ARTIST]), ASCII, len(body), text_at)
+        for _ in range(entries))
+    return header + table + struct.pack(order + "I", 0) + body
+
+
 def file_bytes(rng):
     order = rng.choice("<>")
+    if rng.random() < 0.01:
+        return jpeg(shared_text_tiff(rng, order), rng)
 
     def rational_field(value, kind=RATIONAL):
         return kind, struct.pack(order + "II", *value)

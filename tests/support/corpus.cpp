@@ -1,42 +1,17 @@
 #include "tests/support/corpus.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#ifndef EXIFAC_DEFAULT_CORPUS
-#define EXIFAC_DEFAULT_CORPUS "../shared/corpus"
-#endif
+#include "tests/support/corpus_folder.h"
 
 namespace exifac::test {
-namespace {
-
-std::filesystem::path& configuredRoot() {
-  static std::filesystem::path root = EXIFAC_DEFAULT_CORPUS;
-  return root;
-}
-
-}  // namespace
-
-void parseCorpusOption(int& argc, char** argv) {
-  constexpr const char kOption[] = "--corpus=";
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], kOption, sizeof(kOption) - 1) == 0) {
-      configuredRoot() = argv[i] + sizeof(kOption) - 1;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-}
 
 std::filesystem::path corpusRoot() {
   std::error_code error;
-  return std::filesystem::is_directory(configuredRoot() / "real", error) ? configuredRoot()
-                                                                         : std::filesystem::path{};
+  const std::filesystem::path folder = corpusFolder();
+  return std::filesystem::is_directory(folder / "real", error) ? folder : std::filesystem::path{};
 }
 
 std::vector<std::filesystem::path> corpusFiles(const std::string& sub) {
@@ -50,15 +25,15 @@ std::vector<std::filesystem::path> corpusFiles(const std::string& sub) {
   return files;
 }
 
-bool corpusMissing() {
-  if (!corpusRoot().empty()) return false;
+// The build counts a test skipped when its output says "no corpus at": the failure under CI
+// says it otherwise.
+void CorpusTest::SetUp() {
+  if (!corpusRoot().empty()) return;
   const char* ci = std::getenv("CI");
   if (ci != nullptr && std::strcmp(ci, "true") == 0) {
-    ADD_FAILURE() << "the corpus is missing at " << configuredRoot() << " (--corpus=PATH)";
-  } else {
-    std::cout << "[  SKIPPED ] the corpus is missing at " << configuredRoot() << "\n";
+    FAIL() << "the corpus is missing at " << corpusFolder() << ", and CI needs it (EXIFAC_CORPUS)";
   }
-  return true;
+  GTEST_SKIP() << "no corpus at " << corpusFolder() << " (EXIFAC_CORPUS names its folder)";
 }
 
 }  // namespace exifac::test

@@ -1,6 +1,9 @@
-// Where the shared test corpus lies: the --corpus=PATH option, else the folder the build names.
-// Without it the tests fail under CI and are skipped elsewhere.
+// The shared test corpus for the tests that read it (corpus_folder.h says where it lies). Such a
+// test is a TEST_F of CorpusTest under a suite name that starts with "Corpus", so that the build
+// runs them as a test of their own: without the corpus each is skipped, and fails under CI.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -8,16 +11,15 @@
 
 namespace exifac::test {
 
-// Takes --corpus=PATH out of the command line; call from main before the tests run.
-void parseCorpusOption(int& argc, char** argv);
-
-// The corpus folder, or an empty path when it is missing.
+// The corpus folder, or an empty path when it holds no real/.
 std::filesystem::path corpusRoot();
 
 // Every regular file below `sub` of the corpus, sorted.
 std::vector<std::filesystem::path> corpusFiles(const std::string& sub);
 
-// Records a failure under CI, a skip elsewhere; use as `if (corpusMissing()) return;` in TEST.
-bool corpusMissing();
+class CorpusTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+};
 
 }  // namespace exifac::test

@@ -1,5 +1,8 @@
 #include "tests/support/costly_files.h"
 
+#include <string>
+
+#include "record/request_limits.h"
 #include "tests/support/tags.h"
 
 namespace exifac::test {
@@ -7,6 +10,46 @@ namespace {
 
 Bytes inlineModel() {
   return {'a', 'b', 0, 0};
+}
+
+// An author before and after Model entries that all point at one text longer than the record may
+// hold: each read of it spends its bytes of the text budget, until the author after finds the
+// budget spent.
+Bytes spentTextBudget() {
+  const std::size_t readsToSpendIt = kMaxTextBytes / kMaxRecordBytes;
+  ExifFixture f;
+  f.ifd0Chain = {{text(kArtist, "before the budget")}};
+  f.ifd0Chain[0].insert(f.ifd0Chain[0].end(), readsToSpendIt,
+                        rawField(kModel, kAscii, kMaxRecordBytes + 1, 0));
+  f.ifd0Chain[0].push_back(text(kArtist, "after the budget"));
+  const auto textAt = static_cast<std::uint32_t>(f.tiff().size());
+  for (FixtureEntry& e : f.ifd0Chain[0]) {
+    if (e.hasRawField) e.rawField = textAt;
+  }
+  Bytes tiff = f.tiff();
+  tiff.resize(tiff.size() + kMaxRecordBytes, 'x');
+  tiff.push_back(0);
+  return jpegWithApp1(exifPayload(tiff));
+}
+
+// Camera names before and after an Exif IFD of unknown entries that leaves exactly one entry of
+// the budget for the name after it, and none for the next.
+Bytes spentEntryBudget() {
+  ExifFixture f;
+  f.ifd0Chain = {{text(kModel, "first"), exifPointer(), text(kModel, "last read"),
+                  text(kModel, "past the budget")}};
+  f.exifChain = {FixtureIfd(kMaxEntries - 3, shorts(kUnknown, {1}))};
+  return f.jpeg();
+}
+
+// A chain of distinct directories, each with its own camera name, longer than the walk may enter.
+Bytes spentDirectoryBudget() {
+  ExifFixture f;
+  f.ifd0Chain.clear();
+  for (std::size_t k = 1; k <= kMaxDirectories + 10; ++k) {
+    f.ifd0Chain.push_back({text(kModel, "directory " + std::to_string(k))});
+  }
+  return f.jpeg();
 }
 
 }  // namespace
@@ -56,6 +99,16 @@ Bytes unterminatedText(std::uint16_t entries, std::size_t textLength) {
   Bytes jpeg = jpegWithApp1(exifPayload(tiff));
   jpeg.resize(jpeg.size() - 2);  // no EOI, so that the text runs to the very end
   return jpeg;
+}
+
+std::vector<BudgetFile> filesAtTheBudgets() {
+  std::vector<BudgetFile> files;
+  // 600 names of 1000 bytes and their lines overrun the record's 1 MiB about half way.
+  files.push_back({"budget-record.jpg", unterminatedText(600, 1000)});
+  files.push_back({"budget-text-bytes.jpg", spentTextBudget()});
+  files.push_back({"budget-entries.jpg", spentEntryBudget()});
+  files.push_back({"budget-directories.jpg", spentDirectoryBudget()});
+  return files;
 }
 
 }  // namespace exifac::test

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "tests/support/exif_fixture.h"
 
@@ -26,5 +27,16 @@ Bytes sharedExifIfd(std::size_t directories);
 // IFD0 of `entries` Model entries that all point at one text of `textLength` bytes with no zero
 // byte, running to the end of the data.
 Bytes unterminatedText(std::uint16_t entries, std::size_t textLength);
+
+// A file that reaches one of the request's budgets, and what to call it.
+struct BudgetFile {
+  const char* name;
+  Bytes bytes;
+};
+
+// One file for each budget, each with an entry read just within it and one just past it: the
+// record's bytes, the bytes of texts read, the directory entries and the directories. Every build
+// must give each the same record: the unit suite pins them, the same-bytes stage compares builds.
+std::vector<BudgetFile> filesAtTheBudgets();
 
 }  // namespace exifac::test

@@ -24,10 +24,14 @@ Record takeRecord(AC* ac) {
 }
 
 Record runBytes(const Bytes& bytes) {
+  return runBytes(bytes.data(), bytes.size());
+}
+
+Record runBytes(const std::uint8_t* data, std::size_t size) {
   PIState state{};
   state.flags = PI_FLAG_SIZE;
-  state.size = static_cast<std::uint32_t>(bytes.size());
-  state.data = bytes.data();
+  state.size = static_cast<std::uint32_t>(size);
+  state.data = data;
   return takeRecord(acGetAC(&state, nullptr));
 }
 
@@ -37,6 +41,25 @@ Record runPath(const std::string& path, std::uint32_t size) {
   state.path = path.c_str();
   state.size = size;
   return takeRecord(acGetAC(&state, nullptr));
+}
+
+std::uint64_t digestOf(const Record& r) {
+  std::uint64_t digest = 14695981039346656037u;
+  const auto mix = [&digest](std::uint8_t byte) { digest = (digest ^ byte) * 1099511628211u; };
+  // Each text after its length, so that no two records give the same stream of bytes.
+  const auto add = [&mix](const std::string& bytes) {
+    for (int shift = 0; shift < 64; shift += 8) {
+      mix(static_cast<std::uint8_t>(static_cast<std::uint64_t>(bytes.size()) >> shift));
+    }
+    for (const char c : bytes) mix(static_cast<std::uint8_t>(c));
+  };
+  add(r.present ? "record" : "none");
+  for (const Attribute& a : r.atts) {
+    add(a.name);
+    add(a.catPath ? "path " + *a.catPath : "no path");
+  }
+  add(r.comment ? "comment " + *r.comment : "no comment");
+  return digest;
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {

@@ -1,6 +1,7 @@
 // Runs the plug-in through its public entry points, as a host would, and keeps what it returned.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -35,8 +36,14 @@ Record takeRecord(AC* ac);
 
 // Memory mode: the bytes handed over in `data`.
 Record runBytes(const Bytes& bytes);
+// The same for the first `size` bytes at `data`.
+Record runBytes(const std::uint8_t* data, std::size_t size);
 // Path mode: the file named by `path`, with the host's `size`.
 Record runPath(const std::string& path, std::uint32_t size);
+
+// A digest (FNV-1a) of every text of the record, with what tells them apart: for records too long
+// to keep whole as expected texts.
+std::uint64_t digestOf(const Record& r);
 
 // The comment that the lines give when joined the way the record joins them.
 std::string joinLines(const std::vector<std::string>& lines);

@@ -178,8 +178,9 @@ TEST(Thumbnail, AFileThatFailsWritesNothing) {
 // Every file of the corpus, and each cut short and garbled: the thumbnailer gives a thumbnail of
 // the right size or says why not, and (under the sanitizers) reads and writes nothing it should
 // not.
-TEST(Thumbnail, CorpusFilesCutAndGarbled) {
-  if (exifac::test::corpusMissing()) return;
+using CorpusThumbnail = exifac::test::CorpusTest;
+
+TEST_F(CorpusThumbnail, FilesCutAndGarbled) {
   std::mt19937 random(19);
   std::size_t made = 0;
   std::size_t failed = 0;

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Grows the standing corpus fuzz/corpus/TARGET of one fuzz target from files of the project's own
+# making: the fixtures of the tests (exifac_fuzz_seeds), samples/make_sample.py, the files of
+# tests/same_bytes/generate_files.py, tests/regressions and the corpus already committed. The
+# target runs RUNS executions (10 million by default) on one core in build/fuzz-campaign/TARGET,
+# libFuzzer's working folder; then the committed corpus is replaced by the minimal merge of all it
+# found. Findings land in build/fuzz-campaign/artifacts; the log in build/fuzz-campaign/TARGET.log.
+# Needs the tree of stage 40-fuzz in build/fuzz.
+# Usage: fuzz/grow_corpus.sh TARGET [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=$1 runs=${2:-10000000}
+work=build/fuzz-campaign
+seeds=$work/seeds
+mkdir -p "$seeds/generated" "$seeds/own" "$work/$target" "$work/artifacts" "fuzz/corpus/$target"
+python3 samples/make_sample.py "$seeds/own/sample.jpg"
+python3 tests/same_bytes/generate_files.py "$seeds/generated" 3000
+build/fuzz/bin/exifac_fuzz_seeds "$seeds/own"
+cp tests/regressions/* "$seeds/own/"
+
+options=(-max_len=131072 -rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=60
+  -dict=fuzz/exif.dict -artifact_prefix="$work/artifacts/")
+fuzzer=build/fuzz/bin/$target
+"$fuzzer" "${options[@]}" -merge=1 "$work/$target" "fuzz/corpus/$target" "$seeds/own" \
+  "$seeds/generated" >"$work/$target-seed.log" 2>&1
+"$fuzzer" "${options[@]}" -runs="$runs" -print_final_stats=1 "$work/$target" \
+  >"$work/$target.log" 2>&1 || echo "$target stopped on a finding: see $work/artifacts"
+rm -rf "$work/$target-merged"
+mkdir "$work/$target-merged"
+"$fuzzer" "${options[@]}" -merge=1 "$work/$target-merged" "$work/$target" \
+  >"$work/$target-merge.log" 2>&1
+rm -rf "fuzz/corpus/$target"
+mv "$work/$target-merged" "fuzz/corpus/$target"
+grep -E '^(stat::|#[0-9]+ *DONE)' "$work/$target.log" || true
+tail -n 1 "$work/$target-merge.log"

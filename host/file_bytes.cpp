@@ -1,0 +1,159 @@
+#include "file_bytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace host {
+namespace {
+
+std::string causeOf(int error) {
+  return error ? std::strerror(error) : "read error";
+}
+
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int statOf(const char* path, FileStatus* status) {
+  return _stat64(path, status);
+}
+int accessOf(const char* path, int mode) {
+  return _access(path, mode);
+}
+constexpr int kReadable = 4;
+int openToRead(const char* path) {
+  return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+int statusOf(int file, FileStatus* status) {
+  return _fstat64(file, status);
+}
+bool readBlocking(int) {
+  return true;
+}
+long long readSome(int file, unsigned char* into, std::size_t bytes) {
+  return _read(
+      file, into,
+      static_cast<unsigned>(std::min<std::size_t>(bytes, std::numeric_limits<int>::max())));
+}
+void closeFile(int file) {
+  _close(file);
+}
+#else
+using FileStatus = struct stat;
+int statOf(const char* path, FileStatus* status) {
+  return stat(path, status);
+}
+int accessOf(const char* path, int mode) {
+  return access(path, mode);
+}
+constexpr int kReadable = R_OK;
+// Without waiting: a pipe would wait for a writer, a terminal could become the controlling one.
+int openToRead(const char* path) {
+  return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+int statusOf(int file, FileStatus* status) {
+  return fstat(file, status);
+}
+// Once the file is known to be a regular one, its reads may wait for the disk as usual.
+bool readBlocking(int file) {
+  const int flags = fcntl(file, F_GETFL);
+  return flags != -1 && fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+long long readSome(int file, unsigned char* into, std::size_t bytes) {
+  return read(file, into, bytes);
+}
+void closeFile(int file) {
+  close(file);
+}
+#endif
+
+// A file descriptor, closed however the reading ends.
+struct OpenFile {
+  int descriptor;
+  ~OpenFile() {
+    if (descriptor >= 0) closeFile(descriptor);
+  }
+};
+
+// The length of what `status` describes, or an error that names the cause.
+std::uint32_t sizeOf(const FileStatus& status, std::string& error) {
+  if ((status.st_mode & S_IFMT) != S_IFREG) {
+    error = "not a regular file";
+  } else if (static_cast<std::uintmax_t>(status.st_size) >
+             std::numeric_limits<std::uint32_t>::max()) {
+    error = "too large: a file of 4 GiB or more cannot be described to the plug-in";
+  } else {
+    return static_cast<std::uint32_t>(status.st_size);
+  }
+  return 0;
+}
+
+// All `size` bytes of `file`; a file that ends sooner changed while being read.
+std::vector<unsigned char> readAll(int file, std::uint32_t size, std::string& error) {
+  std::vector<unsigned char> bytes(size);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    errno = 0;
+    const long long n = readSome(file, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "not readable: " + causeOf(errno);
+      return bytes;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < bytes.size()) error = "changed while being read";
+  return bytes;
+}
+
+}  // namespace
+
+std::uint32_t fileSize(const std::string& path, std::string& error) {
+  FileStatus status;
+  errno = 0;
+  if (statOf(path.c_str(), &status) == 0) return sizeOf(status, error);
+  error = errno == ENOENT ? "no such file" : "cannot access: " + causeOf(errno);
+  return 0;
+}
+
+bool mayRead(const std::string& path, std::string& error) {
+  errno = 0;
+  if (accessOf(path.c_str(), kReadable) == 0) return true;
+  error = "not readable: " + causeOf(errno);
+  return false;
+}
+
+FileBytes readFileBytes(const std::string& path) {
+  FileBytes result;
+  errno = 0;
+  const OpenFile file{openToRead(path.c_str())};
+  if (file.descriptor < 0) {
+    result.error = errno == ENOENT ? "no such file" : "not readable: " + causeOf(errno);
+    return result;
+  }
+  FileStatus status;
+  if (statusOf(file.descriptor, &status) != 0) {
+    result.error = "cannot access: " + causeOf(errno);
+    return result;
+  }
+  const std::uint32_t size = sizeOf(status, result.error);
+  if (!result.error.empty()) return result;
+  if (!readBlocking(file.descriptor)) {
+    result.error = "not readable: " + causeOf(errno);
+    return result;
+  }
+  result.bytes = readAll(file.descriptor, size, result.error);
+  return result;
+}
+
+}  // namespace host
