@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 
 #include "catalogue_source.h"
 #include "command_line.h"
@@ -10,6 +11,7 @@
 #include "file_source.h"
 #include "gallery_files.h"
 #include "options.h"
+#include "output.h"
 #include "plugin_loader.h"
 #include "site_pages.h"
 #include "site_writer.h"
@@ -102,21 +104,15 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
                  "cores)")
       ->check(CLI::Validator(host::threadCountError, "", "thread count"))
       ->type_name("N");
-  try {
-    app.parse(argc, argv);
+  app.callback([&] {
     if (!options.db.empty() && !options.fromCatalogue()) {
       throw CLI::ValidationError("--db", "takes no FILE: the photos are the catalogue's");
     }
     if (nul->count() && options.files.pathList.empty()) {
       throw CLI::ValidationError("-0", "needs --files-from");
     }
-  } catch (const CLI::Success& success) {
-    return app.exit(success, std::cout);
-  } catch (const CLI::ParseError& error) {
-    std::cerr << "exifac html: " << error.what() << "\nRun with --help for more information.\n";
-    return host::kUsageError;
-  }
-  return std::nullopt;
+  });
+  return host::catalogue::parseCommand(app, argc, argv);
 }
 
 // The files to show, but for those inside the gallery's folder: a gallery written into the
@@ -138,28 +134,28 @@ std::vector<host::Input> inputsOf(const HtmlOptions& options) {
   return inputs;
 }
 
-void printSummary(const GallerySummary& s, const std::string& dir) {
-  std::cout << s.photos << (s.photos == 1 ? " photo, " : " photos, ") << s.records
-            << " with records: " << host::displayPath(dir, false) << "/index.html\n"
-            << "thumbnails: " << s.made << " made (" << s.partly
-            << " of files that decode in part), " << s.kept << " kept from earlier runs, "
-            << s.failed << " failed; " << s.removed << " files no page uses removed\n";
+std::string summaryOf(const GallerySummary& s, const std::string& dir) {
+  std::ostringstream text;
+  text << s.photos << (s.photos == 1 ? " photo, " : " photos, ") << s.records
+       << " with records: " << host::displayPath(dir, false) << "/index.html\n"
+       << "thumbnails: " << s.made << " made (" << s.partly << " of files that decode in part), "
+       << s.kept << " kept from earlier runs, " << s.failed << " failed; " << s.removed
+       << " files no page uses removed\n";
+  return text.str();
 }
 
 // Writes the gallery and its summary; the exit code, as far as the writing goes.
 int writeAndReport(PhotoSource& source, GalleryFolder& folder, const HtmlOptions& options) {
+  GallerySummary summary;
   try {
-    printSummary(writeGallery(source, folder, options.files.threads), options.dir);
+    summary = writeGallery(source, folder, options.files.threads);
   } catch (const GalleryError& e) {
     std::cerr << "exifac html: " << e.what() << '\n';
     return host::kSomeNotRead;
   }
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "exifac html: cannot write the summary\n";
-    return host::kOutputNotWritten;
-  }
-  return host::kAllRead;
+  host::Output out(stdout, true);
+  out.write(summaryOf(summary, options.dir));
+  return host::finishOutput(out, host::kAllRead);
 }
 
 int writeFromCatalogue(const HtmlOptions& options,

@@ -6,6 +6,7 @@ Usage: gallery_cli_test.py, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN and EXI
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -129,6 +130,19 @@ class Runs(GalleryTest):
         self.assertIn("; 4 files no page uses removed", out)
         self.assertEqual(len(self.pages("thumbs")), 2)
         self.assertEqual(len(self.pages("p")), 2)
+
+    def test_a_summary_that_cannot_be_written_is_an_error_and_a_closed_pipe_none(self):
+        self.write("a.jpg", photo(b"A"))
+        command = [TOOL, "html", "--plugin", PLUGIN, "-o", str(self.site), str(self.dir / "photos")]
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run(command, stdout=full, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"cannot write the output", done.stderr)
+        self.assertTrue((self.site / "index.html").is_file())
+        closed = subprocess.run(["bash", "-o", "pipefail", "-c",
+                                 " ".join(map(shlex.quote, command)) + " | head -c 0"],
+                                capture_output=True, timeout=120)
+        self.assertEqual((closed.returncode, closed.stderr), (0, b""))
 
     def test_a_gallery_inside_the_folder_it_shows_leaves_itself_out(self):
         self.write("a.jpg", photo(b"A"))
