@@ -66,14 +66,20 @@ Category& Category::child(const std::string& childName) {
   return children.emplace_back(Category{childName, {}, {}});
 }
 
+std::vector<const Attribute*> distinctAttributes(const FileResult& file) {
+  std::vector<const Attribute*> distinct;
+  std::set<std::pair<std::optional<std::string>, std::string>> seen;
+  for (const Attribute& attribute : file.attributes) {
+    if (seen.emplace(attribute.catPath, attribute.name).second) distinct.push_back(&attribute);
+  }
+  return distinct;
+}
+
 void CategoryTree::addFile(const FileResult& file) {
   ++files_;
   if (file.hasRecord) ++records_;
-  std::set<std::pair<std::optional<std::string>, std::string>> counted;
-  for (const Attribute& attribute : file.attributes) {
-    if (counted.emplace(attribute.catPath, attribute.name).second) {
-      ++categoryOf(attribute.catPath).values[attribute.name];
-    }
+  for (const Attribute* attribute : distinctAttributes(file)) {
+    ++categoryOf(attribute->catPath).values[attribute->name];
   }
 }
 

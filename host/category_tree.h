@@ -27,6 +27,10 @@ struct Category {
   Category& child(const std::string& childName);
 };
 
+// The attributes a file is counted under: each pair of category path and text once, however
+// often the record holds it, in the record's order. Every view that files photos by value uses it.
+std::vector<const Attribute*> distinctAttributes(const FileResult& file);
+
 class CategoryTree {
  public:
   // Counts a file: once for each value its record holds, however often it holds it; the levels

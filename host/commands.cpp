@@ -15,6 +15,7 @@ constexpr Command kCommands[] = {
     {"index", indexMain},
     {"find", findMain},
     {"tree", treeMain},
+    {"html", htmlMain},
 };
 
 }  // namespace

@@ -16,4 +16,7 @@ int indexMain(int argc, char** argv);
 int findMain(int argc, char** argv);
 int treeMain(int argc, char** argv);
 
+// The gallery, exifac html (host/gallery/; a build without it says so and exits 2).
+int htmlMain(int argc, char** argv);
+
 }  // namespace host

@@ -48,6 +48,10 @@ Example:
 
 }  // namespace
 
+unsigned defaultThreadCount() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+}
+
 std::string threadCountError(std::string& text) {
   const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
   if (digits && text.size() <= 3 && std::stoul(text) >= 1 && std::stoul(text) <= kMostThreads) {
@@ -78,7 +82,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::st
       "exifac");
   app.footer(kFooter);
   app.set_version_flag("--version", "exifac " EXIFAC_HOST_VERSION);
-  options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  options.threads = defaultThreadCount();
 
   app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read")
       ->type_name("");

@@ -41,9 +41,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::st
 
 // Empty when `text` is a number of threads in range (-j), else a message that says what is.
 std::string threadCountError(std::string& text);
+// The default of -j: the number of cores.
+unsigned defaultThreadCount();
 
-// The options that the tool and `exifac index` share: --files-from with -0 (returned, to check
-// that it comes with a list), and --plugin.
+// The options that the tool, `exifac index` and `exifac html` share: --files-from with -0
+// (returned, to check that it comes with a list), and --plugin.
 CLI::Option* addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated);
 void addPluginOption(CLI::App& app, std::string& plugin);
 

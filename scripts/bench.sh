@@ -6,7 +6,9 @@
 # 10,000 warm files, one thread against the default number, beside exiftool where installed
 # (arguments after it go to bench/host_bench.py, e.g. --rounds 9), or with --catalogue, exifac
 # index, find and tree on 100,000 files against exifac -r --json (arguments after it go to
-# bench/catalogue_bench.py, e.g. --files 10000 or --no-cold).
+# bench/catalogue_bench.py, e.g. --files 10000 or --no-cold), or with --gallery, exifac html's
+# thumbnails a second on the corpus and on camera-sized photos against decoding them whole, and a
+# rerun that must make none (arguments after it go to bench/gallery_bench.py, e.g. --camera 16).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -21,6 +23,13 @@ if [ "${1:-}" = "--catalogue" ]; then
   install_packages "${BASE_PACKAGES[@]}" strace
   EXIFAC_WERROR=ON build_targets build/release "exifac exifac_host" -DCMAKE_BUILD_TYPE=Release
   exec python3 bench/catalogue_bench.py build/release/bin/exifac "${@:2}"
+fi
+
+if [ "${1:-}" = "--gallery" ]; then
+  install_packages "${BASE_PACKAGES[@]}"
+  EXIFAC_WERROR=ON build_targets build/release \
+    "exifac exifac_host exifac_make_photos exifac_gallery_bench" -DCMAKE_BUILD_TYPE=Release
+  exec python3 bench/gallery_bench.py build/release/bin "${@:2}"
 fi
 
 install_packages "${BASE_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"

@@ -11,7 +11,7 @@ constexpr std::uint16_t kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndef
                         kSRational = 10;
 
 // IFD0.
-constexpr std::uint16_t kModel = 272, kArtist = 315, kExifIfdPointer = 34665;
+constexpr std::uint16_t kModel = 272, kOrientation = 274, kArtist = 315, kExifIfdPointer = 34665;
 
 // The Exif IFD.
 constexpr std::uint16_t kExposureTime = 33434, kFNumber = 33437, kIsoSpeed = 34855,

@@ -1,0 +1,26 @@
+// The gallery's thumbnailer on any bytes: a thumbnail of at most 320 pixels that encodes, or a
+// failure with its cause. Smaller decoder limits than the tool's keep each input within the
+// fuzzer's memory and time limits; the code that judges them is the same.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "thumbnail.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr gallery::DecoderLimits kLimits{4'000'000, std::uint64_t{16} << 20};
+  const gallery::Thumbnail thumbnail =
+      gallery::thumbnailOf(std::string_view(reinterpret_cast<const char*>(data), size), kLimits);
+  if (thumbnail.decoded == gallery::Decoded::Failed) {
+    if (thumbnail.failure.empty()) __builtin_trap();
+    return 0;
+  }
+  const gallery::Image& image = thumbnail.image;
+  if (image.width == 0 || image.height == 0 || image.width > gallery::kThumbnailSide ||
+      image.height > gallery::kThumbnailSide ||
+      image.rgb.size() != std::size_t{image.width} * image.height * 3 ||
+      gallery::encodeJpeg(image).empty()) {
+    __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,91 @@
+#include "file_source.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "file_request.h"
+#include "ordered_runner.h"
+#include "output.h"
+#include "progress_bar.h"
+#include "text_encoding.h"
+#include "value_number.h"
+
+namespace gallery {
+
+using host::catalogue::Condition;
+
+namespace {
+
+// Whether some attribute of the record meets each condition, as `exifac find` has it.
+bool meetsAll(const std::vector<Condition>& conditions, const host::FileResult& record) {
+  if (conditions.empty()) return true;
+  // Each attribute as the catalogue stores it for conditions: the UTF-8 of its category path's
+  // levels, of its value part, and the number that value shows.
+  std::vector<host::catalogue::AttributeView> views;
+  std::vector<std::string> values;
+  values.reserve(record.attributes.size());
+  for (const host::Attribute& attribute : record.attributes) {
+    const std::string_view value = host::attributeValue(attribute.name);
+    values.push_back(host::cp932ToUtf8(value));
+    views.push_back({attribute.catPath ? host::catalogue::categoryLevels(*attribute.catPath)
+                                       : std::vector<std::string>{},
+                     values.back(), host::catalogue::numberShown(value)});
+  }
+  return std::all_of(conditions.begin(), conditions.end(), [&](const Condition& condition) {
+    return std::any_of(views.begin(), views.end(),
+                       [&](const auto& view) { return host::catalogue::meets(condition, view); });
+  });
+}
+
+}  // namespace
+
+FileSource::FileSource(const host::Plugin& plugin, std::vector<host::Input> inputs,
+                       unsigned threads, std::vector<Condition> conditions)
+    : plugin_(plugin),
+      inputs_(std::move(inputs)),
+      threads_(threads),
+      conditions_(std::move(conditions)) {}
+
+void FileSource::eachPhoto(const std::function<void(const Photo&)>& take) {
+  const auto work = [&](std::size_t i) {
+    host::FileResult file;
+    file.path = inputs_[i].path;
+    file.error = inputs_[i].error;
+    if (!file.error.empty()) return file;
+    try {
+      return host::describeFile(plugin_, inputs_[i].path, host::Delivery::Path);
+    } catch (const std::exception& e) {
+      file.error = e.what();
+      return file;
+    }
+  };
+  host::ProgressBar bar(inputs_.size(), host::isTerminal(stderr));
+  const auto deliver = [&](host::FileResult& file) {
+    Photo photo;
+    struct stat status {};
+    if (file.error.empty() && ::stat(file.path.c_str(), &status) != 0) {
+      file.error = std::string("cannot access: ") + std::strerror(errno);
+    }
+    if (!file.error.empty()) {
+      bar.hide();
+      std::cerr << "exifac: " << host::displayPath(file.path, false) << ": " << file.error << '\n';
+      allRead_ = false;
+      return true;
+    }
+    if (!meetsAll(conditions_, file)) return true;
+    photo.size = static_cast<std::uint64_t>(status.st_size);
+    photo.modifiedNs = std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+    tree_.addFile(file);
+    photo.record = std::move(file);
+    take(photo);
+    return true;
+  };
+  host::runInOrder(inputs_.size(), threads_, work, deliver,
+                   [&](std::size_t done) { bar.update(done); });
+}
+
+}  // namespace gallery

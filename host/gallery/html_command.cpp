@@ -1,0 +1,198 @@
+#include "commands.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include "catalogue_source.h"
+#include "command_line.h"
+#include "file_list.h"
+#include "file_source.h"
+#include "gallery_files.h"
+#include "options.h"
+#include "output.h"
+#include "plugin_loader.h"
+#include "site_pages.h"
+#include "site_writer.h"
+#include "text_encoding.h"
+#include "thumbnail.h"
+
+namespace gallery {
+
+namespace {
+
+struct HtmlOptions {
+  std::string dir;
+  // The files to read, how, and the threads, as the tool itself takes them.
+  host::Options files;
+  std::string db;
+  std::vector<std::string> conditions;
+
+  // No FILE: the photos are the catalogue's.
+  bool fromCatalogue() const { return files.operands.empty() && files.pathList.empty(); }
+};
+
+// The help's end, with the limits as the thumbnailer holds them.
+std::string footer() {
+  const auto mib = [](std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+  return R"(The photos:
+  FILEs and folders are read through the plug-in as exifac --tree reads them (files
+  inside DIR left out); without any, the photos are those of the catalogue that
+  exifac index keeps (--db, or the default one). --where keeps the photos whose
+  records meet its condition, as exifac find takes it (exifac find --help), in the
+  tree, the grids and the pages alike.
+
+The gallery:
+  DIR/index.html is the category tree, as exifac tree and --tree count it; each value
+  leads to a grid of thumbnails ()" +
+         std::to_string(kPhotosPerPage) + R"( a page), each photo to a page of its own with the
+  original and its whole record. It opens from disk in a browser: no server, no
+  network, no script. A rerun replaces the pages, makes only the thumbnails that are
+  missing and removes those no page uses any more. DIR must be new, empty, or an
+  earlier gallery.
+
+Thumbnails (at most )" +
+         std::to_string(kThumbnailSide) +
+         R"( pixels, upright by the Exif orientation, in DIR/thumbs):
+  a file that decodes in part shows what decoded; one that does not decode gets a
+  placeholder. Refused before decoding: files over )" +
+         mib(kMostFileBytes) + R"(; images over
+  )" + std::to_string(kDecoderLimits.pixels / 1'000'000) +
+         R"( million pixels; progressive images whose coefficients take over )" +
+         mib(kDecoderLimits.coefficientBytes) + R"(.
+  At most 500 scans are read.
+
+Exit codes:
+  0  every file was read and the gallery written (failed thumbnails are counted
+     in the summary, not errors)
+  1  some file could not be read (named on standard error), or the gallery could
+     not be written
+  2  usage error, a DIR that is not a gallery, no catalogue, a list of files that
+     cannot be read, or a plug-in that cannot be loaded
+
+Examples:
+  exifac html -o gallery -r photos/   then open gallery/index.html
+  exifac html -o gallery --where 'Exif\撮影時刻\年=2024'   the catalogue's photos of 2024)";
+}
+
+// Fills `options`; the exit code when the run ends here (--help, a usage error).
+std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options) {
+  CLI::App app(
+      "Writes a static gallery of the category tree with thumbnails: every view a page\n"
+      "of its own that opens from disk in any browser.",
+      "exifac html");
+  app.footer(footer());
+  options.files.threads = host::defaultThreadCount();
+  app.add_option("-o,--output", options.dir,
+                 "the gallery's folder (new, empty, or an earlier gallery)")
+      ->required()
+      ->type_name("DIR");
+  app.add_option("FILE", options.files.operands, "JPEG files, or folders whose files are read")
+      ->type_name("");
+  host::catalogue::addCatalogueOption(app, options.db);
+  app.add_option("--where", options.conditions,
+                 "only the photos whose records meet this condition, as exifac find takes it "
+                 "(again for more)")
+      ->allow_extra_args(false)
+      ->type_name("CONDITION");
+  app.add_flag("-r,--recursive", options.files.recursive, "read the files of sub-folders too");
+  auto* nul = host::addPathListOptions(app, options.files.pathList, options.files.nulSeparated);
+  host::addPluginOption(app, options.files.plugin);
+  app.add_option("-j,--jobs", options.files.threads,
+                 "files read and thumbnails made at the same time (default: the number of "
+                 "cores)")
+      ->check(CLI::Validator(host::threadCountError, "", "thread count"))
+      ->type_name("N");
+  app.callback([&] {
+    if (!options.db.empty() && !options.fromCatalogue()) {
+      throw CLI::ValidationError("--db", "takes no FILE: the photos are the catalogue's");
+    }
+    if (nul->count() && options.files.pathList.empty()) {
+      throw CLI::ValidationError("-0", "needs --files-from");
+    }
+  });
+  return host::catalogue::parseCommand(app, argc, argv);
+}
+
+// The files to show, but for those inside the gallery's folder: a gallery written into the
+// folder it shows would show its own thumbnails on the next run.
+std::vector<host::Input> inputsOf(const HtmlOptions& options) {
+  std::vector<std::string> operands = options.files.operands;
+  if (!options.files.pathList.empty()) {
+    for (std::string& path :
+         host::readPathList(options.files.pathList, options.files.nulSeparated)) {
+      operands.push_back(std::move(path));
+    }
+  }
+  std::vector<host::Input> inputs = host::listInputs(operands, options.files.recursive);
+  const std::string inside = absolutePath(options.dir) + "/";
+  const auto inGallery = [&](const host::Input& input) {
+    return absolutePath(input.path).rfind(inside, 0) == 0;
+  };
+  inputs.erase(std::remove_if(inputs.begin(), inputs.end(), inGallery), inputs.end());
+  return inputs;
+}
+
+std::string summaryOf(const GallerySummary& s, const std::string& dir) {
+  std::ostringstream text;
+  text << s.photos << (s.photos == 1 ? " photo, " : " photos, ") << s.records
+       << " with records: " << host::displayPath(dir, false) << "/index.html\n"
+       << "thumbnails: " << s.made << " made (" << s.partly << " of files that decode in part), "
+       << s.kept << " kept from earlier runs, " << s.failed << " failed; " << s.removed
+       << " files no page uses removed\n";
+  return text.str();
+}
+
+// Writes the gallery and its summary; the exit code, as far as the writing goes.
+int writeAndReport(PhotoSource& source, GalleryFolder& folder, const HtmlOptions& options) {
+  GallerySummary summary;
+  try {
+    summary = writeGallery(source, folder, options.files.threads);
+  } catch (const GalleryError& e) {
+    std::cerr << "exifac html: " << e.what() << '\n';
+    return host::kSomeNotRead;
+  }
+  host::Output out(stdout, true);
+  out.write(summaryOf(summary, options.dir));
+  return host::finishOutput(out, host::kAllRead);
+}
+
+int writeFromCatalogue(const HtmlOptions& options,
+                       std::vector<host::catalogue::Condition> conditions) {
+  CatalogueSource source(host::catalogue::cataloguePath(options.db), std::move(conditions));
+  GalleryFolder folder(options.dir);
+  return writeAndReport(source, folder, options);
+}
+
+int writeFromFiles(const HtmlOptions& options, std::vector<host::catalogue::Condition> conditions) {
+  const host::Plugin plugin(host::pluginPlaces(options.files.plugin));
+  FileSource source(plugin, inputsOf(options), options.files.threads, std::move(conditions));
+  GalleryFolder folder(options.dir);
+  const int code = writeAndReport(source, folder, options);
+  return code == host::kAllRead && !source.allRead() ? host::kSomeNotRead : code;
+}
+
+int run(int argc, char** argv) {
+  HtmlOptions options;
+  if (const std::optional<int> code = parseHtmlOptions(argc, argv, options)) return *code;
+  try {
+    std::vector<host::catalogue::Condition> conditions =
+        host::catalogue::parseConditions(options.conditions);
+    return options.fromCatalogue() ? writeFromCatalogue(options, std::move(conditions))
+                                   : writeFromFiles(options, std::move(conditions));
+  } catch (const std::exception& e) {
+    // A condition that does not parse, no catalogue, a plug-in that cannot be loaded, a list of
+    // files that cannot be read, a folder refused.
+    std::cerr << "exifac html: " << e.what() << '\n';
+    return host::kUsageError;
+  }
+}
+
+}  // namespace
+
+}  // namespace gallery
+
+int host::htmlMain(int argc, char** argv) {
+  return gallery::run(argc, argv);
+}

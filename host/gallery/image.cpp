@@ -1,0 +1,119 @@
+#include "image.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace gallery {
+
+namespace {
+
+// The source pixels that make one pixel of the scaled axis, with their weights. On an axis of
+// `from` pixels scaled to `to`, source pixel i spans [i * to, (i + 1) * to) and target pixel j
+// spans [j * from, (j + 1) * from): the weights are the overlaps and add up to `from`.
+struct Span {
+  std::size_t first = 0;
+  std::vector<std::uint32_t> weights;
+};
+
+std::vector<Span> spansOf(std::uint32_t from, std::uint32_t to) {
+  std::vector<Span> spans(to);
+  for (std::uint32_t j = 0; j < to; ++j) {
+    const std::uint64_t begin = std::uint64_t{j} * from;
+    const std::uint64_t end = begin + from;
+    Span& span = spans[j];
+    span.first = static_cast<std::size_t>(begin / to);
+    for (std::uint64_t i = span.first; i * to < end; ++i) {
+      const std::uint64_t overlap = std::min(end, (i + 1) * to) - std::max(begin, i * to);
+      span.weights.push_back(static_cast<std::uint32_t>(overlap));
+    }
+  }
+  return spans;
+}
+
+// Scales the rows (`across`) then the columns (`down`) of the image, rounding once at the end.
+Image scale(const Image& image, std::uint32_t width, std::uint32_t height) {
+  const std::vector<Span> across = spansOf(image.width, width);
+  const std::vector<Span> down = spansOf(image.height, height);
+  // Each value of a row pass is a sum of bytes weighted by at most image.width in all.
+  std::vector<std::uint64_t> rows(std::size_t{width} * image.height * 3);
+  for (std::size_t y = 0; y < image.height; ++y) {
+    const std::uint8_t* source = &image.rgb[y * image.width * 3];
+    for (std::size_t x = 0; x < width; ++x) {
+      const Span& span = across[x];
+      for (std::size_t c = 0; c < 3; ++c) {
+        std::uint64_t sum = 0;
+        for (std::size_t k = 0; k < span.weights.size(); ++k) {
+          sum += std::uint64_t{source[(span.first + k) * 3 + c]} * span.weights[k];
+        }
+        rows[(y * width + x) * 3 + c] = sum;
+      }
+    }
+  }
+  Image scaled{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
+  const std::uint64_t total = std::uint64_t{image.width} * image.height;
+  for (std::size_t y = 0; y < height; ++y) {
+    const Span& span = down[y];
+    for (std::size_t i = 0; i < std::size_t{width} * 3; ++i) {
+      std::uint64_t sum = 0;
+      for (std::size_t k = 0; k < span.weights.size(); ++k) {
+        sum += rows[(span.first + k) * width * 3 + i] * span.weights[k];
+      }
+      scaled.rgb[y * width * 3 + i] = static_cast<std::uint8_t>((sum + total / 2) / total);
+    }
+  }
+  return scaled;
+}
+
+// Where each pixel of the upright image comes from: with `transposed` its x is the source's y
+// and the other way round; then either coordinate may count from the far edge.
+struct Turn {
+  bool transposed;
+  bool mirrorX;
+  bool mirrorY;
+};
+
+constexpr std::array<Turn, 9> kTurns = {{
+    {false, false, false},  // no orientation given: as stored
+    {false, false, false},  // 1: as stored
+    {false, true, false},   // 2: mirrored left to right
+    {false, true, true},    // 3: turned by 180 degrees
+    {false, false, true},   // 4: mirrored top to bottom
+    {true, false, false},   // 5: transposed
+    {true, false, true},    // 6: stored turned 90 degrees counter-clockwise
+    {true, true, true},     // 7: transversed
+    {true, true, false},    // 8: stored turned 90 degrees clockwise
+}};
+
+}  // namespace
+
+Image scaleDown(const Image& image, std::uint32_t longSide) {
+  const std::uint32_t longer = std::max(image.width, image.height);
+  if (longer <= longSide || image.width == 0 || image.height == 0) return image;
+  const auto shorten = [&](std::uint32_t side) {
+    const std::uint64_t scaled = (std::uint64_t{side} * longSide + longer / 2) / longer;
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(scaled));
+  };
+  return scale(image, shorten(image.width), shorten(image.height));
+}
+
+Image upright(const Image& image, int orientation) {
+  const Turn turn =
+      kTurns[orientation >= 1 && orientation <= 8 ? static_cast<std::size_t>(orientation) : 0];
+  Image out;
+  out.width = turn.transposed ? image.height : image.width;
+  out.height = turn.transposed ? image.width : image.height;
+  out.rgb.resize(image.rgb.size());
+  for (std::size_t v = 0; v < out.height; ++v) {
+    for (std::size_t u = 0; u < out.width; ++u) {
+      std::size_t x = turn.transposed ? v : u;
+      std::size_t y = turn.transposed ? u : v;
+      if (turn.mirrorX) x = image.width - 1 - x;
+      if (turn.mirrorY) y = image.height - 1 - y;
+      std::copy_n(&image.rgb[(y * image.width + x) * 3], 3, &out.rgb[(v * out.width + u) * 3]);
+    }
+  }
+  return out;
+}
+
+}  // namespace gallery

@@ -1,0 +1,26 @@
+// Pixels in memory, and the two things a thumbnail does to them after decoding.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace gallery {
+
+// 8-bit RGB, rows top to bottom, no padding.
+struct Image {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// The image at most `longSide` pixels on its longer side, each pixel the mean of the area of the
+// original that it covers (parts of pixels at its edges weighted by the part). A smaller image
+// stays as it is.
+Image scaleDown(const Image& image, std::uint32_t longSide);
+
+// The image turned upright for an Exif orientation (1 to 8: as stored, mirrored, turned by 180,
+// flipped, transposed, turned 90 clockwise, transversed, turned 90 counter-clockwise); any other
+// value leaves it as stored.
+Image upright(const Image& image, int orientation);
+
+}  // namespace gallery

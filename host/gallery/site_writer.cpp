@@ -1,0 +1,307 @@
+#include "site_writer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <unordered_map>
+
+#include "digest.h"
+#include "markup.h"
+#include "ordered_runner.h"
+#include "output.h"
+#include "progress_bar.h"
+#include "site_pages.h"
+#include "text_encoding.h"
+#include "thumbnail.h"
+
+namespace gallery {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the grids need of a photo once its own page is written.
+struct Shown {
+  std::string path;
+  std::string name;  // UTF-8
+  std::string page;
+  std::string thumbnail;  // the key its thumbnail is kept under
+  bool hasThumbnail = false;
+};
+
+enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
+
+// A value of the tree: the name of its grid's pages and the photos that carry it, in order.
+struct Value {
+  std::string id;
+  std::vector<std::uint32_t> photos;
+};
+
+std::string thumbnailFile(const std::string& key) {
+  return std::string(kThumbnails) + "/" + key + ".jpg";
+}
+std::string failureFile(const std::string& key) {
+  return std::string(kThumbnails) + "/" + key + ".none";
+}
+
+// Level names from the root down, as a line of text.
+std::string trailOf(const std::vector<std::string>& levels) {
+  std::string trail;
+  for (const std::string& level : levels) {
+    if (!trail.empty()) trail += " › ";
+    trail += host::displayText(level, false);
+  }
+  return trail;
+}
+
+class SiteWriter {
+ public:
+  SiteWriter(GalleryFolder& folder, unsigned threads)
+      : folder_(folder), threads_(threads), dir_(absolutePath(folder.dir())) {}
+
+  GallerySummary write(PhotoSource& source) {
+    source.eachPhoto([this](const Photo& photo) { addPhoto(photo); });
+    makeThumbnails();
+    const host::CategoryTree& tree = source.tree();
+    summary_.photos = tree.files();
+    summary_.records = tree.records();
+    folder_.write("style.css", stylesheet());
+    writeTree(tree);
+    std::vector<std::uint32_t> everyPhoto(photos_.size());
+    for (std::uint32_t i = 0; i < everyPhoto.size(); ++i) everyPhoto[i] = i;
+    writeGrid("all", "すべての写真", "", everyPhoto);
+    summary_.removed = folder_.removeAllBut(thumbnailsInUse());
+    return summary_;
+  }
+
+ private:
+  void addPhoto(const Photo& photo) {
+    const host::FileResult& record = photo.record;
+    const std::string absolute = absolutePath(record.path);
+    Shown shown;
+    shown.path = record.path;
+    shown.name = fileNameOf(record.path);
+    shown.page = nameOf({"photo", absolute});
+    shown.thumbnail = nameOf(
+        {"thumbnail", absolute, std::to_string(photo.size), std::to_string(photo.modifiedNs)});
+    const auto index = static_cast<std::uint32_t>(photos_.size());
+    for (const host::Attribute* attribute : host::distinctAttributes(record)) {
+      valueOf(attribute->catPath, attribute->name).photos.push_back(index);
+    }
+    std::vector<std::string> valueHrefs;
+    for (const host::Attribute& attribute : record.attributes) {
+      valueHrefs.push_back("../v/" + valueOf(attribute.catPath, attribute.name).id + ".html");
+    }
+    const std::string original =
+        "../" + fs::path(absolute).lexically_relative(fs::path(dir_)).string();
+    folder_.write(std::string(kPhotoPages) + "/" + shown.page + ".html",
+                  pageStart(shown.name, 1, shown.name, "") +
+                      photoBody(record, original, valueHrefs) + pageEnd());
+    photos_.push_back(std::move(shown));
+  }
+
+  // Makes each missing thumbnail once, however often its photo is listed.
+  void makeThumbnails() {
+    std::vector<std::size_t> distinct;
+    std::unordered_map<std::string, std::size_t> firstOf;
+    for (std::size_t i = 0; i < photos_.size(); ++i) {
+      if (firstOf.emplace(photos_[i].thumbnail, distinct.size()).second) distinct.push_back(i);
+    }
+    std::vector<Outcome> outcomes(distinct.size());
+    std::vector<std::string> errors(distinct.size());
+    const auto work = [&](std::size_t k) {
+      try {
+        outcomes[k] = thumbnailOutcome(photos_[distinct[k]]);
+      } catch (const std::exception& e) {
+        errors[k] = e.what();
+      }
+      return host::FileResult{};
+    };
+    host::ProgressBar bar(distinct.size(), host::isTerminal(stderr));
+    host::runInOrder(
+        distinct.size(), threads_, work, [](host::FileResult&) { return true; },
+        [&](std::size_t done) { bar.update(done); });
+    bar.hide();
+    for (const std::string& error : errors) {
+      if (!error.empty()) throw GalleryError(error);
+    }
+    for (const Outcome outcome : outcomes) count(outcome);
+    for (Shown& photo : photos_) {
+      const Outcome outcome = outcomes[firstOf[photo.thumbnail]];
+      photo.hasThumbnail = outcome != Outcome::Failed && outcome != Outcome::FailedBefore;
+    }
+  }
+
+  Outcome thumbnailOutcome(const Shown& photo) const {
+    const std::string file = thumbnailFile(photo.thumbnail);
+    if (folder_.holds(file)) return Outcome::Kept;
+    if (folder_.holds(failureFile(photo.thumbnail))) return Outcome::FailedBefore;
+    const Thumbnail made = makeThumbnailFile(photo.path, folder_.pathOf(file));
+    if (made.decoded == Decoded::Failed) {
+      writeFileAtomically(folder_.pathOf(failureFile(photo.thumbnail)), made.failure + "\n");
+      return Outcome::Failed;
+    }
+    return made.decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
+  }
+
+  void count(Outcome outcome) {
+    switch (outcome) {
+      case Outcome::Partly:
+        ++summary_.partly;
+        [[fallthrough]];
+      case Outcome::Made:
+        ++summary_.made;
+        break;
+      case Outcome::Kept:
+        ++summary_.kept;
+        break;
+      case Outcome::Failed:
+      case Outcome::FailedBefore:
+        ++summary_.failed;
+        break;
+    }
+  }
+
+  std::set<std::string> thumbnailsInUse() const {
+    std::set<std::string> files;
+    for (const Shown& photo : photos_) {
+      files.insert(thumbnailFile(photo.thumbnail));
+      files.insert(failureFile(photo.thumbnail));
+    }
+    return files;
+  }
+
+  void writeTree(const host::CategoryTree& tree) {
+    std::string body = "<div class=\"tree\">\n<ul>\n";
+    for (const host::Category& level : tree.levels()) {
+      appendLevel(body, level, {level.name}, level.name, true);
+    }
+    if (!tree.uncategorised().values.empty()) {
+      appendLevel(body, tree.uncategorised(), {tree.uncategorised().name}, std::nullopt, true);
+    }
+    body += "</ul>\n</div>\n";
+    const std::string note = std::to_string(tree.files()) + " 枚、うち記録のあるもの " +
+                             std::to_string(tree.records()) + " 枚";
+    folder_.write("index.html", pageStart("分類 - exifac", 0, "分類", note) + body + pageEnd());
+  }
+
+  // A level of the tree with its values and the levels below it; `catPath` is the category
+  // path it stands for, absent for the attributes without one.
+  void appendLevel(std::string& out, const host::Category& level,
+                   const std::vector<std::string>& levels,
+                   const std::optional<std::string>& catPath, bool open) {
+    out += open ? "<li><details open><summary>" : "<li><details><summary>";
+    out += escapeHtml(host::displayText(level.name, false)) + "</summary>\n";
+    if (!level.values.empty()) {
+      out += "<ul class=\"values\">\n";
+      if (level.values.size() <= kValuesInTree) {
+        out += valueItems(level, catPath, "");
+      } else {
+        const std::string stem = nameOf({"level", catPath.value_or(std::string())});
+        writeLevelPages(stem, level, levels, catPath);
+        out += "<li><a href=\"" +
+               escapeHtml(encodeUrl(std::string(kLevelPages) + "/" + stem + ".html")) + "\">" +
+               std::to_string(level.values.size()) + " 件の値</a></li>\n";
+      }
+      out += "</ul>\n";
+      for (const auto& [name, count] : level.values) {
+        const Value& value = valueOf(catPath, name);
+        writeGrid(value.id, host::displayText(host::attributeValue(name), false), trailOf(levels),
+                  value.photos);
+      }
+    }
+    if (!level.children.empty()) {
+      out += "<ul>\n";
+      for (const host::Category& child : level.children) {
+        std::vector<std::string> below = levels;
+        below.push_back(child.name);
+        appendLevel(out, child, below, catPath.value_or(std::string()) + "\\" + child.name, false);
+      }
+      out += "</ul>\n";
+    }
+    out += "</details></li>\n";
+  }
+
+  // The values of a level as list items, the values [first, last) of them, linked from a page
+  // `prefix` below the gallery's folder.
+  std::string valueItems(const host::Category& level, const std::optional<std::string>& catPath,
+                         const std::string& prefix, std::size_t first = 0,
+                         std::size_t last = SIZE_MAX) {
+    std::string items;
+    std::size_t i = 0;
+    for (const auto& [name, count] : level.values) {
+      if (i >= first && i < last) {
+        items +=
+            valueItem(prefix + std::string(kValuePages) + "/" + valueOf(catPath, name).id + ".html",
+                      name, count);
+      }
+      ++i;
+    }
+    return items;
+  }
+
+  void writeLevelPages(const std::string& stem, const host::Category& level,
+                       const std::vector<std::string>& levels,
+                       const std::optional<std::string>& catPath) {
+    const std::size_t pages = (level.values.size() + kValuesPerPage - 1) / kValuesPerPage;
+    const std::string heading = host::displayText(level.name, false);
+    for (std::size_t k = 1; k <= pages; ++k) {
+      const std::string links = pageLinks(stem, k, pages);
+      folder_.write(
+          std::string(kLevelPages) + "/" + pageName(stem, k),
+          pageStart(heading, 1, heading, trailOf(levels)) + links +
+              "<div class=\"tree\"><ul class=\"values\">\n" +
+              valueItems(level, catPath, "../", (k - 1) * kValuesPerPage, k * kValuesPerPage) +
+              "</ul></div>\n" + links + pageEnd());
+    }
+  }
+
+  // The grid pages of a value (or of every photo): at most kPhotosPerPage thumbnails each.
+  void writeGrid(const std::string& stem, const std::string& heading, const std::string& trail,
+                 const std::vector<std::uint32_t>& members) {
+    const std::size_t pages =
+        std::max<std::size_t>(1, (members.size() + kPhotosPerPage - 1) / kPhotosPerPage);
+    const std::string note =
+        (trail.empty() ? "" : trail + " · ") + std::to_string(members.size()) + " 枚";
+    for (std::size_t k = 1; k <= pages; ++k) {
+      std::string cells;
+      const std::size_t end = std::min(members.size(), k * kPhotosPerPage);
+      for (std::size_t i = (k - 1) * kPhotosPerPage; i < end; ++i) {
+        const Shown& photo = photos_[members[i]];
+        cells +=
+            gridCell({photo.name, "../" + std::string(kPhotoPages) + "/" + photo.page + ".html",
+                      photo.hasThumbnail ? "../" + thumbnailFile(photo.thumbnail) : ""});
+      }
+      const std::string links = pageLinks(stem, k, pages);
+      folder_.write(std::string(kValuePages) + "/" + pageName(stem, k),
+                    pageStart(heading, 1, heading, note) + links + "<ul class=\"grid\">\n" + cells +
+                        "</ul>\n" + links + pageEnd());
+    }
+  }
+
+  // The value that an attribute's category path and text stand for, its name made once.
+  Value& valueOf(const std::optional<std::string>& catPath, const std::string& name) {
+    // Texts from the plug-in hold no NUL byte: the key of one value is no other's.
+    const std::string key = (catPath ? "p" + *catPath : "n") + '\0' + name;
+    Value& value = values_[key];
+    if (value.id.empty()) {
+      value.id =
+          catPath ? nameOf({"value", *catPath, name}) : nameOf({"value without a category", name});
+    }
+    return value;
+  }
+
+  GalleryFolder& folder_;
+  const unsigned threads_;
+  const std::string dir_;
+  std::vector<Shown> photos_;
+  std::unordered_map<std::string, Value> values_;
+  GallerySummary summary_;
+};
+
+}  // namespace
+
+GallerySummary writeGallery(PhotoSource& source, GalleryFolder& folder, unsigned threads) {
+  return SiteWriter(folder, threads).write(source);
+}
+
+}  // namespace gallery

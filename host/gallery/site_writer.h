@@ -1,0 +1,26 @@
+// Writes a gallery: a page per photo, the tree of categories, a grid of thumbnails per value.
+#pragma once
+
+#include <cstddef>
+
+#include "gallery_files.h"
+#include "photo_source.h"
+
+namespace gallery {
+
+struct GallerySummary {
+  std::size_t photos = 0;
+  std::size_t records = 0;
+  std::size_t made = 0;     // thumbnails this run made
+  std::size_t partly = 0;   // of those, from files that decode only in part
+  std::size_t kept = 0;     // thumbnails of an earlier run, used again
+  std::size_t failed = 0;   // photos that have no thumbnail: not a JPEG, broken, refused
+  std::size_t removed = 0;  // files of earlier runs that no page uses any more
+};
+
+// Writes the gallery of every photo of `source` into `folder`, making the thumbnails that are
+// missing on up to `threads` threads, and removes what earlier runs left that no page uses.
+// Throws GalleryError when a file of the gallery cannot be written.
+GallerySummary writeGallery(PhotoSource& source, GalleryFolder& folder, unsigned threads);
+
+}  // namespace gallery

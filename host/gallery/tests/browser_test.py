@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""The gallery in a real browser: headless Chromium, driven through chromedriver, opens the site
+from disk and checks it by what the pages show.
+
+Usage: browser_test.py TOOL PHOTOS SITE SCREENSHOTS [CATALOGUE]
+  TOOL         the exifac program, whose tree and JSON the pages must agree with
+  PHOTOS       the folder of photos (exifac_make_photos set)
+  SITE         the gallery's folder
+  SCREENSHOTS  where the screenshots of the tree, a grid and a photo go
+  CATALOGUE    the catalogue of PHOTOS the gallery was made from (exifac tree and find --json
+               on it give what the pages must show); without it, the gallery of PHOTOS itself
+               (exifac --tree and --json on the folder)"""
+
+import json
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+TOOL, PHOTOS, SITE, SCREENSHOTS = (Path(a) for a in sys.argv[1:5])
+CATALOGUE = sys.argv[5] if len(sys.argv) > 5 and not sys.argv[5].startswith("-") else None
+del sys.argv[1:6 if CATALOGUE else 5]
+
+HOSTILE_CAMERA = "<img src=x onerror=alert(1)>"
+HOSTILE_FILE = "\"'><img src=y onerror=alert(2)>.jpg"
+# Long enough for a slow machine under load: every wait ends as soon as its condition holds.
+PATIENCE = 120
+
+
+def value_part(text):
+    """What follows the label of "(Exif)[label]:value", as the pages show a value."""
+    match = re.match(r"^[(\[].*?\]:(.*)$", text, re.S)
+    return match.group(1) if match else text
+
+
+def tool(from_catalogue, from_folder):
+    """What the tool gives for the gallery's photos: from the catalogue, or from the folder."""
+    command = [str(TOOL)] + (from_catalogue + ["--db", CATALOGUE] if CATALOGUE
+                             else from_folder + [str(PHOTOS)])
+    return subprocess.run(command, capture_output=True, check=True, text=True).stdout
+
+
+def tree_of_tool():
+    """`exifac tree` (or --tree) as {level path: {value: count}} and its first line."""
+    out = tool(["tree"], ["--tree"]).splitlines()
+    levels, tree = [], {}
+    for line in out[1:]:
+        depth = (len(line) - len(line.lstrip(" "))) // 2
+        text = line.strip()
+        counted = re.match(r"^(.*)  \((\d+) files?\)$", text)
+        if counted and depth == len(levels):
+            tree.setdefault(tuple(levels), {})[value_part(counted.group(1)).strip()] = int(
+                counted.group(2))
+        else:
+            levels = levels[:depth] + [text]
+    return out[0], tree
+
+
+def records_of_tool():
+    """`exifac find --json` (or --json) as {file name: its object}."""
+    return {Path(item["SourceFile"]).name: item for item in json.loads(tool(["find", "--json"], ["--json"]))}
+
+
+class Gallery(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.TemporaryDirectory()
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for argument in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                         "--no-first-run", "--disable-background-networking",
+                         "--disable-component-update", "--disable-sync",
+                         "--window-size=1000,700", f"--user-data-dir={cls.profile.name}"):
+            options.add_argument(argument)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        # A dialog stays open for the test to find, instead of being dismissed.
+        options.set_capability("unhandledPromptBehavior", "ignore")
+        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        cls.index = (SITE / "index.html").resolve().as_uri()
+        SCREENSHOTS.mkdir(parents=True, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.profile.cleanup()
+
+    def setUp(self):
+        self.browser.get(self.index)
+
+    def tearDown(self):
+        # Nothing ran: no dialog open, and the console holds no error (markup that a page let
+        # through would show here as a script the policy refused).
+        with self.assertRaises(NoAlertPresentException):
+            self.browser.switch_to.alert.text
+        errors = [entry for entry in self.browser.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+
+    def find(self, css, within=None):
+        return (within or self.browser).find_elements(By.CSS_SELECTOR, css)
+
+    def open_level(self, *names):
+        """Opens the levels of the tree along `names` by clicking their summaries, as a person
+        does; returns the last one's <details>."""
+        details = None
+        for name in names:
+            children = (self.find(":scope > ul > li > details", details) if details
+                        else self.find(".tree > ul > li > details"))
+            named = [d for d in children if self.find(":scope > summary", d)[0].text == name]
+            self.assertEqual(len(named), 1, name)
+            details = named[0]
+            if details.get_attribute("open") is None:
+                self.find(":scope > summary", details)[0].click()
+        return details
+
+    def shown_values(self, details):
+        """The values a level shows, with their counts."""
+        values = {}
+        for item in self.find(":scope > ul.values > li", details):
+            self.assertTrue(self.shows(item))
+            values[item.find_element(By.TAG_NAME, "a").text.strip()] = int(
+                item.find_element(By.CSS_SELECTOR, ".n").text)
+        return values
+
+    def shows(self, element):
+        """Whether the page shows the element: a closed <details> hides what it holds."""
+        return self.browser.execute_script("return arguments[0].checkVisibility()", element)
+
+    def wait_loaded(self, image):
+        self.browser.execute_script("arguments[0].scrollIntoView()", image)
+        WebDriverWait(self.browser, PATIENCE).until(lambda b: b.execute_script(
+            "return arguments[0].complete && arguments[0].naturalWidth > 0", image))
+
+    def open_value(self, levels, value):
+        details = self.open_level(*levels)
+        links = [a for a in self.find(":scope > ul.values a", details) if a.text.strip() == value]
+        self.assertEqual(len(links), 1, value)
+        links[0].click()
+        WebDriverWait(self.browser, PATIENCE).until(
+            lambda b: self.find("h1") and self.find("h1")[0].text == value)
+
+    def test_tree_counts_are_the_tools(self):
+        first_line, expected = tree_of_tool()
+        files, records = re.match(r"(\d+) files, (\d+) with records", first_line).groups()
+        self.assertEqual(self.find(".note")[0].text, f"{files} 枚、うち記録のあるもの {records} 枚")
+        shown = {}
+        # Every level opened as a person opens them, top down, then read off the page.
+        pending = list(self.find(".tree details"))
+        for details in pending:
+            if details.get_attribute("open") is None:
+                self.find(":scope > summary", details)[0].click()
+        for details in pending:
+            path = tuple(self.browser.execute_script(
+                "const names = []; for (let d = arguments[0]; d; d = d.parentElement.closest("
+                "'details')) names.unshift(d.querySelector(':scope > summary').textContent);"
+                "return names;", details))
+            values = self.shown_values(details)
+            if values:
+                shown[path] = values
+        self.assertEqual(shown, expected)
+        self.browser.save_screenshot(str(SCREENSHOTS / "tree-open.png"))
+
+    def test_years_under_capture_time_open_and_close(self):
+        years = self.open_level("Exif", "撮影時刻", "年")
+        self.assertEqual(self.shown_values(years),
+                         {"2021年": 3, "2022年": 3, "2023年": 3, "2024年": 4})
+        self.open_level("Exif", "カメラ名")
+        self.browser.save_screenshot(str(SCREENSHOTS / "tree.png"))
+        summary = self.find(":scope > summary", years)[0]
+        summary.click()
+        self.assertFalse(self.shows(self.find(":scope > ul.values > li", years)[0]))
+        summary.click()
+        self.assertTrue(self.shows(self.find(":scope > ul.values > li", years)[0]))
+
+    def test_a_camera_shows_exactly_its_photos_each_thumbnail_loaded(self):
+        records = records_of_tool()
+        expected = sorted(name for name, item in records.items()
+                          if any(a["Value"] == "exifac Alpha 1" for a in item["Attributes"]))
+        self.open_value(["Exif", "カメラ名"], "exifac Alpha 1")
+        self.assertIn("/v/", self.browser.current_url)
+        cells = self.find("ul.grid > li")
+        self.assertEqual(sorted(c.find_element(By.CSS_SELECTOR, ".name").text for c in cells),
+                         expected)
+        self.assertIn(HOSTILE_FILE, [c.find_element(By.CSS_SELECTOR, ".name").text for c in cells])
+        for cell in cells:
+            image = cell.find_element(By.TAG_NAME, "img")
+            self.assertEqual(image.get_attribute("loading"), "lazy")
+            self.wait_loaded(image)
+        self.browser.execute_script("window.scrollTo(0, 0)")
+        self.browser.save_screenshot(str(SCREENSHOTS / "grid.png"))
+        self.browser.back()
+        WebDriverWait(self.browser, PATIENCE).until(lambda b: b.current_url == self.index)
+
+    def test_every_photo_has_a_thumbnail_or_a_placeholder(self):
+        self.find("header nav a")[1].click()  # すべての写真
+        cells = self.find("ul.grid > li")
+        self.assertEqual(len(cells), len(records_of_tool()))
+        placeholders = [c.find_element(By.CSS_SELECTOR, ".name").text for c in cells
+                        if self.find(".none", c)]
+        self.assertEqual(placeholders, ["not-a-photo.jpg"])
+        for image in self.find("ul.grid img"):
+            self.wait_loaded(image)
+            natural = self.browser.execute_script(
+                "return [arguments[0].naturalWidth, arguments[0].naturalHeight]", image)
+            self.assertLessEqual(max(natural), 320)
+
+    def open_photo(self, name):
+        self.find("header nav a")[1].click()
+        cells = [c for c in self.find("ul.grid > li")
+                 if c.find_element(By.CSS_SELECTOR, ".name").text == name]
+        self.assertEqual(len(cells), 1, name)
+        cells[0].find_element(By.TAG_NAME, "a").click()
+        WebDriverWait(self.browser, PATIENCE).until(lambda b: self.find("h1")[0].text == name)
+
+    def test_a_photo_page_shows_the_whole_record_and_the_original(self):
+        record = records_of_tool()["kyoto-002.jpg"]
+        self.open_photo("kyoto-002.jpg")
+        rows = [[cell.text for cell in self.find("td", row)]
+                for row in self.find(".record tr") if self.find("td", row)]
+        self.assertEqual(rows, [[a["Name"], a["Category"]] for a in record["Attributes"]])
+        self.assertEqual(self.find(".comment")[0].text.splitlines(),
+                         [line for line in record["CommentLines"]])
+        self.assertEqual(self.find(".path")[0].text, record["SourceFile"])
+        self.wait_loaded(self.find("figure img")[0])
+        self.browser.execute_script("window.scrollTo(0, 0)")
+        self.browser.save_screenshot(str(SCREENSHOTS / "photo.png"))
+        # A category links to the grid of its value.
+        self.find(".record td a")[0].click()
+        WebDriverWait(self.browser, PATIENCE).until(
+            lambda b: self.find("h1")[0].text == "exifac Alpha 1")
+
+    def test_hostile_texts_show_as_text_and_run_nothing(self):
+        self.open_value(["Exif", "カメラ名"], HOSTILE_CAMERA)
+        self.assertEqual(self.browser.title, HOSTILE_CAMERA)
+        self.assertEqual([c.text for c in self.find("ul.grid .name")], ["hostile-camera.jpg"])
+        self.open_photo(HOSTILE_FILE)
+        self.assertEqual(self.find(".path")[0].text, str(PHOTOS / HOSTILE_FILE))
+        # The original is found through its percent-encoded relative link.
+        self.wait_loaded(self.find("figure img")[0])
+        self.assertEqual(self.browser.execute_script(
+            "return document.querySelectorAll('img[src=\"x\"], img[src=\"y\"], script').length"), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

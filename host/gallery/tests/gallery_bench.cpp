@@ -1,0 +1,103 @@
+// Thumbnails against whole decodes: for each set of JPEG files, the CPU time per file of making
+// its thumbnail in memory (decode at the DCT scale, area scaling, orientation, encoding) and of
+// decoding it whole with TurboJPEG, on one thread, the median of some rounds over the set.
+//   exifac_gallery_bench [--rounds R] NAME=FOLDER...
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gallery_files.h"
+#include "jpeg_frame.h"
+#include "thumbnail.h"
+
+namespace {
+
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The median over `rounds` of the CPU time of `job` on every file, per file.
+double medianPerFile(int rounds, const std::vector<std::string>& files,
+                     const std::function<void(const std::string&)>& job) {
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    const double start = cpuSeconds();
+    for (const std::string& file : files) job(file);
+    times.push_back((cpuSeconds() - start) / static_cast<double>(files.size()));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Decodes the whole image to RGB, as a thumbnailer without DCT scaling must; false if it fails.
+bool decodeWhole(const std::string& jpeg) {
+  const std::optional<gallery::JpegFrame> frame = gallery::readJpegFrame(jpeg);
+  if (!frame) return false;
+  const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
+  std::vector<unsigned char> rgb(std::size_t{frame->width} * frame->height * 3);
+  const int result =
+      tjDecompress2(decoder.get(), reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(),
+                    rgb.data(), static_cast<int>(frame->width), 0, static_cast<int>(frame->height),
+                    TJPF_RGB, TJFLAG_LIMITSCANS);
+  return result == 0 || tjGetErrorCode(decoder.get()) == TJERR_WARNING;
+}
+
+// The files of the set that decode, read into memory, with their megapixels in all.
+std::vector<std::string> load(const std::filesystem::path& folder, double& megapixels) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string bytes;
+    std::string cause;
+    if (!entry.is_regular_file() ||
+        !gallery::readWholeFile(entry.path().string(), gallery::kMostFileBytes, bytes, cause) ||
+        !decodeWhole(bytes)) {
+      continue;
+    }
+    const gallery::JpegFrame frame = *gallery::readJpegFrame(bytes);
+    megapixels += static_cast<double>(frame.width) * frame.height / 1e6;
+    files.push_back(std::move(bytes));
+  }
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 5;
+  std::printf("%-10s %6s %9s %14s %16s %10s\n", "set", "files", "MP/file", "thumbnails/s",
+              "whole decodes/s", "speed-up");
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    const std::string set = argv[i];
+    const std::size_t equals = set.find('=');
+    if (equals == std::string::npos) {
+      std::fprintf(stderr, "usage: exifac_gallery_bench [--rounds R] NAME=FOLDER...\n");
+      return 2;
+    }
+    double megapixels = 0;
+    const std::vector<std::string> files = load(set.substr(equals + 1), megapixels);
+    if (files.empty()) continue;
+    const double thumbnail = medianPerFile(rounds, files, [](const std::string& jpeg) {
+      gallery::encodeJpeg(gallery::thumbnailOf(jpeg).image);
+    });
+    const double whole =
+        medianPerFile(rounds, files, [](const std::string& jpeg) { decodeWhole(jpeg); });
+    std::printf("%-10s %6zu %9.1f %14.1f %16.1f %9.1fx\n", set.substr(0, equals).c_str(),
+                files.size(), megapixels / static_cast<double>(files.size()), 1 / thumbnail,
+                1 / whole, whole / thumbnail);
+  }
+  return 0;
+}

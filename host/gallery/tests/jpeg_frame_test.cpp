@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "jpeg_frame.h"
+#include "photo_maker.h"
+
+namespace gallery {
+namespace {
+
+// A segment with its marker and length.
+std::string segment(unsigned char marker, const std::string& payload) {
+  const std::size_t length = payload.size() + 2;
+  return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                     static_cast<char>(length & 0xFF)} +
+         payload;
+}
+
+// A frame header of `width` x `height` with components of the given sampling factors (0xHV).
+std::string frameHeader(unsigned char marker, unsigned width, unsigned height,
+                        const std::string& factors) {
+  std::string payload{8,
+                      static_cast<char>(height >> 8),
+                      static_cast<char>(height & 0xFF),
+                      static_cast<char>(width >> 8),
+                      static_cast<char>(width & 0xFF),
+                      static_cast<char>(factors.size())};
+  for (std::size_t i = 0; i < factors.size(); ++i) {
+    payload += std::string{static_cast<char>(i + 1), factors[i], 0};
+  }
+  return segment(marker, payload);
+}
+
+std::string scanHeader(unsigned components) {
+  std::string payload{static_cast<char>(components)};
+  for (unsigned i = 0; i < components; ++i) payload += std::string{static_cast<char>(i + 1), 0};
+  return segment(0xDA, payload + std::string{0, 63, 0});
+}
+
+const std::string kSoi{"\xFF\xD8"};
+const std::string kYcc420{"\x22\x11\x11"};
+
+TEST(JpegFrame, SizeAndWhetherTheDecoderHoldsEveryCoefficient) {
+  const struct {
+    const char* what;
+    std::string jpeg;
+    unsigned width, height;
+    bool buffers;
+    std::uint64_t coefficientBytes;
+  } cases[] = {
+      // 4:2:0, 100 x 50: luma 13 x 7 blocks rounded up to 14 x 8, chroma 7 x 4 each.
+      {"baseline", kSoi + frameHeader(0xC0, 100, 50, kYcc420) + scanHeader(3), 100, 50, false,
+       (14 * 8 + 2 * 7 * 4) * 128},
+      {"progressive", kSoi + frameHeader(0xC2, 100, 50, kYcc420) + scanHeader(1), 100, 50, true,
+       (14 * 8 + 2 * 7 * 4) * 128},
+      {"first scan without every component",
+       kSoi + frameHeader(0xC1, 64, 64, "\x11\x11\x11") + scanHeader(1), 64, 64, true,
+       3 * 8 * 8 * 128},
+      {"grey, largest size", kSoi + frameHeader(0xC0, 65535, 65535, "\x11") + scanHeader(1), 65535,
+       65535, false, std::uint64_t{8192} * 8192 * 128},
+      {"stray bytes and fill bytes before markers",
+       kSoi + "xx" + frameHeader(0xC0, 16, 8, "\x11") + "\xFF\xFF\xFF" + scanHeader(1), 16, 8,
+       false, 2 * 128},
+  };
+  for (const auto& c : cases) {
+    const std::optional<JpegFrame> frame = readJpegFrame(c.jpeg);
+    ASSERT_TRUE(frame) << c.what;
+    EXPECT_EQ(frame->width, c.width) << c.what;
+    EXPECT_EQ(frame->height, c.height) << c.what;
+    EXPECT_EQ(frame->buffersCoefficients, c.buffers) << c.what;
+    EXPECT_EQ(frame->coefficientBytes, c.coefficientBytes) << c.what;
+  }
+}
+
+TEST(JpegFrame, NothingWithoutAWholeFrameHeaderBeforeTheScan) {
+  const std::string frame = frameHeader(0xC0, 100, 50, kYcc420);
+  const struct {
+    const char* what;
+    std::string jpeg;
+  } cases[] = {
+      {"empty", ""},
+      {"no SOI", frame + scanHeader(3)},
+      {"no frame header", kSoi + scanHeader(3)},
+      {"no scan", kSoi + frame},
+      {"segment past the end", kSoi + frame.substr(0, frame.size() - 1)},
+      {"length below 2", kSoi + "\xFF\xE0\x00\x01" + frame + scanHeader(3)},
+      {"no width", kSoi + frameHeader(0xC0, 0, 50, kYcc420) + scanHeader(3)},
+      {"no height (DNL)", kSoi + frameHeader(0xC0, 100, 0, kYcc420) + scanHeader(3)},
+      {"sampling factor 5", kSoi + frameHeader(0xC0, 100, 50, "\x51") + scanHeader(1)},
+      {"sampling factor 0", kSoi + frameHeader(0xC0, 100, 50, "\x10") + scanHeader(1)},
+      {"no components", kSoi + frameHeader(0xC0, 100, 50, "") + scanHeader(0)},
+      {"components beyond the segment", kSoi + segment(0xC0, frame.substr(4, 9)) + scanHeader(3)},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(readJpegFrame(c.jpeg)) << c.what;
+}
+
+TEST(JpegFrame, TheFirstExifBlockIsHandedOn) {
+  const std::string exif = std::string("Exif\0\0", 6) + "II*";
+  const std::string jpeg = kSoi + segment(0xE1, "http://ns.adobe.com/xap/1.0/") +
+                           segment(0xE1, exif) + segment(0xE1, exif + "second") +
+                           frameHeader(0xC0, 8, 8, "\x11") + scanHeader(1);
+  const std::optional<JpegFrame> frame = readJpegFrame(jpeg);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->exif, exif);
+
+  const std::string made =
+      test::photoJpeg(test::landscape(40, 30, 0, 1), {"cam", "", "", 6}, 90, true);
+  const std::optional<JpegFrame> encoded = readJpegFrame(made);
+  ASSERT_TRUE(encoded);
+  EXPECT_EQ(encoded->width, 30u);  // stored turned, as the camera held it
+  EXPECT_EQ(encoded->height, 40u);
+  EXPECT_TRUE(encoded->buffersCoefficients);
+  EXPECT_EQ(encoded->exif.substr(0, 6), std::string_view("Exif\0\0", 6));
+}
+
+}  // namespace
+}  // namespace gallery

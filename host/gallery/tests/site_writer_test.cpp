@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "photo_maker.h"
+#include "site_pages.h"
+#include "site_writer.h"
+#include "tests/support/files.h"
+
+namespace gallery {
+namespace {
+
+namespace fs = std::filesystem;
+using test::cp932Of;
+
+// Photos given as records, as a catalogue would give them.
+class ListedPhotos : public PhotoSource {
+ public:
+  void add(const std::string& path, std::vector<host::Attribute> attributes,
+           std::optional<std::string> comment = std::nullopt) {
+    Photo photo;
+    photo.record.path = path;
+    photo.record.hasRecord = !attributes.empty() || comment;
+    photo.record.attributes = std::move(attributes);
+    photo.record.comment = std::move(comment);
+    photo.size = 1000 + photos_.size();
+    tree_.addFile(photo.record);
+    photos_.push_back(std::move(photo));
+  }
+  void eachPhoto(const std::function<void(const Photo&)>& take) override {
+    for (const Photo& photo : photos_) take(photo);
+  }
+  const host::CategoryTree& tree() const override { return tree_; }
+  host::CategoryTree& tree() { return tree_; }
+
+ private:
+  std::vector<Photo> photos_;
+  host::CategoryTree tree_;
+};
+
+host::Attribute camera(const std::string& name) {
+  return {cp932Of("(Exif)[カメラ名]:") + name, cp932Of("Exif\\カメラ名")};
+}
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The first link of the page whose text is `text`.
+std::string hrefOf(const std::string& page, const std::string& text) {
+  std::smatch match;
+  const std::regex link("<a href=\"([^\"]*)\">" + text + "</a>");
+  return std::regex_search(page, match, link) ? match[1].str() : "";
+}
+
+class SiteWriterTest : public ::testing::Test {
+ protected:
+  fs::path dir() const { return folder_.path() / "gallery"; }
+  GallerySummary write(PhotoSource& source) {
+    GalleryFolder gallery(dir().string());
+    return writeGallery(source, gallery, 2);
+  }
+
+  exifac::test::TempFolder folder_;
+};
+
+TEST_F(SiteWriterTest, GridsHoldAtMostAPageOfThumbnailsAndLinkTheirOtherPages) {
+  ListedPhotos photos;
+  for (int i = 0; i < 450; ++i) photos.add("p" + std::to_string(i) + ".jpg", {camera("Many")});
+  photos.add("alone.jpg", {camera("One")});
+  const GallerySummary summary = write(photos);
+  EXPECT_EQ(summary.photos, 451u);
+  EXPECT_EQ(summary.failed, 451u);  // none of the files is there
+
+  const std::string index = read(dir() / "index.html");
+  const std::string many = hrefOf(index, "Many");
+  ASSERT_EQ(many.substr(0, 2), "v/");
+  EXPECT_NE(index.find(">Many</a> <span class=\"n\">450</span>"), std::string::npos);
+  const std::string stem = many.substr(2, many.size() - 7);
+  const std::size_t cells[] = {200, 200, 50};
+  for (std::size_t k = 1; k <= 3; ++k) {
+    const std::string page = read(dir() / "v" / pageName(stem, k));
+    EXPECT_EQ(countOf(page, "<li><a href=\"../p/"), cells[k - 1]) << k;
+    // Above and below the grid, links to the other pages by number, the current one as text.
+    EXPECT_EQ(countOf(page, "<nav class=\"pages\">"), 2u);
+    for (std::size_t other = 1; other <= 3; ++other) {
+      const std::string number = std::to_string(other);
+      const std::string shown = other == k
+                                    ? "<b>" + number + "</b>"
+                                    : "href=\"" + pageName(stem, other) + "\">" + number + "<";
+      EXPECT_EQ(countOf(page, shown), 2u) << k << ": " << shown;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir() / "v" / pageName(stem, 4)));
+  EXPECT_EQ(countOf(read(dir() / "v" / "all-3.html"), "<li><a href=\"../p/"), 51u);
+}
+
+TEST_F(SiteWriterTest, APhotoPageShowsTheWholeRecordAndLinksTheOriginalRelatively) {
+  ListedPhotos photos;
+  const std::string original = (folder_.path() / "photos" / "a b#%.jpg").string();
+  photos.add(original,
+             {camera("<b>x</b>"),
+              {cp932Of("(Exif)[作者名]:山田 花子"), cp932Of("Exif\\作者名")},
+              {"no category \x81\x7f", std::nullopt}},
+             cp932Of("(Exif)[カメラ名]:<b>x</b>\r\n(Exif)[コメント]:\r\nline & more"));
+  write(photos);
+  std::vector<fs::path> pages(fs::directory_iterator(dir() / "p"), {});
+  ASSERT_EQ(pages.size(), 1u);
+  const std::string page = read(pages[0]);
+  EXPECT_NE(page.find("<a href=\"../../photos/a%20b%23%25.jpg\"><img src=\"../../photos/"
+                      "a%20b%23%25.jpg\" alt=\"a b#%.jpg\"></a>"),
+            std::string::npos);
+  for (const char* shown :
+       {"<td class=\"v\">(Exif)[カメラ名]:&lt;b&gt;x&lt;/b&gt;</td>", ">Exif\\カメラ名</a>",
+        "<td class=\"v\">(Exif)[作者名]:山田 花子</td>", ">Exif\\作者名</a>",
+        "<td class=\"v\">no category \\x81\\x7F</td>", ">(no category)</a>",
+        "<pre class=\"comment\">(Exif)[カメラ名]:&lt;b&gt;x&lt;/b&gt;\n(Exif)[コメント]:\nline "
+        "&amp; "
+        "more\n</pre>",
+        "<p class=\"path\">"}) {
+    EXPECT_NE(page.find(shown), std::string::npos) << shown;
+  }
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  // Each category links to the grid of the attribute's value, which the tree links as well.
+  const std::string index = read(dir() / "index.html");
+  EXPECT_EQ("../" + hrefOf(index, "&lt;b&gt;x&lt;/b&gt;"), hrefOf(page, "Exif\\\\カメラ名"));
+  EXPECT_EQ("../" + hrefOf(index, "no category \\\\x81\\\\x7F"), hrefOf(page, "\\(no category\\)"));
+}
+
+// The tree page of a library of 100,000 photos, each level of the plug-in's as full as it may
+// be on the tree page itself and some fuller still: under 300 KB.
+TEST_F(SiteWriterTest, TheTreePageOfALargeLibraryStaysSmall) {
+  ListedPhotos photos;
+  host::CategoryTree& tree = photos.tree();
+  const char* levels[] = {"カメラ名",     "作者名",        "シャッタースピード",
+                          "絞り値",       "ISO感度",       "撮影時刻\\年",
+                          "撮影時刻\\月", "撮影時刻\\日",  "撮影時刻\\時",
+                          "撮影時刻\\分", "撮影時刻\\秒",  "シャッタースピード(APEX)",
+                          "絞り値(APEX)", "レンズ焦点距離"};
+  for (const char* level : levels) {
+    const bool crowded = std::string(level) == "作者名" || std::string(level) == "絞り値(APEX)";
+    const std::size_t values = crowded ? 2500 : kValuesInTree;
+    for (std::size_t v = 0; v < values; ++v) {
+      tree.addCount(cp932Of(std::string("Exif\\") + level),
+                    cp932Of("(Exif)[ラベル]:" + std::string(24, 'x') + std::to_string(v)),
+                    100000 / values);
+    }
+  }
+  write(photos);
+  const auto size = fs::file_size(dir() / "index.html");
+  EXPECT_LT(size, 300u * 1024);
+  RecordProperty("tree_page_bytes", static_cast<int>(size));
+  // The crowded levels have pages of their own, kValuesPerPage values each.
+  const std::string index = read(dir() / "index.html");
+  EXPECT_EQ(countOf(index, ">2500 件の値</a>"), 2u);
+  std::size_t levelPages = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir() / "l")) {
+    ++levelPages;
+    EXPECT_LE(countOf(read(entry.path()), "<li><a href=\"../v/"), kValuesPerPage);
+  }
+  EXPECT_EQ(levelPages, 6u);
+}
+
+TEST_F(SiteWriterTest, ARerunKeepsThumbnailsInUseAndRemovesTheRestButNothingElse) {
+  const fs::path photos = folder_.path() / "photos";
+  fs::create_directories(photos);
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    writeFileAtomically((photos / name).string(),
+                        test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, false));
+  }
+  const auto sourceOf = [&](std::vector<std::string> names) {
+    ListedPhotos source;
+    for (const std::string& name : names) source.add((photos / name).string(), {camera(name)});
+    return source;
+  };
+  ListedPhotos first = sourceOf({"a.jpg", "b.jpg", "c.jpg"});
+  EXPECT_EQ(write(first).made, 3u);
+  writeFileAtomically((dir() / "mine.txt").string(), "a note of the user's");
+  writeFileAtomically((dir() / "thumbs" / "Mine.jpg").string(), "not a name of the gallery's");
+
+  ListedPhotos second = sourceOf({"a.jpg", "b.jpg"});
+  const GallerySummary summary = write(second);
+  EXPECT_EQ(summary.made, 0u);
+  EXPECT_EQ(summary.kept, 2u);
+  // c.jpg's thumbnail, its page and the grid of its camera.
+  EXPECT_EQ(summary.removed, 3u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir() / "p"), {}), 2);
+  EXPECT_TRUE(fs::exists(dir() / "mine.txt"));
+  EXPECT_TRUE(fs::exists(dir() / "thumbs" / "Mine.jpg"));
+}
+
+TEST_F(SiteWriterTest, OnlyANewOrEmptyFolderOrAnEarlierGalleryIsTaken) {
+  fs::create_directories(folder_.path() / "empty");
+  EXPECT_NO_THROW(GalleryFolder((folder_.path() / "empty").string()));
+  EXPECT_NO_THROW(GalleryFolder((folder_.path() / "new" / "deeper").string()));
+  EXPECT_NO_THROW(GalleryFolder((folder_.path() / "empty").string()));  // now a gallery
+
+  fs::create_directories(folder_.path() / "photos");
+  writeFileAtomically((folder_.path() / "photos" / "a.jpg").string(), "a photo");
+  EXPECT_THROW(GalleryFolder((folder_.path() / "photos").string()), GalleryError);
+  EXPECT_THROW(GalleryFolder((folder_.path() / "photos" / "a.jpg").string()), GalleryError);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path() / "photos"), {}), 1);
+}
+
+}  // namespace
+}  // namespace gallery

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "gallery_files.h"
+#include "photo_maker.h"
+#include "tests/support/corpus.h"
+#include "tests/support/files.h"
+#include "thumbnail.h"
+
+namespace gallery {
+namespace {
+
+struct Colour {
+  int r, g, b;
+};
+
+// 640 x 480 in four quarters: red, green above; blue, white below.
+Image quarters() {
+  Image image{640, 480, std::vector<std::uint8_t>(640 * 480 * 3)};
+  for (std::size_t y = 0; y < image.height; ++y) {
+    for (std::size_t x = 0; x < image.width; ++x) {
+      const bool right = x >= image.width / 2;
+      const bool low = y >= image.height / 2;
+      const Colour c = low ? (right ? Colour{255, 255, 255} : Colour{0, 0, 255})
+                           : (right ? Colour{0, 255, 0} : Colour{255, 0, 0});
+      std::uint8_t* pixel = &image.rgb[(y * image.width + x) * 3];
+      pixel[0] = static_cast<std::uint8_t>(c.r);
+      pixel[1] = static_cast<std::uint8_t>(c.g);
+      pixel[2] = static_cast<std::uint8_t>(c.b);
+    }
+  }
+  return image;
+}
+
+// Whether the pixel at the given fractions of the width and height is near `c`.
+::testing::AssertionResult near(const Image& image, double u, double v, Colour c) {
+  const auto x = static_cast<std::size_t>(u * image.width);
+  const auto y = static_cast<std::size_t>(v * image.height);
+  const std::uint8_t* p = &image.rgb[(y * image.width + x) * 3];
+  if (std::abs(p[0] - c.r) < 48 && std::abs(p[1] - c.g) < 48 && std::abs(p[2] - c.b) < 48) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int{p[0]}
+                                       << ", " << int{p[1]} << ", " << int{p[2]};
+}
+
+void expectQuarters(const Image& image) {
+  EXPECT_TRUE(near(image, 0.25, 0.25, {255, 0, 0}));
+  EXPECT_TRUE(near(image, 0.75, 0.25, {0, 255, 0}));
+  EXPECT_TRUE(near(image, 0.25, 0.75, {0, 0, 255}));
+  EXPECT_TRUE(near(image, 0.75, 0.75, {255, 255, 255}));
+}
+
+TEST(Thumbnail, EveryOrientationComesOutUprightAt320) {
+  const Image scene = quarters();
+  for (int orientation = 0; orientation <= 8; ++orientation) {
+    for (const bool progressive : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "orientation " << orientation << ", progressive " << progressive);
+      const Thumbnail thumbnail =
+          thumbnailOf(test::photoJpeg(scene, {"cam", "", "", orientation}, 90, progressive));
+      ASSERT_EQ(thumbnail.decoded, Decoded::Whole) << thumbnail.failure;
+      EXPECT_EQ(thumbnail.image.width, 320u);
+      EXPECT_EQ(thumbnail.image.height, 240u);
+      expectQuarters(thumbnail.image);
+    }
+  }
+}
+
+TEST(Thumbnail, SmallImagesKeepTheirSizeAndLargeOnesTheirShape) {
+  const struct {
+    std::uint32_t width, height, thumbWidth, thumbHeight;
+  } cases[] = {{100, 60, 100, 60},
+               {320, 200, 320, 200},
+               {3000, 2000, 320, 213},
+               {1000, 3000, 107, 320},
+               {4000, 16, 320, 1}};
+  for (const auto& c : cases) {
+    const Thumbnail thumbnail =
+        thumbnailOf(test::photoJpeg(test::landscape(c.width, c.height, 0, 1), {}, 80, false));
+    ASSERT_EQ(thumbnail.decoded, Decoded::Whole) << thumbnail.failure;
+    EXPECT_EQ(thumbnail.image.width, c.thumbWidth) << c.width << " x " << c.height;
+    EXPECT_EQ(thumbnail.image.height, c.thumbHeight) << c.width << " x " << c.height;
+  }
+}
+
+TEST(Thumbnail, AFileCutShortShowsWhatDecoded) {
+  std::string jpeg = test::photoJpeg(quarters(), {}, 90, false);
+  jpeg.resize(jpeg.size() * 6 / 10);
+  const Thumbnail thumbnail = thumbnailOf(jpeg);
+  ASSERT_EQ(thumbnail.decoded, Decoded::Partly);
+  EXPECT_NE(thumbnail.failure.find("Premature end"), std::string::npos) << thumbnail.failure;
+  EXPECT_TRUE(near(thumbnail.image, 0.25, 0.25, {255, 0, 0}));
+  EXPECT_TRUE(near(thumbnail.image, 0.75, 0.25, {0, 255, 0}));
+}
+
+// The offset of the first frame header of a JPEG made here.
+std::size_t frameAt(const std::string& jpeg) {
+  for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == '\xFF' && (jpeg[i + 1] == '\xC0' || jpeg[i + 1] == '\xC2')) return i;
+  }
+  return std::string::npos;
+}
+
+// The JPEG with its frame header claiming another size.
+std::string claiming(std::string jpeg, unsigned width, unsigned height) {
+  const std::size_t at = frameAt(jpeg);
+  jpeg[at + 5] = static_cast<char>(height >> 8);
+  jpeg[at + 6] = static_cast<char>(height & 0xFF);
+  jpeg[at + 7] = static_cast<char>(width >> 8);
+  jpeg[at + 8] = static_cast<char>(width & 0xFF);
+  return jpeg;
+}
+
+TEST(Thumbnail, WhatTheLimitsRefuseNeverReachesTheDecoder) {
+  const std::string baseline = test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, false);
+  const std::string progressive = test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, true);
+  const struct {
+    const char* what;
+    std::string jpeg;
+    const char* failure;
+  } cases[] = {
+      {"20000 x 20000", claiming(baseline, 20000, 20000), "declares 20000 x 20000 pixels"},
+      // 144 million pixels are allowed, but not progressive: 432 MiB of coefficients.
+      {"progressive 12000 x 12000", claiming(progressive, 12000, 12000), "MiB of coefficients"},
+      {"not a JPEG", "GIF89a", "not a JPEG"},
+      {"empty", "", "not a JPEG"},
+  };
+  for (const auto& c : cases) {
+    const Thumbnail thumbnail = thumbnailOf(c.jpeg);
+    EXPECT_EQ(thumbnail.decoded, Decoded::Failed) << c.what;
+    EXPECT_NE(thumbnail.failure.find(c.failure), std::string::npos) << thumbnail.failure;
+  }
+  EXPECT_NE(thumbnailOf(baseline, {64 * 48 - 1, 1 << 30}).failure.find("limit of 3071"),
+            std::string::npos);
+  // Below the limits a baseline file of that size goes to the decoder, which shows what its
+  // data holds.
+  EXPECT_EQ(thumbnailOf(claiming(baseline, 12000, 12000)).decoded, Decoded::Partly);
+}
+
+TEST(Thumbnail, AtMost500ScansAreRead) {
+  const std::string progressive = test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, true);
+  const std::size_t lastScan = progressive.rfind("\xFF\xDA");
+  const std::string scan = progressive.substr(lastScan, progressive.size() - 2 - lastScan);
+  std::string many = progressive.substr(0, progressive.size() - 2);
+  for (int i = 0; i < 600; ++i) many += scan;
+  const Thumbnail thumbnail = thumbnailOf(many + "\xFF\xD9");
+  EXPECT_EQ(thumbnail.decoded, Decoded::Failed);
+  EXPECT_NE(thumbnail.failure.find("500 scans"), std::string::npos) << thumbnail.failure;
+}
+
+TEST(Thumbnail, AFileThatFailsWritesNothing) {
+  const exifac::test::TempFolder folder;
+  const std::string photo = (folder.path() / "a.jpg").string();
+  const std::string target = (folder.path() / "a-thumb.jpg").string();
+  writeFileAtomically(photo, test::photoJpeg(test::landscape(400, 300, 0, 1), {}, 80, false));
+  EXPECT_EQ(makeThumbnailFile(photo, target).decoded, Decoded::Whole);
+  std::string bytes;
+  std::string cause;
+  ASSERT_TRUE(readWholeFile(target, 1 << 20, bytes, cause)) << cause;
+  EXPECT_EQ(thumbnailOf(bytes).image.width, 320u);
+  EXPECT_FALSE(readWholeFile(target, bytes.size() - 1, bytes, cause));
+  EXPECT_EQ(cause, "larger than the limit of 0 MiB");
+
+  writeFileAtomically(photo, "not a photo");
+  std::filesystem::remove(target);
+  EXPECT_EQ(makeThumbnailFile(photo, target).decoded, Decoded::Failed);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(makeThumbnailFile((folder.path() / "none.jpg").string(), target).failure,
+            "not readable: No such file or directory");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// Every file of the corpus, and each cut short and garbled: the thumbnailer gives a thumbnail of
+// the right size or says why not, and (under the sanitizers) reads and writes nothing it should
+// not.
+using CorpusThumbnail = exifac::test::CorpusTest;
+
+TEST_F(CorpusThumbnail, FilesCutAndGarbled) {
+  std::mt19937 random(19);
+  std::size_t made = 0;
+  std::size_t failed = 0;
+  for (const char* sub : {"real", "adversarial"}) {
+    for (const std::filesystem::path& path : exifac::test::corpusFiles(sub)) {
+      std::string bytes;
+      std::string cause;
+      ASSERT_TRUE(readWholeFile(path.string(), kMostFileBytes, bytes, cause)) << path << cause;
+      std::vector<std::string> variants = {bytes, bytes.substr(0, bytes.size() / 3),
+                                           bytes.substr(0, bytes.size() * 2 / 3)};
+      for (int k = 0; k < 2 && bytes.size() > 2; ++k) {
+        std::string garbled = bytes;
+        for (int flips = 0; flips < 16; ++flips) {
+          garbled[2 + random() % (garbled.size() - 2)] = static_cast<char>(random());
+        }
+        variants.push_back(garbled);
+      }
+      for (const std::string& variant : variants) {
+        const Thumbnail thumbnail = thumbnailOf(variant);
+        if (thumbnail.decoded == Decoded::Failed) {
+          EXPECT_FALSE(thumbnail.failure.empty()) << path;
+          ++failed;
+          continue;
+        }
+        ++made;
+        EXPECT_GE(thumbnail.image.width, 1u) << path;
+        EXPECT_GE(thumbnail.image.height, 1u) << path;
+        EXPECT_LE(std::max(thumbnail.image.width, thumbnail.image.height), kThumbnailSide) << path;
+        EXPECT_EQ(thumbnail.image.rgb.size(),
+                  std::size_t{thumbnail.image.width} * thumbnail.image.height * 3);
+      }
+    }
+  }
+  EXPECT_GT(made, 0u);
+  EXPECT_GT(failed, 0u);
+}
+
+}  // namespace
+}  // namespace gallery

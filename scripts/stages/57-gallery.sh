@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# exifac html in a real browser. The project's own photos (drawn and encoded by
+# exifac_make_photos, Exif blocks from the fixture builder) go into a catalogue, whose gallery
+# headless Chromium opens from disk: the tree's counts are exifac tree's, a camera's grid holds
+# exactly its photos with every thumbnail loaded, a photo's page shows its record, hostile texts
+# show as text and run nothing, and the console stays free of errors. Screenshots of the tree, a
+# grid and a photo land in build/gallery/screenshots.
+# packages: chromium chromium-driver python3-selenium fonts-noto-cjk
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib.sh
+EXIFAC_WERROR=ON build_targets build/release "exifac exifac_host exifac_make_photos" \
+  -DCMAKE_BUILD_TYPE=Release
+bin=build/release/bin
+work=build/gallery
+rm -rf "$work"
+mkdir -p "$work"
+"$bin/exifac_make_photos" set "$work/photos"
+photos=$(realpath "$work/photos")
+"$bin/exifac" index --db "$work/catalogue.db" -r "$photos"
+"$bin/exifac" html -o "$work/site" --db "$work/catalogue.db"
+/usr/bin/python3 -B host/gallery/tests/browser_test.py "$bin/exifac" "$photos" "$work/site" \
+  "$work/screenshots" "$work/catalogue.db"
+echo "screenshots: $(ls "$work/screenshots" | tr '\n' ' ')"
