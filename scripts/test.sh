@@ -23,11 +23,13 @@ passed=0
 failed=0
 for s in "${stages[@]}"; do
   echo "=== stage $(basename "$s" .sh)"
+  start=$SECONDS
   if bash "$s"; then
     passed=$((passed + 1))
+    echo "=== stage $(basename "$s" .sh) passed in $((SECONDS - start)) s"
   else
     failed=$((failed + 1))
-    echo "=== stage $(basename "$s" .sh) FAILED"
+    echo "=== stage $(basename "$s" .sh) FAILED after $((SECONDS - start)) s"
   fi
 done
 echo "stages: $passed passed, $failed failed"
