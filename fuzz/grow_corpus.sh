@@ -31,7 +31,7 @@ fuzzer=build/fuzz/bin/$target
   "$seeds/generated" >"$work/$target-seed.log" 2>&1
 for ((job = 1; job <= jobs; job++)); do
   ("$fuzzer" "${options[@]}" -runs="$((runs / jobs))" -print_final_stats=1 "$work/$target" \
-    >"$work/$target-$job.log" 2>&1 || echo "$target stopped on a finding: see $work/artifacts") &
+    >"$work/$target-$job.log" 2>&1 || echo "$target stopped early: findings, if any, are in $work/artifacts") &
 done
 wait
 rm -rf "$work/$target-merged"
