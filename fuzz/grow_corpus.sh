@@ -10,6 +10,7 @@
 # Usage: fuzz/grow_corpus.sh TARGET [RUNS [JOBS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 target=$1 runs=${2:-10000000} jobs=${3:-1}
 work=build/fuzz-campaign
 seeds=$work/seeds
@@ -24,8 +25,8 @@ cp tests/regressions/* "$seeds/own/"
 # large inputs churn; the modes target's file lives in memory where /dev/shm is.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
 [ -d /dev/shm ] && export TMPDIR=${TMPDIR:-/dev/shm}
-options=(-max_len=131072 -rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=60
-  -dict=fuzz/exif.dict -artifact_prefix="$work/artifacts/")
+options=(-max_len=131072 "${FUZZ_LIMITS[@]}" -dict=fuzz/exif.dict
+  -artifact_prefix="$work/artifacts/")
 fuzzer=build/fuzz/bin/$target
 "$fuzzer" "${options[@]}" -merge=1 "$work/$target" "fuzz/corpus/$target" "$seeds/own" \
   "$seeds/generated" >"$work/$target-seed.log" 2>&1

@@ -17,6 +17,10 @@
 namespace host {
 namespace {
 
+constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kTooLarge =
+    "too large: a file of 4 GiB or more cannot be described to the plug-in";
+
 std::string causeOf(int error) {
   return error ? std::strerror(error) : "read error";
 }
@@ -39,7 +43,7 @@ int statusOf(int file, FileStatus* status) {
 bool readBlocking(int) {
   return true;
 }
-long long readSome(int file, unsigned char* into, std::size_t bytes) {
+long long readSome(int file, char* into, std::size_t bytes) {
   return _read(
       file, into,
       static_cast<unsigned>(std::min<std::size_t>(bytes, std::numeric_limits<int>::max())));
@@ -68,7 +72,7 @@ bool readBlocking(int file) {
   const int flags = fcntl(file, F_GETFL);
   return flags != -1 && fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != -1;
 }
-long long readSome(int file, unsigned char* into, std::size_t bytes) {
+long long readSome(int file, char* into, std::size_t bytes) {
   return read(file, into, bytes);
 }
 void closeFile(int file) {
@@ -87,33 +91,33 @@ struct OpenFile {
 // The length of what `status` describes, or an error that names the cause.
 std::uint32_t sizeOf(const FileStatus& status, std::string& error) {
   if ((status.st_mode & S_IFMT) != S_IFREG) {
-    error = "not a regular file";
+    error = kNotRegular;
   } else if (static_cast<std::uintmax_t>(status.st_size) >
              std::numeric_limits<std::uint32_t>::max()) {
-    error = "too large: a file of 4 GiB or more cannot be described to the plug-in";
+    error = kTooLarge;
   } else {
     return static_cast<std::uint32_t>(status.st_size);
   }
   return 0;
 }
 
-// All `size` bytes of `file`; a file that ends sooner changed while being read.
-std::vector<unsigned char> readAll(int file, std::uint32_t size, std::string& error) {
-  std::vector<unsigned char> bytes(size);
+// The `size` bytes of `file` into `bytes`; fewer when the file ends sooner.
+WholeRead readAll(int file, std::size_t size, std::string& bytes, int& cause) {
+  bytes.resize(size);
   std::size_t got = 0;
-  while (got < bytes.size()) {
+  while (got < size) {
     errno = 0;
-    const long long n = readSome(file, bytes.data() + got, bytes.size() - got);
+    const long long n = readSome(file, &bytes[got], size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = "not readable: " + causeOf(errno);
-      return bytes;
+      cause = errno;
+      return WholeRead::Failed;
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (got < bytes.size()) error = "changed while being read";
-  return bytes;
+  bytes.resize(got);
+  return got < size ? WholeRead::Shortened : WholeRead::Read;
 }
 
 }  // namespace
@@ -133,26 +137,53 @@ bool mayRead(const std::string& path, std::string& error) {
   return false;
 }
 
-FileBytes readFileBytes(const std::string& path) {
-  FileBytes result;
+WholeRead readRegularFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                          int& cause) {
   errno = 0;
   const OpenFile file{openToRead(path.c_str())};
-  if (file.descriptor < 0) {
-    result.error = errno == ENOENT ? "no such file" : "not readable: " + causeOf(errno);
-    return result;
-  }
+  cause = errno;
+  if (file.descriptor < 0) return WholeRead::NotOpened;
   FileStatus status;
   if (statusOf(file.descriptor, &status) != 0) {
-    result.error = "cannot access: " + causeOf(errno);
-    return result;
+    cause = errno;
+    return WholeRead::NotExamined;
   }
-  const std::uint32_t size = sizeOf(status, result.error);
-  if (!result.error.empty()) return result;
+  if ((status.st_mode & S_IFMT) != S_IFREG) return WholeRead::NotRegular;
+  const std::uintmax_t most =
+      std::min<std::uintmax_t>(limit, std::numeric_limits<std::size_t>::max());
+  if (static_cast<std::uintmax_t>(status.st_size) > most) return WholeRead::TooLarge;
   if (!readBlocking(file.descriptor)) {
-    result.error = "not readable: " + causeOf(errno);
-    return result;
+    cause = errno;
+    return WholeRead::Failed;
   }
-  result.bytes = readAll(file.descriptor, size, result.error);
+  return readAll(file.descriptor, static_cast<std::size_t>(status.st_size), bytes, cause);
+}
+
+FileBytes readFileBytes(const std::string& path) {
+  FileBytes result;
+  int cause = 0;
+  switch (readRegularFile(path, std::numeric_limits<std::uint32_t>::max(), result.bytes, cause)) {
+    case WholeRead::Read:
+      break;
+    case WholeRead::Shortened:
+      result.error = "changed while being read";
+      break;
+    case WholeRead::TooLarge:
+      result.error = kTooLarge;
+      break;
+    case WholeRead::NotOpened:
+      result.error = cause == ENOENT ? "no such file" : "not readable: " + causeOf(cause);
+      break;
+    case WholeRead::NotExamined:
+      result.error = "cannot access: " + causeOf(cause);
+      break;
+    case WholeRead::NotRegular:
+      result.error = kNotRegular;
+      break;
+    case WholeRead::Failed:
+      result.error = "not readable: " + causeOf(cause);
+      break;
+  }
   return result;
 }
 

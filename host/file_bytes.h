@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace host {
 
@@ -15,14 +14,24 @@ std::uint32_t fileSize(const std::string& path, std::string& error);
 // path mode the plug-in opens the file itself: asking whether it may costs less than opening.
 bool mayRead(const std::string& path, std::string& error);
 
+// How reading a whole file ended; `cause` (an errno value) tells more of the failures that
+// carry one.
+enum class WholeRead { Read, Shortened, TooLarge, NotOpened, NotExamined, NotRegular, Failed };
+
+// Reads the regular file at `path` into `bytes`, whose memory is used again, unless it is longer
+// than `limit` bytes. It opens first and looks at what it opened, then reads: a pipe or a device
+// put in place of the file after another look at the path gives NotRegular at once, never a
+// wait. A file that ends sooner than its length said gives Shortened, with what it held.
+WholeRead readRegularFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                          int& cause);
+
 // The bytes of the regular file at `path`, read whole, or an error that names the cause.
 struct FileBytes {
-  std::vector<unsigned char> bytes;
+  std::string bytes;
   std::string error;  // empty when every byte was read
 };
 
-// Opens the file first and looks at what it opened, then reads it: a pipe or a device put in
-// place of the file after another look at the path gives an error at once, never a wait.
+// As readRegularFile reads them, of at most 4 GiB - 1 bytes: what a request can describe.
 FileBytes readFileBytes(const std::string& path);
 
 }  // namespace host

@@ -55,7 +55,8 @@ FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery 
   state.path = path.c_str();
   state.size = size;
   if (delivery == Delivery::Memory) {
-    state.data = file.bytes.empty() ? &kNoBytes : file.bytes.data();
+    state.data =
+        file.bytes.empty() ? &kNoBytes : reinterpret_cast<const unsigned char*>(file.bytes.data());
   }
   const Record record(plugin.getAC(&state, nullptr), Release{&plugin});
   if (record) copyRecord(plugin, record.get(), result);

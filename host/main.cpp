@@ -50,16 +50,6 @@ std::unique_ptr<Report> makeReport(const Options& options, Output& out) {
   return makeTextReport(out, options.raw);
 }
 
-std::vector<Input> inputsOf(const Options& options) {
-  std::vector<std::string> operands = options.operands;
-  if (!options.pathList.empty()) {
-    for (std::string& path : readPathList(options.pathList, options.nulSeparated)) {
-      operands.push_back(std::move(path));
-    }
-  }
-  return listInputs(operands, options.recursive);
-}
-
 // Reads every input and reports it; true when all were read. Stops early when the output fails.
 bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const Options& options,
                  Output& out) {

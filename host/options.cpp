@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace host {
 
@@ -46,18 +47,19 @@ Exit codes:
 Example:
   exifac -r --tree photos/   the category tree of every JPEG under photos/)footer";
 
-}  // namespace
-
-unsigned defaultThreadCount() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-}
-
+// Empty when `text` is a number of threads in range (-j), else a message that says what is.
 std::string threadCountError(std::string& text) {
   const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
   if (digits && text.size() <= 3 && std::stoul(text) >= 1 && std::stoul(text) <= kMostThreads) {
     return {};
   }
   return "N must be a whole number from 1 to " + std::to_string(kMostThreads);
+}
+
+}  // namespace
+
+unsigned defaultThreadCount() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
 }
 
 CLI::Option* addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated) {
@@ -73,6 +75,22 @@ void addPluginOption(CLI::App& app, std::string& plugin) {
                  "the plug-in library to load (default: the one beside this program, then the "
                  "installed one)")
       ->type_name("PATH");
+}
+
+void addJobsOption(CLI::App& app, unsigned& threads, const std::string& help) {
+  app.add_option("-j,--jobs", threads, help)
+      ->check(CLI::Validator(threadCountError, "", "thread count"))
+      ->type_name("N");
+}
+
+std::vector<Input> inputsOf(const Options& options) {
+  std::vector<std::string> operands = options.operands;
+  if (!options.pathList.empty()) {
+    for (std::string& path : readPathList(options.pathList, options.nulSeparated)) {
+      operands.push_back(std::move(path));
+    }
+  }
+  return listInputs(operands, options.recursive);
 }
 
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown) {
@@ -101,11 +119,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::st
   auto* info = app.add_flag("--info", options.info,
                             "show the plug-in's version, summary and requirement mask");
   addPluginOption(app, options.plugin);
-  app.add_option("-j,--jobs", options.threads,
-                 "files read at the same time (default: the number of cores); the output is "
-                 "the same")
-      ->check(CLI::Validator(threadCountError, "", "thread count"))
-      ->type_name("N");
+  addJobsOption(app, options.threads,
+                "files read at the same time (default: the number of cores); the output is the "
+                "same");
   json->excludes(tree)->excludes(csv);
   tree->excludes(csv);
   raw->excludes(json)->excludes(csv);

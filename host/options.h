@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "file_list.h"
+
 namespace CLI {
 class App;
 class Option;
@@ -39,14 +41,17 @@ constexpr int kUsageError = 2;
 // standard error.
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown);
 
-// Empty when `text` is a number of threads in range (-j), else a message that says what is.
-std::string threadCountError(std::string& text);
 // The default of -j: the number of cores.
 unsigned defaultThreadCount();
 
 // The options that the tool, `exifac index` and `exifac html` share: --files-from with -0
-// (returned, to check that it comes with a list), and --plugin.
+// (returned, to check that it comes with a list), --plugin, and -j with its help `help`.
 CLI::Option* addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated);
 void addPluginOption(CLI::App& app, std::string& plugin);
+void addJobsOption(CLI::App& app, unsigned& threads, const std::string& help);
+
+// The files that the operands and the --files-from list name, the list's after the operands, as
+// listInputs gives them. Throws as readPathList does when the list cannot be read.
+std::vector<Input> inputsOf(const Options& options);
 
 }  // namespace host

@@ -36,6 +36,11 @@ have_corpus() {
   return 1
 }
 
+# libFuzzer's bounds for the plug-in's targets, in the fuzz stage and fuzz/grow_corpus.sh alike: no
+# single allocation above 64 MiB, no run above 1 GiB. An input that runs for a minute hangs: the
+# slowest take well under a second, on a busy machine too.
+FUZZ_LIMITS=(-rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=60)
+
 # The corpus as a path from the project's root, for the Windows tool, which takes an argument that
 # begins with a slash for an option.
 corpus_from_root() {

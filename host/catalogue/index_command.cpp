@@ -77,10 +77,8 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   app.add_flag("-r,--recursive", options.recursive,
                "read the sub-folders too, hidden ones left out (kept for the next index)");
   auto* nul = addPathListOptions(app, options.pathList, options.nulSeparated);
-  app.add_option("-j,--jobs", options.threads,
-                 "files read at the same time (default: " + std::to_string(kDefaultJobs) + ")")
-      ->check(CLI::Validator(threadCountError, "", "thread count"))
-      ->type_name("N");
+  addJobsOption(app, options.threads,
+                "files read at the same time (default: " + std::to_string(kDefaultJobs) + ")");
   addPluginOption(app, options.plugin);
   app.add_flag("--prune", options.prune,
                "remove the files of missing roots, take roots on another device as they are "

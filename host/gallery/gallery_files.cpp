@@ -1,7 +1,6 @@
 #include "gallery_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "file_bytes.h"
 
 namespace gallery {
 
@@ -75,35 +76,24 @@ std::string absolutePath(const std::string& path) {
 
 bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
                    std::string& cause) {
-  // Not blocking: a pipe put in the file's place meanwhile is no regular file, not a wait.
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat status {};
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
-    cause = "not readable: " + causeOf(errno);
-    return false;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    cause = "not a regular file";
-    return false;
-  }
-  if (static_cast<std::uint64_t>(status.st_size) > limit) {
-    cause = "larger than the limit of " + std::to_string(limit >> 20) + " MiB";
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(status.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(file.get(), &bytes[done], bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      cause = "not readable: " + causeOf(errno);
+  int error = 0;
+  switch (host::readRegularFile(path, limit, bytes, error)) {
+    case host::WholeRead::Read:
+    case host::WholeRead::Shortened:  // shortened meanwhile: what is there
+      return true;
+    case host::WholeRead::TooLarge:
+      cause = "larger than the limit of " + std::to_string(limit >> 20) + " MiB";
       return false;
-    }
-    if (got == 0) break;  // shortened meanwhile: what is there
-    done += static_cast<std::size_t>(got);
+    case host::WholeRead::NotRegular:
+      cause = "not a regular file";
+      return false;
+    case host::WholeRead::NotOpened:
+    case host::WholeRead::NotExamined:
+    case host::WholeRead::Failed:
+      break;
   }
-  bytes.resize(done);
-  return true;
+  cause = "not readable: " + causeOf(error);
+  return false;
 }
 
 void writeFileAtomically(const std::string& path, std::string_view bytes) {

@@ -99,11 +99,9 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
   app.add_flag("-r,--recursive", options.files.recursive, "read the files of sub-folders too");
   auto* nul = host::addPathListOptions(app, options.files.pathList, options.files.nulSeparated);
   host::addPluginOption(app, options.files.plugin);
-  app.add_option("-j,--jobs", options.files.threads,
-                 "files read and thumbnails made at the same time (default: the number of "
-                 "cores)")
-      ->check(CLI::Validator(host::threadCountError, "", "thread count"))
-      ->type_name("N");
+  host::addJobsOption(
+      app, options.files.threads,
+      "files read and thumbnails made at the same time (default: the number of cores)");
   app.callback([&] {
     if (!options.db.empty() && !options.fromCatalogue()) {
       throw CLI::ValidationError("--db", "takes no FILE: the photos are the catalogue's");
@@ -118,14 +116,7 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
 // The files to show, but for those inside the gallery's folder: a gallery written into the
 // folder it shows would show its own thumbnails on the next run.
 std::vector<host::Input> inputsOf(const HtmlOptions& options) {
-  std::vector<std::string> operands = options.files.operands;
-  if (!options.files.pathList.empty()) {
-    for (std::string& path :
-         host::readPathList(options.files.pathList, options.files.nulSeparated)) {
-      operands.push_back(std::move(path));
-    }
-  }
-  std::vector<host::Input> inputs = host::listInputs(operands, options.files.recursive);
+  std::vector<host::Input> inputs = host::inputsOf(options.files);
   const std::string inside = absolutePath(options.dir) + "/";
   const auto inGallery = [&](const host::Input& input) {
     return absolutePath(input.path).rfind(inside, 0) == 0;

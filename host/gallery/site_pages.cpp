@@ -20,8 +20,13 @@ std::string cp932Text(std::string_view bytes) {
   return escapeHtml(host::displayText(bytes, false));
 }
 
+// A link to `url` around markup made already.
+std::string linkAround(std::string_view url, const std::string& markup) {
+  return "<a href=\"" + escapeHtml(encodeUrl(url)) + "\">" + markup + "</a>";
+}
+
 std::string link(std::string_view url, std::string_view utf8Text) {
-  return "<a href=\"" + escapeHtml(encodeUrl(url)) + "\">" + escapeHtml(utf8Text) + "</a>";
+  return linkAround(url, escapeHtml(utf8Text));
 }
 
 std::string up(std::size_t depth) {
@@ -89,20 +94,19 @@ std::string pageLinks(std::string_view stem, std::size_t current, std::size_t co
 }
 
 std::string valueItem(std::string_view href, std::string_view cp932Value, std::size_t count) {
-  return "<li><a href=\"" + escapeHtml(encodeUrl(href)) + "\">" +
-         cp932Text(host::attributeValue(cp932Value)) + "</a> <span class=\"n\">" +
-         std::to_string(count) + "</span></li>\n";
+  return "<li>" + linkAround(href, cp932Text(host::attributeValue(cp932Value))) +
+         " <span class=\"n\">" + std::to_string(count) + "</span></li>\n";
 }
 
 std::string gridCell(const GridCell& cell) {
-  std::string item = "<li><a href=\"" + escapeHtml(encodeUrl(cell.pageHref)) + "\">";
-  if (cell.thumbHref.empty()) {
-    item += "<span class=\"none\">サムネイルなし</span>";
-  } else {
-    item += "<img src=\"" + escapeHtml(encodeUrl(cell.thumbHref)) +
-            "\" loading=\"lazy\" decoding=\"async\" alt=\"\">";
-  }
-  return item + "<span class=\"name\">" + escapeHtml(cell.name) + "</span></a></li>\n";
+  const std::string picture = cell.thumbHref.empty()
+                                  ? "<span class=\"none\">サムネイルなし</span>"
+                                  : "<img src=\"" + escapeHtml(encodeUrl(cell.thumbHref)) +
+                                        "\" loading=\"lazy\" decoding=\"async\" alt=\"\">";
+  return "<li>" +
+         linkAround(cell.pageHref,
+                    picture + "<span class=\"name\">" + escapeHtml(cell.name) + "</span>") +
+         "</li>\n";
 }
 
 std::string photoBody(const host::FileResult& record, std::string_view originalHref,
@@ -118,8 +122,7 @@ std::string photoBody(const host::FileResult& record, std::string_view originalH
     for (std::size_t i = 0; i < record.attributes.size(); ++i) {
       const host::Attribute& attribute = record.attributes[i];
       body += "<tr><td class=\"v\">" + cp932Text(attribute.name) + "</td><td>";
-      body += attribute.catPath ? "<a href=\"" + escapeHtml(encodeUrl(valueHrefs[i])) + "\">" +
-                                      cp932Text(*attribute.catPath) + "</a>"
+      body += attribute.catPath ? linkAround(valueHrefs[i], cp932Text(*attribute.catPath))
                                 : link(valueHrefs[i], "(no category)");
       body += "</td></tr>\n";
     }

@@ -11,16 +11,13 @@ cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 CC=clang CXX=clang++ build_tree build/fuzz -DEXIFAC_FUZZ=ON -DEXIFAC_TESTS=OFF \
   -DEXIFAC_SANITIZE=address,undefined
-# Bounded memory: no single allocation above 64 MiB, no run above 1 GiB. An input that runs for a
-# minute hangs: the slowest take well under a second, on a busy machine too.
-limits=(-rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=60)
 
 # Runs fuzz target $1 with its output in build/fuzz/$2.log; shows the lines that matter, or the
 # end of the log when it fails.
 run() {
   local fuzzer=build/fuzz/bin/$1 name=$2 log=build/fuzz/$2.log
   shift 2
-  if ! "$fuzzer" "${limits[@]}" "$@" >"$log" 2>&1; then
+  if ! "$fuzzer" "${FUZZ_LIMITS[@]}" "$@" >"$log" 2>&1; then
     tail -n 60 "$log"
     return 1
   fi
