@@ -22,8 +22,10 @@ cp tests/regressions/* "$seeds/own/"
 
 # A quarantine of 16 MiB still holds the blocks of the last few inputs, where a use after free
 # would show, and makes the runs three to four times faster than the default 256 MiB, which
-# large inputs churn; the modes target's file lives in memory where /dev/shm is.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+# large inputs churn. Shadow cleared by writing it, and freed memory kept rather than given back,
+# spare the page faults that large blocks cost each input: a fifth faster again, and no check lost.
+# The modes target's file lives in memory where /dev/shm is.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:clear_shadow_mmap_threshold=1073741824:allocator_release_to_os_interval_ms=-1}
 [ -d /dev/shm ] && export TMPDIR=${TMPDIR:-/dev/shm}
 options=(-max_len=131072 "${FUZZ_LIMITS[@]}" -dict=fuzz/exif.dict
   -artifact_prefix="$work/artifacts/")
