@@ -17,10 +17,6 @@
 namespace host {
 namespace {
 
-constexpr const char* kNotRegular = "not a regular file";
-constexpr const char* kTooLarge =
-    "too large: a file of 4 GiB or more cannot be described to the plug-in";
-
 std::string causeOf(int error) {
   return error ? std::strerror(error) : "read error";
 }
@@ -88,17 +84,39 @@ struct OpenFile {
   }
 };
 
+// Read when `status` describes a regular file of at most `limit` bytes, else what it is not.
+WholeRead fitOf(const FileStatus& status, std::uintmax_t limit) {
+  if ((status.st_mode & S_IFMT) != S_IFREG) return WholeRead::NotRegular;
+  if (static_cast<std::uintmax_t>(status.st_size) > limit) return WholeRead::TooLarge;
+  return WholeRead::Read;
+}
+
+// What the tool says of a file that `read` ended, `cause` its errno value; empty when it was read.
+std::string messageOf(WholeRead read, int cause) {
+  switch (read) {
+    case WholeRead::Read:
+      return {};
+    case WholeRead::Shortened:
+      return "changed while being read";
+    case WholeRead::TooLarge:
+      return "too large: a file of 4 GiB or more cannot be described to the plug-in";
+    case WholeRead::NotOpened:
+      return cause == ENOENT ? "no such file" : "not readable: " + causeOf(cause);
+    case WholeRead::NotExamined:
+      return "cannot access: " + causeOf(cause);
+    case WholeRead::NotRegular:
+      return "not a regular file";
+    case WholeRead::Failed:
+      break;
+  }
+  return "not readable: " + causeOf(cause);
+}
+
 // The length of what `status` describes, or an error that names the cause.
 std::uint32_t sizeOf(const FileStatus& status, std::string& error) {
-  if ((status.st_mode & S_IFMT) != S_IFREG) {
-    error = kNotRegular;
-  } else if (static_cast<std::uintmax_t>(status.st_size) >
-             std::numeric_limits<std::uint32_t>::max()) {
-    error = kTooLarge;
-  } else {
-    return static_cast<std::uint32_t>(status.st_size);
-  }
-  return 0;
+  const WholeRead fit = fitOf(status, std::numeric_limits<std::uint32_t>::max());
+  error = messageOf(fit, 0);
+  return fit == WholeRead::Read ? static_cast<std::uint32_t>(status.st_size) : 0;
 }
 
 // The `size` bytes of `file` into `bytes`; fewer when the file ends sooner.
@@ -148,10 +166,9 @@ WholeRead readRegularFile(const std::string& path, std::uint64_t limit, std::str
     cause = errno;
     return WholeRead::NotExamined;
   }
-  if ((status.st_mode & S_IFMT) != S_IFREG) return WholeRead::NotRegular;
-  const std::uintmax_t most =
-      std::min<std::uintmax_t>(limit, std::numeric_limits<std::size_t>::max());
-  if (static_cast<std::uintmax_t>(status.st_size) > most) return WholeRead::TooLarge;
+  const WholeRead fit =
+      fitOf(status, std::min<std::uintmax_t>(limit, std::numeric_limits<std::size_t>::max()));
+  if (fit != WholeRead::Read) return fit;
   if (!readBlocking(file.descriptor)) {
     cause = errno;
     return WholeRead::Failed;
@@ -162,28 +179,9 @@ WholeRead readRegularFile(const std::string& path, std::uint64_t limit, std::str
 FileBytes readFileBytes(const std::string& path) {
   FileBytes result;
   int cause = 0;
-  switch (readRegularFile(path, std::numeric_limits<std::uint32_t>::max(), result.bytes, cause)) {
-    case WholeRead::Read:
-      break;
-    case WholeRead::Shortened:
-      result.error = "changed while being read";
-      break;
-    case WholeRead::TooLarge:
-      result.error = kTooLarge;
-      break;
-    case WholeRead::NotOpened:
-      result.error = cause == ENOENT ? "no such file" : "not readable: " + causeOf(cause);
-      break;
-    case WholeRead::NotExamined:
-      result.error = "cannot access: " + causeOf(cause);
-      break;
-    case WholeRead::NotRegular:
-      result.error = kNotRegular;
-      break;
-    case WholeRead::Failed:
-      result.error = "not readable: " + causeOf(cause);
-      break;
-  }
+  const WholeRead read =
+      readRegularFile(path, std::numeric_limits<std::uint32_t>::max(), result.bytes, cause);
+  result.error = messageOf(read, cause);
   return result;
 }
 
