@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "file_bytes.h"
+#include "gallery_marker.h"
 
 namespace gallery {
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kMarker = ".exifac-gallery";
+constexpr std::string_view kMarker = host::kGalleryMarker;
 constexpr std::string_view kMarkerText =
     "An exifac gallery: exifac html may replace what is here.\n";
 constexpr std::array<std::string_view, 4> kSubFolders = {kPhotoPages, kValuePages, kLevelPages,
