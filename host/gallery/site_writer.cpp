@@ -135,11 +135,12 @@ class SiteWriter {
     const std::string file = thumbnailFile(photo.thumbnail);
     if (folder_.holds(file)) return Outcome::Kept;
     if (folder_.holds(failureFile(photo.thumbnail))) return Outcome::FailedBefore;
-    const Thumbnail made = makeThumbnailFile(photo.path, folder_.pathOf(file));
+    const Thumbnail made = thumbnailOfFile(photo.path);
     if (made.decoded == Decoded::Failed) {
       writeFileAtomically(folder_.pathOf(failureFile(photo.thumbnail)), made.failure + "\n");
       return Outcome::Failed;
     }
+    writeFileAtomically(folder_.pathOf(file), made.jpeg);
     return made.decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
   }
 

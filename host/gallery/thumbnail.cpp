@@ -108,7 +108,7 @@ std::string encodeJpeg(const Image& image) {
   return std::string(reinterpret_cast<const char*>(buffer), size);
 }
 
-Thumbnail makeThumbnailFile(const std::string& source, const std::string& target) {
+Thumbnail thumbnailOfFile(const std::string& source) {
   // One buffer a thread, kept from file to file: a camera file's megabytes are read into memory
   // already mapped, not into fresh pages that the system must first find and clear.
   thread_local std::string bytes;
@@ -116,9 +116,8 @@ Thumbnail makeThumbnailFile(const std::string& source, const std::string& target
   if (!readWholeFile(source, kMostFileBytes, bytes, cause)) return failed(cause);
   Thumbnail thumbnail = thumbnailOf(bytes);
   if (thumbnail.decoded == Decoded::Failed) return thumbnail;
-  const std::string encoded = encodeJpeg(thumbnail.image);
-  if (encoded.empty()) return failed("the encoder failed");
-  writeFileAtomically(target, encoded);
+  thumbnail.jpeg = encodeJpeg(thumbnail.image);
+  if (thumbnail.jpeg.empty()) return failed("the encoder failed");
   return thumbnail;
 }
 

@@ -36,6 +36,7 @@ struct Thumbnail {
   Decoded decoded = Decoded::Failed;
   Image image;
   std::string failure;  // why it failed, for a person to read
+  std::string jpeg;     // the image encoded, from thumbnailOfFile
 };
 
 // The thumbnail of a JPEG file's bytes.
@@ -44,9 +45,8 @@ Thumbnail thumbnailOf(std::string_view jpeg, const DecoderLimits& limits = kDeco
 // The image as a JPEG of ordinary quality; empty when the encoder fails.
 std::string encodeJpeg(const Image& image);
 
-// Makes the thumbnail of the file at `source` and writes it to `target` (through a temporary
-// file beside it, renamed when whole). A file that cannot be read or decoded gives Failed and
-// writes nothing.
-Thumbnail makeThumbnailFile(const std::string& source, const std::string& target);
+// The thumbnail of the file at `source`, encoded as a JPEG. A file that cannot be read or
+// decoded, or an image the encoder fails on, gives Failed; nothing is written anywhere.
+Thumbnail thumbnailOfFile(const std::string& source);
 
 }  // namespace gallery

@@ -153,24 +153,23 @@ TEST(Thumbnail, AtMost500ScansAreRead) {
   EXPECT_NE(thumbnail.failure.find("500 scans"), std::string::npos) << thumbnail.failure;
 }
 
-TEST(Thumbnail, AFileThatFailsWritesNothing) {
+TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   const exifac::test::TempFolder folder;
   const std::string photo = (folder.path() / "a.jpg").string();
-  const std::string target = (folder.path() / "a-thumb.jpg").string();
   writeFileAtomically(photo, test::photoJpeg(test::landscape(400, 300, 0, 1), {}, 80, false));
-  EXPECT_EQ(makeThumbnailFile(photo, target).decoded, Decoded::Whole);
+  const Thumbnail made = thumbnailOfFile(photo);
+  EXPECT_EQ(made.decoded, Decoded::Whole);
+  EXPECT_EQ(thumbnailOf(made.jpeg).image.width, 320u);
   std::string bytes;
   std::string cause;
-  ASSERT_TRUE(readWholeFile(target, 1 << 20, bytes, cause)) << cause;
-  EXPECT_EQ(thumbnailOf(bytes).image.width, 320u);
-  EXPECT_FALSE(readWholeFile(target, bytes.size() - 1, bytes, cause));
+  EXPECT_FALSE(readWholeFile(photo, std::filesystem::file_size(photo) - 1, bytes, cause));
   EXPECT_EQ(cause, "larger than the limit of 0 MiB");
 
   writeFileAtomically(photo, "not a photo");
-  std::filesystem::remove(target);
-  EXPECT_EQ(makeThumbnailFile(photo, target).decoded, Decoded::Failed);
-  EXPECT_FALSE(std::filesystem::exists(target));
-  EXPECT_EQ(makeThumbnailFile((folder.path() / "none.jpg").string(), target).failure,
+  const Thumbnail none = thumbnailOfFile(photo);
+  EXPECT_EQ(none.decoded, Decoded::Failed);
+  EXPECT_TRUE(none.jpeg.empty());
+  EXPECT_EQ(thumbnailOfFile((folder.path() / "none.jpg").string()).failure,
             "not readable: No such file or directory");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
