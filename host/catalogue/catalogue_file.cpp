@@ -94,6 +94,50 @@ void create(const std::string& path) {
   }
 }
 
+// Opens the catalogue at `path` through SQLite's file name `name` to be read.
+std::unique_ptr<Database> openToRead(const std::string& path, const std::string& name, int flags) {
+  auto db = std::make_unique<Database>(path, name, flags);
+  checkSchema(*db);
+  // A query reads each page about once: a small cache that reuses its buffers costs less than
+  // fresh memory for every page.
+  db->exec("PRAGMA cache_size = 64");
+  return db;
+}
+
+// Whether this process may make files in the folder of `path` (root may, but not on a file
+// system mounted read-only).
+bool canWriteBeside(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  return access(folder.c_str(), W_OK) == 0;
+}
+
+// Whether the -wal beside `path` may hold commits that the file lacks: it holds more than its
+// header. Whether they were copied into the file already only the -shm tells.
+bool walMayHoldCommits(const std::string& path) {
+  constexpr off_t kWalHeaderSize = 32;
+  struct stat status;
+  if (stat((path + "-wal").c_str(), &status) != 0) return errno != ENOENT;
+  return status.st_size > kWalHeaderSize;
+}
+
+// An SQLite URI that opens `path` as immutable: no lock taken, no file made beside it.
+std::string immutableUri(const std::string& path) {
+  std::string uri = !path.empty() && path[0] == '/' ? "file://" : "file:";
+  for (const char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+    if (plain) {
+      uri += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
 std::string defaultCataloguePath() {
@@ -137,12 +181,22 @@ std::unique_ptr<Database> openForReading(const std::string& path) {
   if (!holdsCatalogue(path)) {
     throw CatalogueError("no catalogue at " + path + " (exifac index makes it)");
   }
-  auto db = std::make_unique<Database>(path, SQLITE_OPEN_READONLY);
-  checkSchema(*db);
-  // A query reads each page about once: a small cache that reuses its buffers costs less than
-  // fresh memory for every page.
-  db->exec("PRAGMA cache_size = 64");
-  return db;
+  try {
+    return openToRead(path, path, SQLITE_OPEN_READONLY);
+  } catch (const NotACatalogue&) {
+    throw;
+  } catch (const CatalogueError&) {
+    if (canWriteBeside(path)) throw;
+  }
+  // SQLite reads a catalogue in WAL mode through the -wal and -shm beside it, which it makes
+  // when they are missing: that takes write access to the folder. Without it the file alone is
+  // the catalogue as long as no -wal holds commits, and is read as immutable.
+  if (walMayHoldCommits(path)) {
+    throw CatalogueError("cannot read the catalogue " + path + " now: it is being written (" +
+                         path + "-wal holds commits not in it yet), and a reader needs write " +
+                         "access to its folder to see them; try again when the index is done");
+  }
+  return openToRead(path, immutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
 }  // namespace host::catalogue

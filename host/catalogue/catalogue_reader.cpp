@@ -1,12 +1,13 @@
 #include "catalogue_reader.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "catalogue_file.h"
-#include "id_list.h"
+#include "checked_rows.h"
 #include "path_order.h"
 #include "sqlite_db.h"
 
@@ -14,14 +15,18 @@ namespace host::catalogue {
 
 namespace {
 
-// The states of a file's row.
+// The states of a file's row: read without a record, with one, or not read.
 constexpr std::int64_t kRecord = 1;
+constexpr std::int64_t kNotRead = 2;
 
 // A file's row but its place, by id.
-constexpr const char* kFileRow = "SELECT size, mtime_ns, state, attributes FROM file WHERE id = ?1";
+constexpr const char* kFileRow =
+    "SELECT id, size, mtime_ns, state, attributes FROM file WHERE id = ?1";
 
 // A file's row looked up by id costs about what reading this many rows in a row does.
 constexpr std::int64_t kLookupsPerRowRead = 4;
+
+constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
@@ -33,22 +38,24 @@ struct CatalogueReader::Attributes {
   std::vector<std::int64_t> files;
   std::vector<std::optional<std::int64_t>> firstFile;
   std::vector<std::int64_t> firstPosition;
-  std::vector<std::int64_t> rowOf;  // id → row, -1 for an id no file carries
+  std::unordered_map<std::int64_t, std::size_t> rowOf;  // id → row
   std::int64_t totalFiles = 0;
+  std::int64_t totalRecords = 0;
   std::unordered_map<std::int64_t, std::string> folders;  // folder id → path
 };
 
 struct CatalogueReader::FileRow {
   std::uint64_t size = 0;
   std::int64_t mtimeNs = 0;
-  bool hasRecord = false;
-  std::string ids;  // the attributes' ids, in record order, as the catalogue keeps them
+  std::int64_t state = kNotRead;
+  std::vector<std::size_t> attributes;  // the attribute table's rows, in record order
 };
 
 struct CatalogueReader::Match {
   std::int64_t id;
   std::string path;
   std::optional<FileRow> row;  // when the way it was found read it
+  std::int64_t carrierOf = 0;  // the pair through whose carriers it was found, if so
 };
 
 FileResult StoredFile::result() const {
@@ -62,44 +69,65 @@ FileResult StoredFile::result() const {
   return file;
 }
 
-CatalogueReader::CatalogueReader(const std::string& path)
-    : db_(openForReading(path)), attributes_(std::make_unique<Attributes>()) {
+CatalogueReader::CatalogueReader(const std::string& path) : CatalogueReader(openForReading(path)) {}
+
+CatalogueReader::CatalogueReader(std::unique_ptr<Database> db)
+    : db_(std::move(db)), attributes_(std::make_unique<Attributes>()) {
   // One read transaction for the reader's life: every answer comes from the same commit.
   db_->exec("BEGIN");
-  Statement rows(*db_,
-                 "SELECT id, category, category_text, name, name_text, value_text, number, files, "
-                 "first_file, first_position FROM attribute WHERE files > 0");
-  Attributes& a = *attributes_;
-  while (rows.step()) {
-    StoredAttribute& attribute = a.rows.emplace_back();
-    if (!rows.isNull(1)) attribute.category = rows.bytes(1);
-    if (!rows.isNull(2)) attribute.categoryText = rows.bytes(2);
-    attribute.name = rows.bytes(3);
-    attribute.nameText = rows.bytes(4);
-    attribute.valueText = rows.bytes(5);
-    if (!rows.isNull(6)) attribute.number = rows.real(6);
-    const auto id = static_cast<std::size_t>(rows.integer(0));
-    if (a.rowOf.size() <= id) a.rowOf.resize(id + 1, -1);
-    a.rowOf[id] = static_cast<std::int64_t>(a.ids.size());
-    a.ids.push_back(rows.integer(0));
-    a.files.push_back(rows.integer(7));
-    a.firstFile.push_back(rows.isNull(8) ? std::nullopt : std::optional(rows.integer(8)));
-    a.firstPosition.push_back(rows.integer(9));
-  }
-  Statement folders(*db_, "SELECT id, path FROM folder");
-  while (folders.step()) a.folders[folders.integer(0)] = folders.bytes(1);
-  a.totalFiles = db_->integer("SELECT files FROM totals");
+  checkTables(*db_);
+  loadTotals();
+  loadAttributes();
+  CheckedRows folders(*db_, "folder", "SELECT id, path FROM folder");
+  while (folders.step()) attributes_->folders[folders.id(0)] = folders.folderPath(1);
 }
 
 CatalogueReader::~CatalogueReader() = default;
 
+void CatalogueReader::loadTotals() {
+  Attributes& a = *attributes_;
+  CheckedRows totals(*db_, "totals", "SELECT rowid, files, records FROM totals");
+  if (!totals.step()) damaged(*db_, "totals", "", "no row");
+  a.totalFiles = totals.integer(1, 0, db_->integer("SELECT count(*) FROM file"));
+  a.totalRecords = totals.integer(2, 0, a.totalFiles);
+  if (totals.step()) totals.damaged("a second row");
+}
+
+void CatalogueReader::loadAttributes() {
+  Attributes& a = *attributes_;
+  CheckedRows rows(*db_, "attribute",
+                   "SELECT id, category, category_text, name, name_text, value_text, number, "
+                   "files, first_file, first_position FROM attribute");
+  while (rows.step()) {
+    StoredAttribute& attribute = a.rows.emplace_back();
+    attribute.category = rows.optionalPluginText(1);
+    attribute.categoryText = rows.optionalText(2);
+    if (attribute.category.has_value() != attribute.categoryText.has_value()) {
+      rows.damaged("category_text is NULL where category is not, or the other way round");
+    }
+    attribute.name = rows.pluginText(3);
+    attribute.nameText = rows.text(4);
+    attribute.valueText = rows.text(5);
+    attribute.number = rows.optionalReal(6);
+    a.rowOf[rows.id(0)] = a.ids.size();
+    a.ids.push_back(rows.id(0));
+    a.files.push_back(rows.integer(7, 1, a.totalRecords));
+    a.firstFile.push_back(rows.optionalId(8));
+    const std::optional<std::int64_t> position = rows.optionalInteger(9, 0, kMost);
+    if (a.firstFile.back().has_value() != position.has_value()) {
+      rows.damaged("first_position is NULL where first_file is not, or the other way round");
+    }
+    a.firstPosition.push_back(position.value_or(0));
+  }
+}
+
 std::vector<CatalogueReader::Match> CatalogueReader::matches(
     const std::vector<Condition>& conditions) const {
   const std::vector<std::vector<char>> meeting = meetingRows(conditions);
-  const auto meetsAll = [&](std::string_view ids) {
-    const std::vector<std::size_t> rows = rowsOf(ids);
+  const auto meetsAll = [&](const FileRow& row) {
     return std::all_of(meeting.begin(), meeting.end(), [&](const std::vector<char>& m) {
-      return std::any_of(rows.begin(), rows.end(), [&](std::size_t row) { return m[row] != 0; });
+      return std::any_of(row.attributes.begin(), row.attributes.end(),
+                         [&](std::size_t attribute) { return m[attribute] != 0; });
     });
   };
   const Attributes& a = *attributes_;
@@ -107,37 +135,36 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
   if (const std::optional<std::size_t> few = fewestCarriers(meeting)) {
     // The files that carry a pair meeting the most selective condition, found with their place
     // beside the pair; their rows are read only to check the other conditions.
-    Statement carriers(*db_, "SELECT file, folder, name FROM attribute_file WHERE attribute = ?1");
-    Statement rows(*db_, kFileRow);
+    CheckedRows carriers(*db_, "attribute_file",
+                         "SELECT attribute, file, folder, name FROM attribute_file "
+                         "WHERE attribute = ?1",
+                         2);
+    CheckedRows rows(*db_, "file", kFileRow);
     std::unordered_set<std::int64_t> seen;
-    found.reserve(static_cast<std::size_t>(carrierCount(meeting[*few])));
+    found.reserve(static_cast<std::size_t>(std::min(carrierCount(meeting[*few]), a.totalFiles)));
     for (std::size_t row = 0; row < a.rows.size(); ++row) {
       if (!meeting[*few][row]) continue;
       carriers.bind(1, a.ids[row]);
       while (carriers.step()) {
-        const std::int64_t id = carriers.integer(0);
+        const std::int64_t id = carriers.id(1);
         if (!seen.insert(id).second) continue;
-        const auto folder = a.folders.find(carriers.integer(1));
-        if (folder == a.folders.end()) continue;
-        Match match{id, joinPath(folder->second, carriers.view(2)), std::nullopt};
+        Match match{id, joinPath(folderOf(carriers, 2), carriers.entryName(3)), std::nullopt,
+                    a.ids[row]};
         if (meeting.size() > 1) {
-          match.row = fileRow(rows, id);
-          if (!meetsAll(match.row->ids)) continue;
+          match.row = fileRow(rows, match);
+          if (!meetsAll(*match.row)) continue;
         }
         found.push_back(std::move(match));
       }
     }
   } else {
-    Statement files(*db_,
-                    "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file "
-                    "WHERE state <= 1");
+    CheckedRows files(*db_, "file",
+                      "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file");
     while (files.step()) {
-      if (!meeting.empty() && !meetsAll(files.view(6))) continue;
-      const auto folder = a.folders.find(files.integer(1));
-      if (folder == a.folders.end()) continue;
-      found.push_back({files.integer(0), joinPath(folder->second, files.view(2)),
-                       FileRow{static_cast<std::uint64_t>(files.integer(3)), files.integer(4),
-                               files.integer(5) == kRecord, files.bytes(6)}});
+      FileRow row = readFileRow(files, 3);
+      if (row.state == kNotRead || (!meeting.empty() && !meetsAll(row))) continue;
+      found.push_back(
+          {files.id(0), joinPath(folderOf(files, 1), files.entryName(2)), std::move(row)});
     }
   }
   std::sort(found.begin(), found.end(),
@@ -164,27 +191,72 @@ std::vector<std::vector<char>> CatalogueReader::meetingRows(
   return meeting;
 }
 
-// The row of file `id`, through `file`, a statement of kFileRow.
-CatalogueReader::FileRow CatalogueReader::fileRow(Statement& file, std::int64_t id) {
-  file.bind(1, id);
-  FileRow row;
-  if (file.step()) {
-    row = {static_cast<std::uint64_t>(file.integer(0)), file.integer(1), file.integer(2) == kRecord,
-           file.bytes(3)};
-    file.run();
+const std::string& CatalogueReader::folderOf(const CheckedRows& row, int column) const {
+  const std::int64_t id = row.id(column);
+  const auto folder = attributes_->folders.find(id);
+  if (folder == attributes_->folders.end()) {
+    row.damaged("folder " + std::to_string(id) + " has no row");
   }
+  return folder->second;
+}
+
+// Size, modification time, state and attributes, from `first` on.
+CatalogueReader::FileRow CatalogueReader::readFileRow(const CheckedRows& file, int first) const {
+  FileRow row;
+  row.size = static_cast<std::uint64_t>(file.integer(first, 0, kMost));
+  row.mtimeNs = file.integer(first + 1, std::numeric_limits<std::int64_t>::min(), kMost);
+  row.state = file.integer(first + 2, 0, kNotRead);
+  row.attributes = attributeRows(file, first + 3);
   return row;
 }
 
-std::vector<std::size_t> CatalogueReader::rowsOf(std::string_view ids) const {
+// The row of the file matched, through `file`, a query of kFileRow.
+CatalogueReader::FileRow CatalogueReader::fileRow(CheckedRows& file, const Match& match) const {
+  file.bind(1, match.id);
+  if (!file.step()) {
+    damaged(*db_, "attribute_file",
+            "row (" + std::to_string(match.carrierOf) + ", " + std::to_string(match.id) + ")",
+            "file " + std::to_string(match.id) + " has no row");
+  }
+  FileRow row = readFileRow(file, 1);
+  file.finish();
+  return row;
+}
+
+std::vector<std::size_t> CatalogueReader::attributeRows(const CheckedRows& row, int column) const {
   const Attributes& a = *attributes_;
   std::vector<std::size_t> rows;
-  for (const std::int64_t id : parseIdList(ids)) {
-    const auto at = static_cast<std::size_t>(id);
-    if (at < a.rowOf.size() && a.rowOf[at] >= 0)
-      rows.push_back(static_cast<std::size_t>(a.rowOf[at]));
+  for (const std::int64_t id : row.idList(column)) {
+    const auto at = a.rowOf.find(id);
+    if (at == a.rowOf.end()) {
+      row.damaged("attributes names attribute " + std::to_string(id) + ", which has no row");
+    }
+    rows.push_back(at->second);
   }
   return rows;
+}
+
+// The first file of row `row` among `firsts`, which must hold the pair at its first position.
+const CatalogueReader::FirstFile& CatalogueReader::firstOf(
+    const std::unordered_map<std::int64_t, FirstFile>& firsts, std::size_t row) const {
+  const Attributes& a = *attributes_;
+  const std::int64_t file = *a.firstFile[row];
+  const std::int64_t position = a.firstPosition[row];
+  const auto wrong = [&](const std::string& what) {
+    damaged(*db_, "attribute", "row " + std::to_string(a.ids[row]), what);
+  };
+  const auto first = firsts.find(file);
+  if (first == firsts.end()) wrong("first_file " + std::to_string(file) + " has no row");
+  const std::vector<std::size_t>& record = first->second.attributes;
+  if (position >= static_cast<std::int64_t>(record.size())) {
+    wrong("first_position " + std::to_string(position) + " is past the record of file " +
+          std::to_string(file) + " (" + std::to_string(record.size()) + " attributes)");
+  }
+  if (record[static_cast<std::size_t>(position)] != row) {
+    wrong("first_position " + std::to_string(position) + " of file " + std::to_string(file) +
+          " holds attribute " + std::to_string(a.ids[record[static_cast<std::size_t>(position)]]));
+  }
+  return first->second;
 }
 
 // The condition whose pairs the fewest files carry, when they are few enough that looking each
@@ -200,11 +272,12 @@ std::optional<std::size_t> CatalogueReader::fewestCarriers(
       fewest = carriers;
     }
   }
-  if (!best || fewest * kLookupsPerRowRead > attributes_->totalFiles) return std::nullopt;
+  if (!best || fewest > attributes_->totalFiles / kLookupsPerRowRead) return std::nullopt;
   return best;
 }
 
-// How many files carry the rows marked; a file that carries two of them counts twice.
+// How many files carry the rows marked; a file that carries two of them counts twice. Each count
+// is at most the catalogue's files, and there are no more rows than the file holds: no overflow.
 std::int64_t CatalogueReader::carrierCount(const std::vector<char>& marked) const {
   std::int64_t carriers = 0;
   for (std::size_t row = 0; row < marked.size(); ++row) {
@@ -215,23 +288,23 @@ std::int64_t CatalogueReader::carrierCount(const std::vector<char>& marked) cons
 
 void CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
                                   const std::function<void(const StoredFile&)>& each) const {
-  Statement comments(*db_, "SELECT bytes, text FROM comment WHERE file = ?1");
-  Statement rows(*db_, kFileRow);
+  CheckedRows comments(*db_, "comment", "SELECT file, bytes, text FROM comment WHERE file = ?1");
+  CheckedRows rows(*db_, "file", kFileRow);
   for (Match& match : matches(conditions)) {
-    const FileRow row = match.row ? *match.row : fileRow(rows, match.id);
+    const FileRow row = match.row ? *match.row : fileRow(rows, match);
     StoredFile file;
     file.path = std::move(match.path);
     file.size = row.size;
     file.mtimeNs = row.mtimeNs;
-    file.hasRecord = row.hasRecord;
-    for (const std::size_t attribute : rowsOf(row.ids)) {
+    file.hasRecord = row.state == kRecord;
+    for (const std::size_t attribute : row.attributes) {
       file.attributes.push_back(attributes_->rows[attribute]);
     }
     comments.bind(1, match.id);
     if (comments.step()) {
-      file.comment = comments.bytes(0);
-      file.commentText = comments.bytes(1);
-      comments.run();
+      file.comment = comments.blob(1);
+      file.commentText = comments.text(2);
+      comments.finish();
     }
     each(file);
   }
@@ -246,12 +319,12 @@ std::vector<std::string> CatalogueReader::paths(const std::vector<Condition>& co
 CategoryTree CatalogueReader::tree(const std::vector<Condition>& conditions) const {
   CategoryTree tree;
   if (conditions.empty() && treeFromCounts(tree)) return tree;
-  Statement rows(*db_, kFileRow);
+  CheckedRows rows(*db_, "file", kFileRow);
   for (const Match& match : matches(conditions)) {
     FileResult file;
-    const FileRow row = match.row ? *match.row : fileRow(rows, match.id);
-    file.hasRecord = row.hasRecord;
-    for (const std::size_t attribute : rowsOf(row.ids)) {
+    const FileRow row = match.row ? *match.row : fileRow(rows, match);
+    file.hasRecord = row.state == kRecord;
+    for (const std::size_t attribute : row.attributes) {
       const StoredAttribute& stored = attributes_->rows[attribute];
       file.attributes.push_back({stored.name, stored.category});
     }
@@ -269,35 +342,32 @@ bool CatalogueReader::treeFromCounts(CategoryTree& tree) const {
   if (std::any_of(a.firstFile.begin(), a.firstFile.end(), [](auto& f) { return !f; })) {
     return false;
   }
-  std::unordered_map<std::int64_t, std::string> firstPaths;
-  Statement firsts(*db_,
-                   "SELECT id, folder, name FROM file WHERE id IN "
-                   "(SELECT first_file FROM attribute WHERE files > 0)");
-  while (firsts.step()) {
-    const auto folder = a.folders.find(firsts.integer(1));
-    if (folder == a.folders.end()) return false;
-    firstPaths[firsts.integer(0)] = joinPath(folder->second, firsts.view(2));
+  std::unordered_map<std::int64_t, FirstFile> firsts;
+  CheckedRows files(*db_, "file",
+                    "SELECT id, folder, name, state, attributes FROM file WHERE id IN "
+                    "(SELECT first_file FROM attribute)");
+  while (files.step()) {
+    const std::int64_t state = files.integer(3, 0, kNotRead);
+    if (state != kRecord) {
+      files.damaged("state " + std::to_string(state) + " of a pair's first file, not 1 (a record)");
+    }
+    firsts[files.id(0)] = {joinPath(folderOf(files, 1), files.entryName(2)),
+                           attributeRows(files, 4)};
   }
-  for (const auto& file : a.firstFile) {
-    if (!firstPaths.count(*file)) return false;
+  std::vector<const std::string*> firstPaths;
+  for (std::size_t row = 0; row < a.rows.size(); ++row) {
+    firstPaths.push_back(&firstOf(firsts, row).path);
   }
   std::vector<std::size_t> order(a.rows.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    const std::string& px = firstPaths[*a.firstFile[x]];
-    const std::string& py = firstPaths[*a.firstFile[y]];
-    if (px != py) return pathLess(px, py);
+    if (*firstPaths[x] != *firstPaths[y]) return pathLess(*firstPaths[x], *firstPaths[y]);
     return a.firstPosition[x] < a.firstPosition[y];
   });
   for (const std::size_t row : order) {
     tree.addCount(a.rows[row].category, a.rows[row].name, static_cast<std::size_t>(a.files[row]));
   }
-  Statement totals(*db_, "SELECT files, records FROM totals");
-  if (totals.step()) {
-    tree.countFiles(static_cast<std::size_t>(totals.integer(0)),
-                    static_cast<std::size_t>(totals.integer(1)));
-    totals.run();
-  }
+  tree.countFiles(static_cast<std::size_t>(a.totalFiles), static_cast<std::size_t>(a.totalRecords));
   return true;
 }
 

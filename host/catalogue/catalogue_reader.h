@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "category_tree.h"
@@ -17,8 +17,8 @@
 
 namespace host::catalogue {
 
+class CheckedRows;
 class Database;
-class Statement;
 
 struct StoredAttribute {
   std::string name;                         // the plug-in's code page 932 bytes
@@ -45,9 +45,12 @@ struct StoredFile {
 class CatalogueReader {
  public:
   // Opens the catalogue at `path` read-only, as it stands now: an index running beside it
-  // commits batches that this reader does not see. Throws CatalogueError when there is none
-  // and NotACatalogue (catalogue_file.h) when the file is no catalogue of ours.
+  // commits batches that this reader does not see. Throws CatalogueError when there is none or
+  // it cannot be read, NotACatalogue (catalogue_file.h) when the file is no catalogue of ours,
+  // and DamagedCatalogue (checked_rows.h) when it holds a value exifac never writes there.
   explicit CatalogueReader(const std::string& path);
+  // The same for a catalogue open already, e.g. one in memory.
+  explicit CatalogueReader(std::unique_ptr<Database> db);
   ~CatalogueReader();
   CatalogueReader(const CatalogueReader&) = delete;
   CatalogueReader& operator=(const CatalogueReader&) = delete;
@@ -67,11 +70,21 @@ class CatalogueReader {
   struct Match;
   struct FileRow;
   struct Attributes;
+  struct FirstFile {
+    std::string path;
+    std::vector<std::size_t> attributes;
+  };
+  void loadTotals();
+  void loadAttributes();
   std::vector<Match> matches(const std::vector<Condition>& conditions) const;
   std::vector<std::vector<char>> meetingRows(const std::vector<Condition>& conditions) const;
-  static FileRow fileRow(Statement& file, std::int64_t id);
-  // The attribute table's rows of a file's ids, in record order.
-  std::vector<std::size_t> rowsOf(std::string_view ids) const;
+  const std::string& folderOf(const CheckedRows& row, int column) const;
+  FileRow readFileRow(const CheckedRows& file, int first) const;
+  FileRow fileRow(CheckedRows& file, const Match& match) const;
+  // The attribute table's rows of the ids in a file's list, in record order.
+  std::vector<std::size_t> attributeRows(const CheckedRows& row, int column) const;
+  const FirstFile& firstOf(const std::unordered_map<std::int64_t, FirstFile>& firsts,
+                           std::size_t row) const;
   std::int64_t carrierCount(const std::vector<char>& marked) const;
   std::optional<std::size_t> fewestCarriers(const std::vector<std::vector<char>>& meeting) const;
   bool treeFromCounts(CategoryTree& tree) const;

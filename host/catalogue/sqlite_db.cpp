@@ -11,8 +11,10 @@ constexpr int kBusyTimeoutMs = 60'000;
 
 }  // namespace
 
-Database::Database(const std::string& path, int flags) : path_(path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+Database::Database(const std::string& path, int flags) : Database(path, path, flags) {}
+
+Database::Database(const std::string& path, const std::string& name, int flags) : path_(path) {
+  if (sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     const std::string cause = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     throw CatalogueError("cannot open the catalogue " + path + ": " + cause);
@@ -112,7 +114,15 @@ double Statement::real(int column) const {
 }
 
 bool Statement::isNull(int column) const {
-  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+  return type(column) == SQLITE_NULL;
+}
+
+int Statement::type(int column) const {
+  return sqlite3_column_type(statement_, column);
+}
+
+const char* Statement::name(int column) const {
+  return sqlite3_column_name(statement_, column);
 }
 
 std::string Statement::bytes(int column) const {

@@ -21,6 +21,9 @@ class Database {
   // Opens `path` with SQLite's open flags; waits up to the busy timeout for another connection's
   // lock instead of failing at once.
   Database(const std::string& path, int flags);
+  // The same through SQLite's file name `name` (a URI where flags hold SQLITE_OPEN_URI), the
+  // catalogue still named `path` in messages.
+  Database(const std::string& path, const std::string& name, int flags);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -66,6 +69,10 @@ class Statement {
   std::int64_t integer(int column) const;
   double real(int column) const;
   bool isNull(int column) const;
+  // SQLite's type of the value (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or
+  // SQLITE_NULL) and the column's name, for the checks of what a catalogue holds.
+  int type(int column) const;
+  const char* name(int column) const;
   std::string bytes(int column) const;
   std::string_view view(int column) const;  // valid until the next step
 

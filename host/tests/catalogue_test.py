@@ -12,6 +12,7 @@ EXIFAC_SAMPLES and EXIFAC_CORPUS."""
 
 import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -599,6 +600,222 @@ class CommandLine(CatalogueTest):
         code, out, _ = self.run_tool("find", env=env)
         self.assertEqual((code, out), (0, f"{self.photos}/a.jpg\n".encode()))
         self.assertTrue((self.dir / "data" / "exifac" / "catalogue.db").is_file())
+
+
+class Damaged(CatalogueTest):
+    """A catalogue arranged by someone else: each value out of range makes every command that
+    reads it exit 2 with a message that names the table and the row, never die of a signal."""
+
+    EVERY = ("find", "find --json", "tree", "html")
+
+    def setUp(self):
+        super().setUp()
+        # Files 1 and 2 carry pairs 1 (a:1) and 2 (b:x), and 3 (a:3) and 4 (c:y); eight files
+        # without a record make pair 2 rare enough that find looks up its carriers.
+        self.write("1.jpg", directives(attribute("Exif\\a", "a", "1"),
+                                       attribute("Exif\\b", "b", "x"), b"Cnote"))
+        self.write("2.jpg", directives(attribute("Exif\\a", "a", "3"),
+                                       attribute("Exif\\c", "c", "y")))
+        for i in range(8):
+            self.write(f"n{i}.jpg", b"no record")
+        self.assertEqual(self.index(self.photos)[0], 0)
+        self.site = self.dir / "site"
+
+    def damaged(self, sql):
+        """A copy of the catalogue changed by `sql`."""
+        copy = self.dir / "damaged.db"
+        for leftover in self.dir.glob("damaged.db*"):
+            leftover.unlink()
+        shutil.copyfile(self.db, copy)
+        with closing(sqlite3.connect(copy)) as db:
+            db.executescript(sql)
+        return copy
+
+    def command(self, kind, db, condition=None):
+        where = [condition] if condition else []
+        if kind == "html":
+            args = ["html", "-o", self.site, "--db", db] + (["--where", *where] if where else [])
+        else:
+            args = [*kind.split(), "--db", db, "--", *where]
+        shutil.rmtree(self.site, ignore_errors=True)
+        return self.run_tool(*args)
+
+    def test_values_out_of_range(self):
+        reading = ("tree", "html")  # the commands that read each pair's first file
+        carriers = ("find --json", "tree", "html")  # those that read a carrier's file row
+        sizes = ("find", "find --json", "html")  # those that read a file's size
+        every = [  # read by every command
+            ("UPDATE attribute SET id = -1 WHERE id = 1",
+             "attribute row -1: id -1 is not a positive id"),
+            ("UPDATE attribute SET files = -3 WHERE id = 2",
+             "attribute row 2: files -3 is out of range (1 to 2)"),
+            (f"UPDATE attribute SET files = {2**62} WHERE id = 2",
+             f"attribute row 2: files {2**62} is out of range (1 to 2)"),
+            ("UPDATE totals SET files = 9000000000000000000",
+             "totals row 1: files 9000000000000000000 is out of range (0 to 10)"),
+            ("UPDATE totals SET records = -1",
+             "totals row 1: records -1 is out of range (0 to 10)"),
+            ("UPDATE attribute SET name = 5 WHERE id = 1",
+             "attribute row 1: name is INTEGER, not BLOB"),
+            ("UPDATE attribute SET number = 'many' WHERE id = 1",
+             "attribute row 1: number is TEXT, not REAL"),
+            ("UPDATE attribute SET name = X'41004243' WHERE id = 1",
+             "attribute row 1: name holds a zero byte"),
+            ("UPDATE file SET attributes = '[1,99,2]' WHERE id = 1",
+             "file row 1: attributes names attribute 99, which has no row"),
+            ("UPDATE file SET attributes = '[1,2' WHERE id = 1",
+             "file row 1: attributes is not a JSON array of positive ids (byte 4: ',' or ']' "
+             "expected)"),
+            ("UPDATE file SET attributes = '[1,-2]' WHERE id = 1",
+             "file row 1: attributes is not a JSON array of positive ids (byte 3: a positive id "
+             "expected)"),
+            ("UPDATE file SET state = 7 WHERE id = 1",
+             "file row 1: state 7 is out of range (0 to 2)"),
+            ("DELETE FROM totals", "totals: no row"),
+            ("UPDATE file SET folder = 99 WHERE id = 1",
+             "file row 1: folder 99 has no row"),
+            ("UPDATE file SET name = CAST('a/b.jpg' AS BLOB) WHERE id = 1",
+             "file row 1: name is not the name of an entry in a folder"),
+            ("UPDATE folder SET path = CAST('photos' AS BLOB)",
+             "folder row 1: path is not an absolute path without empty, . or .. levels"),
+            ("UPDATE folder SET path = CAST(path || '/..' AS BLOB)",
+             "folder row 1: path is not an absolute path without empty, . or .. levels"),
+            ("DROP TABLE totals; CREATE VIEW totals(files, records) AS SELECT 1, 1",
+             "sqlite_schema row {totals}: the table totals is not as exifac makes it"),
+        ]
+        cases = [(sql, message, self.EVERY, None) for sql, message in every] + [
+            ("UPDATE attribute SET first_position = 50 WHERE id = 2",
+             "attribute row 2: first_position 50 is past the record of file 1 (2 attributes)",
+             reading, None),
+            ("UPDATE attribute SET first_position = 0 WHERE id = 2",
+             "attribute row 2: first_position 0 of file 1 holds attribute 1", reading, None),
+            ("UPDATE attribute SET first_file = 99 WHERE id = 2",
+             "attribute row 2: first_file 99 has no row", reading, None),
+            ("UPDATE file SET size = -1 WHERE id = 1",
+             f"file row 1: size -1 is out of range (0 to {2**63 - 1})", sizes, None),
+            ("UPDATE attribute_file SET folder = 99 WHERE attribute = 2",
+             "attribute_file row (2, 1): folder 99 has no row", self.EVERY, "Exif\\b"),
+            ("UPDATE attribute_file SET file = 99 WHERE attribute = 2",
+             "attribute_file row (2, 99): file 99 has no row", carriers, "Exif\\b"),
+        ]
+        for sql, message, kinds, condition in cases:
+            db = self.damaged(sql)
+            with closing(sqlite3.connect(db)) as copy:
+                totals = copy.execute("SELECT rowid FROM sqlite_schema WHERE name = 'totals'")
+                totals = totals.fetchone()[0]
+            expected = re.escape(f"damaged catalogue: {message.format(totals=totals)} (in {db})")
+            for kind in kinds:
+                with self.subTest(sql=sql, command=kind):
+                    code, out, err = self.command(kind, db, condition)
+                    self.assertEqual((code, out), (2, b""))
+                    self.assertRegex(err, rf"^exifac(?: html)?: {expected}\n$")
+
+    def test_far_apart_ids_take_no_memory_of_their_size(self):
+        before = {kind: self.command(kind, self.db)[:2] for kind in self.EVERY if kind != "html"}
+        self.assertTrue(all(code == 0 for code, _ in before.values()))
+        for id in (200_000_000, 2**63 - 1):
+            db = self.damaged(f"UPDATE attribute SET id = {id} WHERE id = 1; "
+                              f"UPDATE attribute_file SET attribute = {id} WHERE attribute = 1; "
+                              f"UPDATE file SET attributes = '[{id},2]' WHERE id = 1")
+            for kind, (code, out) in before.items():
+                with self.subTest(id=id, command=kind):
+                    found = self.measured(TOOL, *kind.split(), "--db", db)
+                    self.assertEqual(found[:2], (code, out))
+                    self.assertLess(found[2], 200 << 20, "peak resident memory")
+
+    def measured(self, *command):
+        """Runs a command; returns its exit code, its output and its peak resident bytes."""
+        with tempfile.TemporaryFile() as out:
+            running = subprocess.Popen([os.fsencode(c) for c in command], stdout=out,
+                                       stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(running.pid, 0)
+            running.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            return running.returncode, out.read(), usage.ru_maxrss * 1024
+
+
+class ReadOnly(CatalogueTest):
+    """A reader who may read the catalogue but not write to its folder, as another user of a
+    shared photo library: SQLite's read-only WAL where the -shm is there, the file alone as
+    immutable where no -wal holds commits, and a clear refusal while one does."""
+
+    KINDS = ("find", "find --json", "tree", "html")
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            if IN_CI:
+                raise AssertionError("CI runs as root, so that the case can drop to nobody")
+            self.skipTest("dropping to another user needs root")
+        self.user = pwd.getpwnam("nobody")
+        os.chmod(self.dir, 0o755)
+        self.write("1.jpg", directives(attribute("Exif\\a", "a", "1"), b"Cnote"))
+        self.write("2.jpg", directives(attribute("Exif\\a", "a", "2")))
+        self.shelf = self.dir / "shelf"
+        self.shelf.mkdir(mode=0o755)
+        self.db = self.shelf / "catalogue.db"
+        self.assertEqual(self.index(self.photos)[0], 0)
+        os.remove(self.shelf / "catalogue.db.lock")
+        # The tool where the other user reaches it, wherever the build tree is.
+        self.tool = self.dir / "exifac"
+        shutil.copy(TOOL, self.tool)
+        self.site = self.dir / "site"
+
+    def run_as(self, kind, nobody):
+        shutil.rmtree(self.site, ignore_errors=True)
+        self.site.mkdir()
+        os.chown(self.site, self.user.pw_uid, self.user.pw_gid)
+        args = ["html", "-o", self.site] if kind == "html" else kind.split()
+
+        def drop():
+            os.setgroups([])
+            os.setgid(self.user.pw_gid)
+            os.setuid(self.user.pw_uid)
+
+        done = subprocess.run([self.tool, *args, "--db", self.db], capture_output=True,
+                              timeout=120, preexec_fn=drop if nobody else None)
+        return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+
+    def shelf_state(self):
+        return {p.name: p.read_bytes() for p in self.shelf.iterdir()}
+
+    def test_reads_what_the_owner_reads_and_makes_nothing_beside_it(self):
+        # First as the index left it, with no -wal and no -shm; then with the empty -wal and the
+        # -shm that the owner's reader leaves.
+        for state in ("closed", "a reader's -wal and -shm"):
+            before = self.shelf_state()
+            found = {kind: self.run_as(kind, nobody=True) for kind in self.KINDS}
+            self.assertEqual(self.shelf_state(), before, state)
+            owners = {kind: self.run_as(kind, nobody=False) for kind in self.KINDS}
+            for kind in self.KINDS:
+                with self.subTest(state=state, command=kind):
+                    self.assertEqual(found[kind], owners[kind])
+                    self.assertEqual(found[kind][0], 0, found[kind][2])
+            self.assertIn("catalogue.db-shm", self.shelf_state())
+
+    def test_a_catalogue_mid_write(self):
+        # An index that stopped right after a commit, with nothing copied into the file yet.
+        stopped = ("import os, sqlite3, sys\n"
+                   "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                   "db.execute('PRAGMA wal_autocheckpoint = 0')\n"
+                   "db.execute(\"UPDATE file SET name = CAST('3.jpg' AS BLOB) WHERE id = 2\")\n"
+                   "os._exit(0)\n")
+        subprocess.run([sys.executable, "-c", stopped, self.db], check=True)
+        self.assertGreater((self.shelf / "catalogue.db-wal").stat().st_size, 32)
+        # With the -shm there SQLite reads the -wal's commits for a reader who cannot write it.
+        code, out, err = self.run_as("find", nobody=True)
+        self.assertEqual((code, out, err), (0, b"%s/1.jpg\n%s/3.jpg\n" % (
+            bytes(self.photos), bytes(self.photos)), ""))
+        # Without it they cannot be read safely: the file alone is not the catalogue.
+        os.remove(self.shelf / "catalogue.db-shm")
+        before = self.shelf_state()
+        for kind in self.KINDS:
+            with self.subTest(command=kind):
+                code, out, err = self.run_as(kind, nobody=True)
+                self.assertEqual((code, out), (2, b""))
+                self.assertIn(f"cannot read the catalogue {self.db} now: it is being written "
+                              f"({self.db}-wal holds commits not in it yet)", err)
+        self.assertEqual(self.shelf_state(), before)
 
 
 if __name__ == "__main__":
