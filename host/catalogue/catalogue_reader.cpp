@@ -88,7 +88,8 @@ void CatalogueReader::loadTotals() {
   Attributes& a = *attributes_;
   CheckedRows totals(*db_, "totals", "SELECT rowid, files, records FROM totals");
   if (!totals.step()) damaged(*db_, "totals", "", "no row");
-  a.totalFiles = totals.integer(1, 0, db_->integer("SELECT count(*) FROM file"));
+  // No more files than the largest id: a bound that costs no reading of the rows.
+  a.totalFiles = totals.integer(1, 0, db_->integer("SELECT coalesce(max(id), 0) FROM file"));
   a.totalRecords = totals.integer(2, 0, a.totalFiles);
   if (totals.step()) totals.damaged("a second row");
 }
@@ -141,7 +142,6 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
                          2);
     CheckedRows rows(*db_, "file", kFileRow);
     std::unordered_set<std::int64_t> seen;
-    found.reserve(static_cast<std::size_t>(std::min(carrierCount(meeting[*few]), a.totalFiles)));
     for (std::size_t row = 0; row < a.rows.size(); ++row) {
       if (!meeting[*few][row]) continue;
       carriers.bind(1, a.ids[row]);
@@ -276,12 +276,13 @@ std::optional<std::size_t> CatalogueReader::fewestCarriers(
   return best;
 }
 
-// How many files carry the rows marked; a file that carries two of them counts twice. Each count
-// is at most the catalogue's files, and there are no more rows than the file holds: no overflow.
+// How many files carry the rows marked; a file that carries two of them counts twice. The sum
+// stops at the largest integer, which counts that the catalogue claims might pass.
 std::int64_t CatalogueReader::carrierCount(const std::vector<char>& marked) const {
   std::int64_t carriers = 0;
   for (std::size_t row = 0; row < marked.size(); ++row) {
-    carriers += marked[row] ? attributes_->files[row] : 0;
+    const std::int64_t files = marked[row] ? attributes_->files[row] : 0;
+    carriers = files > kMost - carriers ? kMost : carriers + files;
   }
   return carriers;
 }
