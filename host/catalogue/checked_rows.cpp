@@ -2,7 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
 
 #include "catalogue_schema.h"
 #include "id_list.h"
@@ -29,6 +30,21 @@ const char* typeName(int type) {
     default:
       return "NULL";
   }
+}
+
+// The name and the CREATE statement of each table readers read, as SQLite keeps them for the
+// schema; made once.
+const std::vector<std::pair<std::string, std::string>>& ownTables() {
+  static const auto tables = [] {
+    Database made(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    made.exec(kSchema);
+    std::vector<std::pair<std::string, std::string>> found;
+    for (Statement ours(made, kOwnTables); ours.step();) {
+      found.emplace_back(ours.bytes(0), ours.bytes(1));
+    }
+    return found;
+  }();
+  return tables;
 }
 
 bool hasZero(std::string_view bytes) {
@@ -63,17 +79,13 @@ void damaged(const Database& db, std::string_view table, std::string_view row,
 }
 
 void checkTables(const Database& db) {
-  Database made(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  made.exec(kSchema);
-  Statement ours(made, kOwnTables);
   Statement theirs(db,
                    "SELECT rowid, type, sql FROM sqlite_schema "
                    "WHERE name = ?1 AND type IN ('table', 'view')");
-  while (ours.step()) {
-    const std::string name = ours.bytes(0);
+  for (const auto& [name, sql] : ownTables()) {
     theirs.bindText(1, name);
     if (!theirs.step()) damaged(db, "sqlite_schema", "", "no table " + name);
-    if (theirs.view(1) != "table" || theirs.view(2) != ours.view(1)) {
+    if (theirs.view(1) != "table" || theirs.view(2) != sql) {
       damaged(db, "sqlite_schema", "row " + std::to_string(theirs.integer(0)),
               "the table " + name + " is not as exifac makes it");
     }
