@@ -669,6 +669,8 @@ class Damaged(CatalogueTest):
             ("UPDATE file SET attributes = '[1,-2]' WHERE id = 1",
              "file row 1: attributes is not a JSON array of positive ids (byte 3: a positive id "
              "expected)"),
+            ("UPDATE file SET attributes = '{\"1\": 2}' WHERE id = 1",
+             "file row 1: attributes is not a JSON array of positive ids (byte 0: '[' expected)"),
             ("UPDATE file SET state = 7 WHERE id = 1",
              "file row 1: state 7 is out of range (0 to 2)"),
             ("DELETE FROM totals", "totals: no row"),
