@@ -3,8 +3,9 @@
 # mode with the whole record read, and both modes on the same bytes, which must agree. First a
 # replay of every file kept in tests/regressions, then fuzz runs (EXIFAC_FUZZ_SECONDS in all, 240
 # by default: three quarters to the first target) that start from the standing corpus of each
-# target in fuzz/corpus, with the shared corpus as further seeds where it is. What they add stays
-# in build/fuzz/TARGET-corpus; findings land in build/fuzz/artifacts.
+# target in fuzz/corpus, with the shared corpus as further seeds where it is. Then the catalogue's
+# readers on crafted catalogues for EXIFAC_CATALOGUE_FUZZ_SECONDS (60) from their own corpus.
+# What they add stays in build/fuzz/TARGET-corpus; findings land in build/fuzz/artifacts.
 # packages: clang libclang-rt-14-dev
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -41,3 +42,11 @@ for target in exifac_fuzz exifac_modes_fuzz; do
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
     "build/fuzz/$target-corpus" "fuzz/corpus/$target" "${seeds[@]}"
 done
+
+# The catalogue's inputs are lists of edits, far shorter than a photo; the plug-in's seeds are
+# no use to it.
+target=exifac_catalogue_fuzz
+mkdir -p "build/fuzz/$target-corpus"
+run "$target" "$target" -max_len=4096 -max_total_time="${EXIFAC_CATALOGUE_FUZZ_SECONDS:-60}" \
+  -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "build/fuzz/$target-corpus" \
+  "fuzz/corpus/$target"
