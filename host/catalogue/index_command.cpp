@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "catalogue_file.h"
+#include "catalogue_upgrade.h"
 #include "catalogue_writer.h"
 #include "command_line.h"
 #include "commands.h"
@@ -172,6 +173,7 @@ int index(const IndexOptions& options, const std::string& path, const Plugin& pl
            "; waiting for it");
   });
   const std::unique_ptr<Database> db = openForWriting(path);
+  upgradeSchema(*db);
   const std::vector<RootRequest> roots = rootsNamed(options, *db);
   if (roots.empty()) {
     report("index: no PATH given, and the catalogue " + path + " holds no root yet");

@@ -251,7 +251,8 @@ class Roots(CatalogueTest):
         self.photos.rename(self.dir / "elsewhere")
         code, counts, err = self.index()
         self.assertEqual((code, counts["removed"]), (1, 0))
-        self.assertIn(f"exifac: {self.photos}: missing; the files indexed under it are kept", err)
+        self.assertIn(f"exifac: {self.photos}: missing; held back: its 2 files are kept, nothing "
+                      "under it is read (--prune removes them)\n", err)
         self.assertEqual(len(self.find()), 2)
         code, counts, _ = self.index("--prune")
         self.assertEqual((code, counts["removed"]), (0, 2))
@@ -264,7 +265,7 @@ class Roots(CatalogueTest):
             photo.unlink()
         code, counts, err = self.index()
         self.assertEqual((code, counts["removed"]), (1, 0))
-        self.assertIn("every file indexed under it is gone; none is removed", err)
+        self.assertIn("every file indexed under it is gone; held back: its 2 files are kept", err)
         self.assertEqual(len(self.find()), 2)
         self.assertEqual(self.index("--prune")[1]["removed"], 2)
 
@@ -442,7 +443,7 @@ class NotACatalogue(CatalogueTest):
         cases = [
             (self.write("random.db", os.urandom(4096)), "not an SQLite database"),
             (other, "an SQLite database of another program (application id 0x00000000)"),
-            (newer, "a catalogue of a newer exifac (schema 99, this one knows 1)"),
+            (newer, "a catalogue of a newer exifac (schema 99, this one knows 2)"),
         ]
         self.write("a.jpg", directives(b"Aa"))
         for path, message in cases:
