@@ -315,6 +315,102 @@ class Roots(CatalogueTest):
         self.assertEqual(self.index("--prune")[1]["removed"], 1)
 
 
+class HeldRoots(CatalogueTest):
+    """A root none of whose files is at its place keeps every row that belongs to it, folders
+    too, index after index, until one of its files is back or --prune is given."""
+
+    def make(self, *more_roots):
+        self.write("a/x.jpg", directives(attribute("Exif\\カメラ名", "カメラ名", "X")))
+        self.write("a/y.jpg", directives(attribute("Exif\\カメラ名", "カメラ名", "Y"), b"Cy"))
+        code, _, err = self.index("-r", self.photos, *more_roots)
+        self.assertEqual(code, 0, err)
+
+    def rows(self):
+        """Every row of the catalogue but the hold in the root's row."""
+        tables = ("folder", "file", "attribute", "attribute_file", "comment", "totals")
+        rows = {table: self.query(f"SELECT * FROM {table} ORDER BY 1, 2") for table in tables}
+        rows["root"] = self.query("SELECT path, device, recursive FROM root ORDER BY path")
+        return rows
+
+    def held(self):
+        return self.query("SELECT path, held_why FROM root WHERE held_since IS NOT NULL")
+
+    def move(self, source, target):
+        (self.dir / target).parent.mkdir(parents=True, exist_ok=True)
+        os.rename(self.dir / source, self.dir / target)
+
+    def assert_held(self, root, files):
+        """Two indexes in a row hold `root` back with its files, and change no row."""
+        before = self.rows()
+        for _ in range(2):
+            code, counts, err = self.index()
+            self.assertEqual((code, counts["read"], counts["removed"]), (1, 0, 0), err)
+            self.assertEqual(self.rows(), before)
+            self.assertIn(f"exifac: {root}: every file indexed under it is gone; held back: its "
+                          f"{files} files are kept, nothing under it is read (--prune removes "
+                          "them)\n", err)
+            self.assertEqual(self.held(), [(str(root).encode(),
+                                            "every file indexed under it is gone")])
+
+    def test_a_root_none_of_whose_files_is_there_is_held_until_one_is_back(self):
+        new = lambda: self.write("new.jpg", directives(b"Anew\tc"))  # noqa: E731
+        cases = [
+            ("emptied", lambda: self.move("photos/a", "away/a"),
+             lambda: self.move("away/a", "photos/a")),
+            ("replaced by an empty folder",
+             lambda: (self.move("photos", "away"), self.photos.mkdir()),
+             lambda: (self.photos.rmdir(), self.move("away", "photos"))),
+            ("its only sub-folder renamed", lambda: self.move("photos/a", "photos/b"),
+             lambda: self.move("photos/b", "photos/a")),
+            ("its only sub-folder removed", lambda: shutil.rmtree(self.photos / "a"),
+             lambda: self.make()),
+            ("holding one new file", lambda: (self.move("photos/a", "away/a"), new()),
+             lambda: self.move("away/a", "photos/a")),
+        ]
+        for what, change, undo in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.photos)
+                shutil.rmtree(self.dir / "away", ignore_errors=True)
+                self.db.unlink(missing_ok=True)
+                self.make()
+                change()
+                self.assert_held(self.photos, 2)
+                self.assertEqual(self.names(), ["a/x.jpg", "a/y.jpg"])
+                undo()
+                code, counts, err = self.index()
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.held(), [])
+                self.assert_catalogue_says_what_the_tool_says()
+
+    def test_prune_releases_a_held_root_and_takes_it_as_it_is(self):
+        self.make()
+        self.move("photos/a", "photos/b")
+        self.assert_held(self.photos, 2)
+        code, counts, err = self.index("--prune")
+        self.assertEqual((code, counts["read"], counts["removed"]), (0, 2, 2), err)
+        self.assertEqual(self.held(), [])
+        self.assert_catalogue_says_what_the_tool_says()
+
+    def test_a_nested_root_emptied_keeps_its_files_while_the_outer_root_is_indexed(self):
+        self.write("b/z.jpg", directives(b"Az\tc"))
+        self.make(self.photos / "a")
+        self.move("photos/a", "away/a")
+        (self.photos / "a").mkdir()
+        self.write("b/w.jpg", directives(b"Aw\tc"))
+        for args in ([], ["-r", self.photos]):  # every root, or the outer one named
+            with self.subTest(args=args):
+                code, counts, err = self.index(*args)
+                self.assertEqual((code, counts["removed"]), (1, 0), err)
+                self.assertIn(f"exifac: {self.photos}/a: every file indexed under it is gone; "
+                              "held back: its 2 files are kept", err)
+                self.assertEqual(self.names(), ["a/x.jpg", "a/y.jpg", "b/w.jpg", "b/z.jpg"])
+        os.rmdir(self.photos / "a")
+        self.move("away/a", "photos/a")
+        self.assertEqual(self.index()[0], 0)
+        self.assertEqual(self.held(), [])
+        self.assert_catalogue_says_what_the_tool_says()
+
+
 class Interruption(CatalogueTest):
     def test_kill_right_after_a_committed_batch_keeps_it_and_the_rerun_reads_the_rest(self):
         flag = self.dir / "go on"
