@@ -111,7 +111,9 @@ class CatalogueTest(unittest.TestCase):
         return [os.path.relpath(os.fsdecode(p), self.photos) for p in self.find(*conditions)]
 
     def assert_catalogue_says_what_the_tool_says(self, plugin=FAKE):
-        """find --json and tree equal the tool's --json and --tree over the same files."""
+        """find --json and tree equal the tool's --json and --tree over the same files, and
+        the counts kept beside the rows are those the rows give."""
+        self.assertEqual(self.run_tool("index", "--db", self.db, "--check")[:2], (0, b""))
         code, found, err = self.run_tool("find", "--db", self.db, "--json")
         self.assertEqual((code, err), (0, ""))
         _, listed, _ = self.run_tool("--plugin", plugin, "--json", "-r", self.photos)
