@@ -98,6 +98,11 @@ void create(const std::string& path) {
 std::unique_ptr<Database> openToRead(const std::string& path, const std::string& name, int flags) {
   auto db = std::make_unique<Database>(path, name, flags);
   checkSchema(*db);
+  if (db->integer("PRAGMA user_version") < kSchemaVersion) {
+    throw OutOfDate(path +
+                    ": made by an earlier exifac: run exifac index once to bring it up to "
+                    "date (no photo is read again)");
+  }
   // A query reads each page about once: a small cache that reuses its buffers costs less than
   // fresh memory for every page.
   db->exec("PRAGMA cache_size = 64");
@@ -184,6 +189,8 @@ std::unique_ptr<Database> openForReading(const std::string& path) {
   try {
     return openToRead(path, path, SQLITE_OPEN_READONLY);
   } catch (const NotACatalogue&) {
+    throw;
+  } catch (const OutOfDate&) {
     throw;
   } catch (const CatalogueError&) {
     if (canWriteBeside(path)) throw;
