@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "catalogue_schema.h"
+#include "owned_folder.h"
 
 namespace host::catalogue {
 
@@ -73,12 +75,20 @@ void checkSchema(Database& db) {
   checkHeader(db.path(), header);
 }
 
-// Writes a whole new catalogue at `path` through a file beside it.
-void create(const std::string& path) {
-  const std::string made = path + ".new";
-  std::remove(made.c_str());
+// The files SQLite keeps beside a database: a link there would lead its writes elsewhere.
+constexpr std::array<const char*, 3> kCompanions = {"-journal", "-wal", "-shm"};
+
+void refuseLinkedCompanions(const OwnedFolder& folder, const std::string& name) {
+  for (const char* suffix : kCompanions) folder.holdsFile(name + suffix);
+}
+
+// Writes a whole new catalogue as `name` in `folder` through a file beside it, made new for it.
+void create(const OwnedFolder& folder, const std::string& name) {
+  const std::string made = name + ".new";
+  refuseLinkedCompanions(folder, made);
+  folder.makeNew(made);
   {
-    Database db(made, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Database db(folder, made, SQLITE_OPEN_READWRITE);
     Transaction transaction(db);
     db.exec(kSchema);
     db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
@@ -87,14 +97,20 @@ void create(const std::string& path) {
     // Readers beside an index never wait for it: WAL, kept in the file from now on.
     db.exec("PRAGMA journal_mode = WAL");
   }
-  if (std::rename(made.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(made.c_str());
-    throw CatalogueError("cannot make the catalogue " + path + ": " + std::strerror(error));
-  }
+  folder.rename(made, name);
 }
 
 }  // namespace
+
+void rethrowInCatalogueTerms() {
+  try {
+    throw;
+  } catch (const ForeignEntry& e) {
+    throw NotACatalogue(e.what());
+  } catch (const FolderError& e) {
+    throw CatalogueError(e.what());
+  }
+}
 
 std::string defaultCataloguePath() {
   const char* data = std::getenv("XDG_DATA_HOME");
@@ -124,7 +140,15 @@ bool holdsCatalogue(const std::string& path) {
 }
 
 std::unique_ptr<Database> openForWriting(const std::string& path) {
-  if (!holdsCatalogue(path)) create(path);
+  const std::filesystem::path real(followedPath(path));
+  const std::string name = real.filename().string();
+  try {
+    const OwnedFolder folder = OwnedFolder::open(real.parent_path().string(), false);
+    refuseLinkedCompanions(folder, name);
+    if (!holdsCatalogue(path)) create(folder, name);
+  } catch (...) {
+    rethrowInCatalogueTerms();
+  }
   auto db = std::make_unique<Database>(path, SQLITE_OPEN_READWRITE);
   checkSchema(*db);
   // A commit survives the end of the process at any moment; a power cut may take the last ones

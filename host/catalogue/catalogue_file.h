@@ -12,10 +12,16 @@ namespace host::catalogue {
 // The schema this build writes and reads (PRAGMA user_version).
 constexpr int kSchemaVersion = 1;
 
-// A file that is not a catalogue of ours, or one that a newer exifac wrote: never touched.
+// A file that is not a catalogue of ours, or one that a newer exifac wrote, or what stands
+// where a file of the catalogue's belongs (a link in place of its lock or journal): never
+// touched.
 struct NotACatalogue : CatalogueError {
   using CatalogueError::CatalogueError;
 };
+
+// Inside a catch block: throws the exception caught, a failure of host::OwnedFolder in the
+// catalogue's terms (host::ForeignEntry as NotACatalogue, host::FolderError as CatalogueError).
+[[noreturn]] void rethrowInCatalogueTerms();
 
 // $XDG_DATA_HOME/exifac/catalogue.db, or ~/.local/share/exifac/catalogue.db; throws
 // CatalogueError when neither variable gives a place.
@@ -27,7 +33,9 @@ std::string defaultCataloguePath();
 bool holdsCatalogue(const std::string& path);
 
 // The catalogue at `path` opened to be written: made first when missing or empty, whole or not
-// at all (written beside it, then renamed into place). Check holdsCatalogue before.
+// at all (written to a file made new beside it, then renamed into place). The path is followed
+// once, to the file it leads to; a link in place of SQLite's journal, WAL or shared-memory file
+// there is refused (NotACatalogue). Check holdsCatalogue before.
 std::unique_ptr<Database> openForWriting(const std::string& path);
 
 // The catalogue at `path` opened to be read only; throws CatalogueError when there is none and
