@@ -139,16 +139,29 @@ bool holdsCatalogue(const std::string& path) {
   return true;
 }
 
-std::unique_ptr<Database> openForWriting(const std::string& path) {
+namespace {
+
+// The folder of the catalogue at `path`, followed once, with no link beside it; then `then` with
+// the folder and the catalogue's name there.
+template <typename Then>
+void besideCatalogue(const std::string& path, const Then& then) {
   const std::filesystem::path real(followedPath(path));
   const std::string name = real.filename().string();
   try {
     const OwnedFolder folder = OwnedFolder::open(real.parent_path().string(), false);
     refuseLinkedCompanions(folder, name);
-    if (!holdsCatalogue(path)) create(folder, name);
+    then(folder, name);
   } catch (...) {
     rethrowInCatalogueTerms();
   }
+}
+
+}  // namespace
+
+std::unique_ptr<Database> openForWriting(const std::string& path) {
+  besideCatalogue(path, [&](const OwnedFolder& folder, const std::string& name) {
+    if (!holdsCatalogue(path)) create(folder, name);
+  });
   auto db = std::make_unique<Database>(path, SQLITE_OPEN_READWRITE);
   checkSchema(*db);
   // A commit survives the end of the process at any moment; a power cut may take the last ones
@@ -161,6 +174,8 @@ std::unique_ptr<Database> openForReading(const std::string& path) {
   if (!holdsCatalogue(path)) {
     throw CatalogueError("no catalogue at " + path + " (exifac index makes it)");
   }
+  // A reader of a WAL database writes its shared-memory file.
+  besideCatalogue(path, [](const OwnedFolder&, const std::string&) {});
   auto db = std::make_unique<Database>(path, SQLITE_OPEN_READONLY);
   checkSchema(*db);
   // A query reads each page about once: a small cache that reuses its buffers costs less than

@@ -39,7 +39,7 @@ bool holdsCatalogue(const std::string& path);
 std::unique_ptr<Database> openForWriting(const std::string& path);
 
 // The catalogue at `path` opened to be read only; throws CatalogueError when there is none and
-// NotACatalogue when it is no catalogue of ours.
+// NotACatalogue when it is no catalogue of ours or a link stands beside it, as for writing.
 std::unique_ptr<Database> openForReading(const std::string& path);
 
 }  // namespace host::catalogue

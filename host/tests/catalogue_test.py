@@ -491,13 +491,17 @@ class Links(CatalogueTest):
     def test_a_link_in_place_of_a_file_beside_the_catalogue_is_refused_never_followed(self):
         self.write("a.jpg", directives(b"Aa"))
         victim = self.dir / "victim"
-        # The name planted, and whether there is a catalogue already.
-        cases = [("catalogue.db.lock", False), ("catalogue.db.lock", True),
-                 ("catalogue.db-wal", True), ("catalogue.db-shm", True),
-                 ("catalogue.db-journal", True), ("catalogue.db.new", False),
-                 ("catalogue.db.new-journal", False)]
-        for name, made in cases:
-            with self.subTest(name=name, made=made):
+        # The name planted, whether there is a catalogue already, and the command that meets it:
+        # a reader writes the shared-memory file of a WAL catalogue too.
+        index = ("index", "-r", self.photos)
+        find = ("find", "-0")
+        cases = [("catalogue.db.lock", False, index), ("catalogue.db.lock", True, index),
+                 ("catalogue.db-wal", True, index), ("catalogue.db-shm", True, index),
+                 ("catalogue.db-journal", True, index), ("catalogue.db.new", False, index),
+                 ("catalogue.db.new-journal", False, index), ("catalogue.db-wal", True, find),
+                 ("catalogue.db-shm", True, find)]
+        for name, made, (command, *args) in cases:
+            with self.subTest(name=name, made=made, command=command):
                 for path in self.dir.glob("catalogue.db*"):
                     path.unlink()
                 if made:
@@ -506,8 +510,8 @@ class Links(CatalogueTest):
                 victim.write_bytes(b"the user's own")
                 os.utime(victim, ns=(1, 1))
                 (self.dir / name).symlink_to(victim)
-                code, counts, err = self.index(self.photos)
-                self.assertEqual((code, counts), (2, None), err)
+                code, out, err = self.run_tool(command, "--db", self.db, *args)
+                self.assertEqual((code, out), (2, b""), err)
                 self.assertIn(f"{self.dir / name}: a symbolic link", err)
                 self.assertIn("left untouched", err)
                 self.assertTrue((self.dir / name).is_symlink())
