@@ -10,7 +10,7 @@
 namespace host::catalogue {
 
 // The schema this build writes and reads (PRAGMA user_version).
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // A file that is not a catalogue of ours, or one that a newer exifac wrote, or what stands
 // where a file of the catalogue's belongs (a link in place of its lock or journal): never
@@ -22,6 +22,11 @@ struct NotACatalogue : CatalogueError {
 // Inside a catch block: throws the exception caught, a failure of host::OwnedFolder in the
 // catalogue's terms (host::ForeignEntry as NotACatalogue, host::FolderError as CatalogueError).
 [[noreturn]] void rethrowInCatalogueTerms();
+
+// A catalogue of an older schema, which an index brings up to date; readers refuse it.
+struct OutOfDate : CatalogueError {
+  using CatalogueError::CatalogueError;
+};
 
 // $XDG_DATA_HOME/exifac/catalogue.db, or ~/.local/share/exifac/catalogue.db; throws
 // CatalogueError when neither variable gives a place.
@@ -38,8 +43,9 @@ bool holdsCatalogue(const std::string& path);
 // there is refused (NotACatalogue). Check holdsCatalogue before.
 std::unique_ptr<Database> openForWriting(const std::string& path);
 
-// The catalogue at `path` opened to be read only; throws CatalogueError when there is none and
-// NotACatalogue when it is no catalogue of ours or a link stands beside it, as for writing.
+// The catalogue at `path` opened to be read only; throws CatalogueError when there is none,
+// NotACatalogue when it is no catalogue of ours or a link stands beside it, as for writing, and
+// OutOfDate when an index has to upgrade it.
 std::unique_ptr<Database> openForReading(const std::string& path);
 
 }  // namespace host::catalogue
