@@ -392,10 +392,13 @@ class Folders(GalleryTest):
             pass
         os.set_blocking(full, True)
         first = subprocess.Popen(command, stdout=full, stderr=subprocess.PIPE)
+        self.addCleanup(first.kill)
         os.close(full)
         with open(summary, "rb") as pending:
+            deadline = time.monotonic() + 60
             while lock_holder(self.site / (self.MARKER + ".lock")) != first.pid:
                 self.assertIsNone(first.poll(), "the first run ended before its summary")
+                self.assertLess(time.monotonic(), deadline, "the first run took no lock")
                 time.sleep(0.01)
             second = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                       text=True)
