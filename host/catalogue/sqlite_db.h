@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "owned_folder.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -18,9 +20,12 @@ struct CatalogueError : std::runtime_error {
 
 class Database {
  public:
-  // Opens `path` with SQLite's open flags; waits up to the busy timeout for another connection's
-  // lock instead of failing at once.
+  // Opens `path`, as the user named it, with SQLite's open flags: its links are followed once, to
+  // the file they lead to, which is opened with no link followed (SQLITE_OPEN_NOFOLLOW). Waits up
+  // to the busy timeout for another connection's lock instead of failing at once.
   Database(const std::string& path, int flags);
+  // Opens the file `name` in `folder`, which the tool made there: no link is followed at all.
+  Database(const OwnedFolder& folder, const std::string& name, int flags);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -39,6 +44,8 @@ class Database {
   [[noreturn]] void fail(std::string_view doing) const;
 
  private:
+  Database(std::string shown, const std::string& real, int flags);
+
   std::string path_;
   sqlite3* db_ = nullptr;
 };

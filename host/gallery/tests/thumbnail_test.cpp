@@ -156,7 +156,8 @@ TEST(Thumbnail, AtMost500ScansAreRead) {
 TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   const exifac::test::TempFolder folder;
   const std::string photo = (folder.path() / "a.jpg").string();
-  writeFileAtomically(photo, test::photoJpeg(test::landscape(400, 300, 0, 1), {}, 80, false));
+  ASSERT_TRUE(exifac::test::writeFile(
+      photo, test::photoJpeg(test::landscape(400, 300, 0, 1), {}, 80, false)));
   const Thumbnail made = thumbnailOfFile(photo);
   EXPECT_EQ(made.decoded, Decoded::Whole);
   EXPECT_EQ(thumbnailOf(made.jpeg).image.width, 320u);
@@ -165,7 +166,7 @@ TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   EXPECT_FALSE(readWholeFile(photo, std::filesystem::file_size(photo) - 1, bytes, cause));
   EXPECT_EQ(cause, "larger than the limit of 0 MiB");
 
-  writeFileAtomically(photo, "not a photo");
+  ASSERT_TRUE(exifac::test::writeFile(photo, "not a photo"));
   const Thumbnail none = thumbnailOfFile(photo);
   EXPECT_EQ(none.decoded, Decoded::Failed);
   EXPECT_TRUE(none.jpeg.empty());
