@@ -1,5 +1,6 @@
 #include "text_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -100,11 +101,30 @@ bool isControl(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
 }
 
-// The UTF-8 of U+0080 to U+009F, the C1 controls, which some terminals obey as C0 ones (U+009B
-// opens a control sequence).
-bool isC1Control(const char* utf8, std::size_t length) {
-  return length == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 &&
-         static_cast<unsigned char>(utf8[1]) < 0xA0;
+// Characters beyond ASCII that a terminal shows as nothing or obeys: the C1 controls, U+0080 to
+// U+009F, which some terminals obey as C0 ones (U+009B opens a control sequence); the zero-width
+// characters and marks U+200B to U+200F; and the bidirectional embeddings, overrides and isolates
+// U+202A to U+202E and U+2066 to U+2069, which reorder what follows them ("gpj.exe" shown as
+// "exe.jpg").
+struct CodePoints {
+  char32_t first;
+  char32_t last;
+};
+constexpr CodePoints kInvisibleOrObeyed[] = {
+    {0x80, 0x9F}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2066, 0x2069}};
+
+// The code point of a valid UTF-8 sequence of two or three bytes; 0 for other lengths.
+char32_t codePointOf(const char* utf8, std::size_t length) {
+  const auto byte = [&](std::size_t k) { return static_cast<char32_t>(utf8[k] & 0x3F); };
+  if (length == 2) return static_cast<char32_t>(utf8[0] & 0x1F) << 6 | byte(1);
+  if (length == 3) return static_cast<char32_t>(utf8[0] & 0x0F) << 12 | byte(1) << 6 | byte(2);
+  return 0;
+}
+
+bool isInvisibleOrObeyed(const char* utf8, std::size_t length) {
+  const char32_t c = codePointOf(utf8, length);
+  return std::any_of(std::begin(kInvisibleOrObeyed), std::end(kInvisibleOrObeyed),
+                     [c](const CodePoints& range) { return c >= range.first && c <= range.last; });
 }
 
 bool isHexDigit(char c) {
@@ -129,11 +149,12 @@ void appendEscapedBytes(std::string& out, std::string_view bytes) {
 class Cp932Table {
  public:
   // Appends the UTF-8 of the character of `length` bytes at `bytes`, or with `controlsEscaped`
-  // and a C1 control character its bytes escaped; false when it is no character.
+  // and a character a terminal would hide or obey its bytes escaped; false when it is no
+  // character.
   bool append(const char* bytes, std::size_t length, std::string& out, bool controlsEscaped) {
     const unsigned char lead = length == 1 ? 0 : static_cast<unsigned char>(bytes[0]);
     const Entry& entry = rowOf(lead)[static_cast<unsigned char>(bytes[length - 1])];
-    if (controlsEscaped && isC1Control(entry.utf8, entry.length)) {
+    if (controlsEscaped && isInvisibleOrObeyed(entry.utf8, entry.length)) {
       appendEscapedBytes(out, std::string_view(bytes, length));
     } else {
       out.append(entry.utf8, entry.length);
@@ -183,7 +204,7 @@ class Cp932Table {
 
 // Appends code page 932 text as UTF-8, each byte that starts no valid character as "\xNN", a
 // backslash that would read as such an escape as "\x5C", and with `controlsEscaped` the bytes of
-// control characters (C0, DEL and C1) too.
+// control characters (C0, DEL, C1, zero-width and bidirectional ones) too.
 void appendCp932AsUtf8(std::string& out, std::string_view bytes, bool controlsEscaped) {
   static Cp932Table table;
   std::size_t i = 0;
@@ -236,7 +257,7 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 
 // Appends text meant as UTF-8, each byte that is not part of valid UTF-8 as "\xNN", a backslash
 // that would read as such an escape as "\x5C", and with `controlsEscaped` the bytes of control
-// characters (C0, DEL and C1) too.
+// characters (C0, DEL, C1, zero-width and bidirectional ones) too.
 void appendUtf8Escaped(std::string& out, std::string_view text, bool controlsEscaped) {
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = utf8SequenceLength(text, i);
@@ -246,7 +267,7 @@ void appendUtf8Escaped(std::string& out, std::string_view text, bool controlsEsc
       continue;
     }
     const bool control =
-        length == 1 ? isControl(byteAt(text, i)) : isC1Control(text.data() + i, length);
+        length == 1 ? isControl(byteAt(text, i)) : isInvisibleOrObeyed(text.data() + i, length);
     if ((controlsEscaped && control) || startsEscapeLike(text, i)) {
       appendEscapedBytes(out, text.substr(i, length));
     } else {

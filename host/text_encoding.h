@@ -36,9 +36,10 @@ std::string escapeBytes(std::string_view text);
 // and CSV show escaped, from which a program finds the file again.
 std::string hexOf(std::string_view bytes);
 
-// A file's path as a terminal should show it: escaped as above, control characters (C0, DEL and
-// the C1 ones, U+0080 to U+009F) included, so that a terminal shows them and obeys none; or with
-// `raw` unchanged.
+// A file's path as a terminal should show it: escaped as above, control characters (C0, DEL, the
+// C1 ones U+0080 to U+009F, the zero-width U+200B to U+200F and the bidirectional U+202A to U+202E
+// and U+2066 to U+2069) included, so that a terminal shows them and obeys none; or with `raw`
+// unchanged.
 std::string displayPath(std::string_view path, bool raw);
 
 // Code page 932 text as a terminal should show it: UTF-8 escaped as above, control characters

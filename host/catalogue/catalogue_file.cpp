@@ -139,6 +139,11 @@ std::unique_ptr<Database> openForReading(const std::string& path) {
   }
   auto db = std::make_unique<Database>(path, SQLITE_OPEN_READONLY);
   checkSchema(*db);
+  if (db->integer("PRAGMA user_version") < kSchemaVersion) {
+    throw OutOfDate(path +
+                    ": made by an earlier exifac: run exifac index once to bring it up to "
+                    "date (no photo is read again)");
+  }
   // A query reads each page about once: a small cache that reuses its buffers costs less than
   // fresh memory for every page.
   db->exec("PRAGMA cache_size = 64");

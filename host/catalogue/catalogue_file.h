@@ -10,10 +10,15 @@
 namespace host::catalogue {
 
 // The schema this build writes and reads (PRAGMA user_version).
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // A file that is not a catalogue of ours, or one that a newer exifac wrote: never touched.
 struct NotACatalogue : CatalogueError {
+  using CatalogueError::CatalogueError;
+};
+
+// A catalogue of an older schema, which an index brings up to date; readers refuse it.
+struct OutOfDate : CatalogueError {
   using CatalogueError::CatalogueError;
 };
 
@@ -30,8 +35,8 @@ bool holdsCatalogue(const std::string& path);
 // at all (written beside it, then renamed into place). Check holdsCatalogue before.
 std::unique_ptr<Database> openForWriting(const std::string& path);
 
-// The catalogue at `path` opened to be read only; throws CatalogueError when there is none and
-// NotACatalogue when it is no catalogue of ours.
+// The catalogue at `path` opened to be read only; throws CatalogueError when there is none,
+// NotACatalogue when it is no catalogue of ours and OutOfDate when an index has to upgrade it.
 std::unique_ptr<Database> openForReading(const std::string& path);
 
 }  // namespace host::catalogue

@@ -57,7 +57,13 @@ struct CatalogueRows::Statements {
   explicit Statements(Database& db)
       : addRoot(db,
                 "INSERT INTO root(path, device, recursive) VALUES(?1, ?2, ?3) ON CONFLICT(path) "
-                "DO UPDATE SET device = excluded.device, recursive = excluded.recursive"),
+                "DO UPDATE SET device = excluded.device, recursive = excluded.recursive, "
+                "held_since = NULL, held_why = NULL"),
+        holdRoot(db,
+                 "INSERT INTO root(path, device, recursive, held_since, held_why) "
+                 "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(path) DO UPDATE SET "
+                 "held_since = coalesce(held_since, excluded.held_since), "
+                 "held_why = excluded.held_why"),
         removeRoot(db, "DELETE FROM root WHERE path = ?1"),
         addFolder(db,
                   "INSERT INTO folder(parent, path, device) VALUES(?1, ?2, ?3) ON CONFLICT(path) "
@@ -85,7 +91,7 @@ struct CatalogueRows::Statements {
         removeCarrier(db, "DELETE FROM attribute_file WHERE attribute = ?1 AND file = ?2"),
         totals(db, "UPDATE totals SET files = files + ?1, records = records + ?2") {}
 
-  Statement addRoot, removeRoot, addFolder, folderId, removeFolder, storeFile, removeFile,
+  Statement addRoot, holdRoot, removeRoot, addFolder, folderId, removeFolder, storeFile, removeFile,
       storeComment, removeComment, addPair, updatePair, removePair, addCarrier, removeCarrier,
       totals;
 };
@@ -133,6 +139,12 @@ void CatalogueRows::commit() {
 
 void CatalogueRows::addRoot(const RootRow& root) {
   statements_->addRoot.bindBlob(1, root.path).bind(2, root.device).bind(3, root.recursive).run();
+}
+
+void CatalogueRows::holdRoot(const HeldRoot& held, std::int64_t nowNs) {
+  const RootRow& root = held.root;
+  statements_->holdRoot.bindBlob(1, root.path).bind(2, root.device).bind(3, root.recursive);
+  statements_->holdRoot.bind(4, nowNs).bindText(5, held.why).run();
 }
 
 void CatalogueRows::removeRoot(const std::string& path) {

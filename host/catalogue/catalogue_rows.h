@@ -25,7 +25,9 @@ class CatalogueRows {
   void commit();
   void rollback() { db_.rollback(); }
 
-  void addRoot(const RootRow& root);
+  void addRoot(const RootRow& root);  // a root present: any hold on it ends
+  // Keeps the root's row as it is, but for the hold: held since `nowNs` unless it was already.
+  void holdRoot(const HeldRoot& held, std::int64_t nowNs);
   void removeRoot(const std::string& path);
   void addFolder(const FolderRow& folder);
   void removeFolder(std::int64_t id);

@@ -1,6 +1,9 @@
-// The catalogue's tables, schema 1 (docs/catalogue.md describes them for the sqlite3 shell).
+// The catalogue's tables, schema 2 (docs/catalogue.md describes them for the sqlite3 shell).
 // Paths and the plug-in's code page 932 texts are BLOBs, kept byte for byte; each text has its
-// UTF-8 form beside it for people to read and query.
+// UTF-8 form beside it for people to read and query. A root held back by an index (its files
+// kept as they were, nothing under it read) has held_since, the time it was first held, and
+// held_why; both are NULL for a root indexed as it is. catalogue_upgrade.h brings older schemas
+// to this one.
 #pragma once
 
 namespace host::catalogue {
@@ -18,7 +21,9 @@ CREATE TABLE root(
   id INTEGER PRIMARY KEY,
   path BLOB NOT NULL UNIQUE,
   device INTEGER NOT NULL,
-  recursive INTEGER NOT NULL);
+  recursive INTEGER NOT NULL,
+  held_since INTEGER,
+  held_why TEXT);
 CREATE TABLE folder(
   id INTEGER PRIMARY KEY,
   parent INTEGER,

@@ -20,6 +20,10 @@ CatalogueWriter::CatalogueWriter(Database& db, std::int64_t plugin, const IndexP
     : rows_(std::make_unique<CatalogueRows>(db, plugin)), batches_(std::move(batches)) {
   rows_->begin();
   for (const RootRow& root : plan.roots) rows_->addRoot(root);
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  for (const HeldRoot& held : plan.held) {
+    rows_->holdRoot(held, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  }
   for (const std::string& root : plan.rootsGone) rows_->removeRoot(root);
   for (const FolderRow& folder : plan.folders) rows_->addFolder(folder);
   for (const StoredRow& file : plan.removals) rows_->remove(file);

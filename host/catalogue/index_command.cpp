@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "catalogue_file.h"
+#include "catalogue_upgrade.h"
 #include "catalogue_writer.h"
 #include "command_line.h"
 #include "commands.h"
 #include "file_list.h"
 #include "file_request.h"
+#include "index_check.h"
 #include "index_scan.h"
-#include "lock_file.h"
 #include "options.h"
 #include "ordered_runner.h"
 #include "output.h"
@@ -35,19 +36,33 @@ file PATH named, through the plug-in as exifac does, and keeps each file's recor
 the catalogue. A second index reads only the files that are new, whose size,
 modification time, change time or inode changed, that another plug-in read, or that
 could not be read; it removes a file only when the folder that held it was listed
-whole without it. With no PATH it looks again at every root it holds. A root that is
-missing, unreadable, on another device than it was (a disk not mounted), or whose
-every file would go removes nothing and is reported, unless --prune.
+whole without it. With no PATH it looks again at every root it holds; a root inside
+a PATH named is looked at with it.
+
+A root that is missing, cannot be listed, is on another device than it was (a disk
+not mounted), or none of whose files is at its place any more, is held back: all
+that belongs to it stays as it was and nothing under it is read, one line names it
+with its files and why, and its row in the catalogue says since when. It is held,
+index after index, until one of its files is back; --prune holds no root. A file
+belongs to the innermost root that takes it in. Folders holding a gallery (the file
+.exifac-gallery) are passed over, and a link put in place of a folder is never
+followed.
+
+--check and --repair read no photo: they recount from the rows what the catalogue
+keeps beside them (the counts of each pair and its first file, the pairs of each
+file, the totals, the folders), print each difference one a line, and --repair
+rewrites them in one transaction.
 
 Each batch of files is one transaction: an index stopped at any moment keeps every
 batch it committed, and the next one reads the rest. Readers (exifac find, tree, the
 sqlite3 shell) may query the catalogue meanwhile; a second index waits for the first,
-naming it.
+naming it. A catalogue an earlier exifac made is brought up to date first.
 
 Exit codes:
-  0  every file was read and written
-  1  some file or folder could not be read, a root's removals were held back, or the
-     catalogue could not be written (it is as it was at its last commit)
+  0  every file was read and written; --check, --repair: the catalogue is sound
+  1  some file or folder could not be read, a root was held back, or the catalogue
+     could not be written (it is as it was at its last commit); --check: a
+     difference; --repair: one the rows cannot mend
   2  usage error, a file that is no catalogue of ours, or a plug-in that cannot be
      loaded
 
@@ -63,6 +78,8 @@ struct IndexOptions {
   unsigned threads = kDefaultJobs;
   std::string plugin;
   bool prune = false;
+  bool check = false;
+  bool repair = false;
   bool quiet = false;
   bool verbose = false;
   std::size_t batch = 1000;
@@ -81,8 +98,14 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
                 "files read at the same time (default: " + std::to_string(kDefaultJobs) + ")");
   addPluginOption(app, options.plugin);
   app.add_flag("--prune", options.prune,
-               "remove the files of missing roots, take roots on another device as they are "
-               "now, and let a root's every file go");
+               "hold no root back: remove the files of missing roots, take roots on another "
+               "device as they are now, and let a root's every file go");
+  app.add_flag("--check", options.check,
+               "read no photo: recount what the catalogue keeps beside its rows and print each "
+               "difference");
+  app.add_flag("--repair", options.repair,
+               "read no photo: rewrite what the catalogue keeps beside its rows from the rows, "
+               "in one transaction");
   app.add_flag("--quiet", options.quiet, "no summary line at the end");
   app.add_flag("-v,--verbose", options.verbose,
                "a line on standard error for every batch committed");
@@ -92,8 +115,16 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
       ->check(CLI::Range(std::size_t{1}, std::size_t{1'000'000}))
       ->type_name("N");
   if (const std::optional<int> code = parseCommand(app, argc, argv)) return code;
-  if (nul->count() && options.pathList.empty()) {
-    std::cerr << "exifac index: -0: needs --files-from\nRun with --help for more information.\n";
+  const bool counts = options.check || options.repair;
+  const bool roots =
+      !options.paths.empty() || !options.pathList.empty() || options.recursive || options.prune;
+  const char* const mistake =
+      nul->count() && options.pathList.empty() ? "-0: needs --files-from"
+      : options.check && options.repair        ? "--check excludes --repair"
+      : counts && roots ? "--check and --repair exclude PATH, --files-from, -r and --prune"
+                        : nullptr;
+  if (mistake) {
+    std::cerr << "exifac index: " << mistake << "\nRun with --help for more information.\n";
     return kUsageError;
   }
   return std::nullopt;
@@ -166,12 +197,9 @@ IndexPlan scan(Database& db, const std::vector<RootRequest>& roots, const IndexO
 }
 
 int index(const IndexOptions& options, const std::string& path, const Plugin& plugin) {
-  const LockFile lock(path + ".lock", [&](const std::string& holder) {
-    report(path + " is being indexed by " +
-           (holder.empty() ? std::string("another process") : "process " + holder) +
-           "; waiting for it");
-  });
+  const LockFile lock = indexLock(path);
   const std::unique_ptr<Database> db = openForWriting(path);
+  upgradeSchema(*db);
   const std::vector<RootRequest> roots = rootsNamed(options, *db);
   if (roots.empty()) {
     report("index: no PATH given, and the catalogue " + path + " holds no root yet");
@@ -198,6 +226,21 @@ int index(const IndexOptions& options, const std::string& path, const Plugin& pl
   return counts.failed == 0 && plan.problems.empty() ? kAllRead : kSomeNotRead;
 }
 
+// Runs `command`; what it throws is reported, a file that is no catalogue of ours as a usage
+// error.
+template <typename Command>
+int reportingFailures(Command command) {
+  try {
+    return command();
+  } catch (const NotACatalogue& e) {
+    report(e.what());
+    return kUsageError;
+  } catch (const std::exception& e) {
+    report(e.what());
+    return kSomeNotRead;
+  }
+}
+
 }  // namespace
 
 int indexMain(int argc, char** argv) {
@@ -205,6 +248,10 @@ int indexMain(int argc, char** argv) {
   if (const std::optional<int> code = parse(argc, argv, options)) return *code;
   std::string path;
   std::unique_ptr<Plugin> plugin;
+  if (options.check || options.repair) {
+    return reportingFailures(
+        [&] { return checkCatalogue(cataloguePath(options.db), options.repair, options.quiet); });
+  }
   try {
     if (!options.pathList.empty()) {
       for (std::string& named : readPathList(options.pathList, options.nulSeparated)) {
@@ -220,15 +267,7 @@ int indexMain(int argc, char** argv) {
     report(e.what());
     return kUsageError;
   }
-  try {
-    return index(options, path, *plugin);
-  } catch (const NotACatalogue& e) {
-    report(e.what());
-    return kUsageError;
-  } catch (const std::exception& e) {
-    report(e.what());
-    return kSomeNotRead;
-  }
+  return reportingFailures([&] { return index(options, path, *plugin); });
 }
 
 }  // namespace host

@@ -1,7 +1,9 @@
 // What an index is to do, as the look at the folders found it: the files to read in the order
-// the tool lists them, the files and folders to remove, and the problems that hold removals back.
+// the tool lists them, the files and folders to remove, the roots held back with all that belongs
+// to them, and the problems, each reported.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,8 +52,16 @@ struct RootRow {
   bool recursive = false;
 };
 
+// A root that the index leaves as the catalogue holds it (docs/catalogue.md, "Roots held back").
+struct HeldRoot {
+  RootRow root;       // as stored, or as named when the catalogue holds no row of it yet
+  std::string why;    // kept in the row for people who look
+  std::size_t files;  // the catalogue's files that belong to it
+};
+
 struct IndexPlan {
-  std::vector<RootRow> roots;          // named or refreshed, as they are now
+  std::vector<RootRow> roots;  // refreshed and present, as they are now
+  std::vector<HeldRoot> held;
   std::vector<std::string> rootsGone;  // missing roots that --prune removes
   std::vector<FolderRow> folders;      // every folder listed, parents first
   std::vector<StoredRow> removals;

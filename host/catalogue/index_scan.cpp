@@ -9,14 +9,18 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "gallery_marker.h"
 #include "id_list.h"
+#include "index_roots.h"
 #include "path_order.h"
+#include "root_owners.h"
 #include "text_encoding.h"
 
 namespace host::catalogue {
@@ -24,6 +28,9 @@ namespace host::catalogue {
 namespace {
 
 constexpr const char* kJpegExtensions[] = {"jpg", "jpeg", "jpe", "jfif"};
+
+// A folder is opened only as the folder it is, never through a link put in its place.
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool isJpegName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -49,18 +56,28 @@ bool sameFile(const FileStat& a, const FileStat& b) {
   return a.size == b.size && a.mtimeNs == b.mtimeNs && a.ctimeNs == b.ctimeNs && a.inode == b.inode;
 }
 
-std::string realPath(const std::string& path, bool& exists) {
+bool isMissing(int error) {
+  return error == ENOENT || error == ENOTDIR;
+}
+
+// Why a path that `stat` or `realpath` failed on is not there to be indexed.
+std::string notThere(int error) {
+  return isMissing(error) ? "no such file or folder"
+                          : std::string("cannot be examined: ") + std::strerror(error);
+}
+
+// The real path of `path`, or its absolute form when it has none; `error` is why it has none.
+std::string realPath(const std::string& path, int& error) {
   std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-  exists = real != nullptr;
+  error = real ? 0 : errno;
   if (real) return real.get();
   std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
   while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
   return absolute;
 }
 
-std::string parentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
+std::string nameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
 }
 
 struct Entry {
@@ -71,29 +88,49 @@ struct Entry {
 struct Closer {
   void operator()(DIR* dir) const { closedir(dir); }
 };
+using OpenFolder = std::unique_ptr<DIR, Closer>;
 
-// The entries of the open folder, but "." and ".."; `whole` false when the listing failed.
-std::vector<Entry> entriesOf(int fd, bool& whole) {
+// The folder open as `fd` to be listed; `fd` is closed with it, or at once when it cannot be.
+OpenFolder openFolder(int fd) {
+  OpenFolder dir(fdopendir(fd));
+  if (!dir) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return dir;
+}
+
+// The entries of the folder, but "." and ".."; `whole` false when the listing failed.
+std::vector<Entry> entriesOf(DIR* dir, bool& whole) {
   std::vector<Entry> entries;
-  std::unique_ptr<DIR, Closer> dir(fdopendir(dup(fd)));
-  whole = dir != nullptr;
-  if (!dir) return entries;
   errno = 0;
-  while (const dirent* entry = readdir(dir.get())) {
+  while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool folder = entry->d_type == DT_DIR;
     struct stat status;
     if (entry->d_type == DT_UNKNOWN &&
-        fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
       folder = S_ISDIR(status.st_mode);
     }
     entries.push_back({std::string(name), folder});
   }
-  if (errno != 0) whole = false;
+  whole = errno == 0;
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return entries;
+}
+
+// Why a folder was not listed whole, and what follows for the files indexed in it.
+struct ListingFailure {
+  std::string reason;
+  const char* consequence;
+};
+
+ListingFailure cannotList(int error) {
+  return {std::string("cannot list the folder: ") + std::strerror(error),
+          "the files indexed in it are kept"};
 }
 
 struct StoredFolder {
@@ -104,44 +141,49 @@ struct StoredFolder {
 class Scanner {
  public:
   Scanner(Database& db, const ScanSettings& settings)
-      : db_(db),
-        settings_(settings),
+      : settings_(settings),
         filesOf_(db,
                  "SELECT id, name, size, mtime_ns, ctime_ns, device, inode, state, plugin, "
                  "attributes FROM file WHERE folder = ?1"),
         childrenOf_(db, "SELECT path FROM folder WHERE parent = ?1"),
         subtree_(db, "SELECT id, path FROM folder WHERE path = ?1 OR (path > ?2 AND path < ?3)") {
     Statement folders(db, "SELECT path, id, device FROM folder");
-    while (folders.step()) folders_[folders.bytes(0)] = {folders.integer(1), folders.integer(2)};
-    Statement roots(db, "SELECT path, device FROM root");
-    while (roots.step()) rootDevices_[roots.bytes(0)] = roots.integer(1);
+    while (folders.step()) {
+      const std::string path = folders.bytes(0);
+      folders_[path] = {folders.integer(1), folders.integer(2)};
+      folderPaths_[folders.integer(1)] = path;
+      if (path != "/") ++found_.foldersIn[parentPath(path)];
+    }
+    Statement roots(db, "SELECT path, device, recursive FROM root ORDER BY path");
+    while (roots.step()) {
+      ScanRoot& root = found_.roots.emplace_back();
+      root.path = root.named = roots.bytes(0);
+      root.recursive = roots.integer(2) != 0;
+      root.stored = RootRow{root.path, roots.integer(1), root.recursive};
+      rootAt_[root.path] = found_.roots.size() - 1;
+    }
   }
 
-  void scan(const RootRequest& request) {
-    bool exists = false;
-    const std::string root = realPath(request.path, exists);
-    const auto stored = rootDevices_.find(root);
-    struct stat status;
-    if (!exists || stat(root.c_str(), &status) != 0) {
-      missing(request.path, root, stored != rootDevices_.end());
-      return;
+  void scan(Database& db, const std::vector<RootRequest>& requests) {
+    for (const RootRequest& request : requests) name(request);
+    refreshNested();
+    for (ScanRoot& root : found_.roots) owners_.add(root.path, root.recursive);
+    countHeldFiles(db);
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < found_.roots.size(); ++i) {
+      if (found_.roots[i].refreshed) order.push_back(i);
     }
-    if (stored != rootDevices_.end() &&
-        stored->second != static_cast<std::int64_t>(status.st_dev) && !settings_.prune) {
-      anotherDevice(request.path);
-      return;
-    }
-    plan_.roots.push_back({root, static_cast<std::int64_t>(status.st_dev), request.recursive});
-    const std::size_t removalsBefore = plan_.removals.size();
-    if (S_ISDIR(status.st_mode)) {
-      walk(root, std::nullopt, request.recursive);
-    } else {
-      scanNamedFile(root, status);
-    }
-    holdBackIfEveryFileGoes(request.path, root, removalsBefore);
+    // Outer roots first, so that each inner one's folder is met before its own walk.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return found_.roots[a].path < found_.roots[b].path;
+    });
+    for (const std::size_t root : order) look(root);
   }
 
-  IndexPlan take() { return std::move(plan_); }
+  IndexPlan take() {
+    settle(found_, settings_.prune, plan_);
+    return std::move(plan_);
+  }
 
  private:
   // A path in a message is shown as the tool shows paths: escaped, never obeyed by a terminal.
@@ -149,43 +191,208 @@ class Scanner {
     plan_.problems.push_back(displayPath(path, false) + ": " + what);
   }
 
-  void anotherDevice(const std::string& path) {
-    problem(path,
-            "on another device than when it was indexed (a disk not mounted?); nothing under it "
-            "is read or removed (--prune takes it as it is now)");
+  // Takes a root named to the index, stored or new.
+  void name(const RootRequest& request) {
+    int error = 0;
+    const std::string path = realPath(request.path, error);
+    const auto stored = rootAt_.find(path);
+    if (stored == rootAt_.end()) {
+      if (error != 0) {
+        problem(request.path, notThere(error));
+        return;
+      }
+      found_.roots.emplace_back().path = path;
+      rootAt_[path] = found_.roots.size() - 1;
+    }
+    ScanRoot& root = found_.roots[rootAt_[path]];
+    if (root.refreshed) return;  // named twice
+    root.named = request.path;
+    root.recursive = request.recursive;
+    root.refreshed = true;
   }
 
-  void missing(const std::string& named, const std::string& root, bool stored) {
-    if (!stored) {
-      problem(named, "no such file or folder");
-    } else if (settings_.prune) {
-      plan_.rootsGone.push_back(root);
-      removeSubtree(root);
-      removeNamedFile(root);
-    } else {
-      problem(named, "missing; the files indexed under it are kept (--prune removes them)");
+  // Refreshes too every stored root inside the scope of one named, with what belongs to it.
+  void refreshNested() {
+    RootOwners named;
+    for (const ScanRoot& root : found_.roots) {
+      if (root.refreshed) named.add(root.path, root.recursive);
+    }
+    for (ScanRoot& root : found_.roots) {
+      const bool folder = folders_.count(root.path) != 0;
+      const bool above = folder && named.above(root.path) != RootOwners::kNone;
+      root.walkRecursive = root.recursive || above;
+      if (!root.refreshed) {
+        root.refreshed =
+            above || (!folder && named.ofFolder(parentPath(root.path)) != RootOwners::kNone);
+      }
     }
   }
 
-  // Keeps the removals from `from` on when they would empty the root.
-  void holdBackIfEveryFileGoes(const std::string& named, const std::string& root,
-                               std::size_t from) {
-    const std::size_t removing = plan_.removals.size() - from;
-    if (removing == 0 || settings_.prune || removing < filesUnder(root)) return;
-    plan_.removals.resize(from);
-    problem(named, "every file indexed under it is gone; none is removed (--prune removes them)");
+  void countHeldFiles(Database& db) {
+    Statement files(db, "SELECT folder, name FROM file");
+    while (files.step()) {
+      const auto folder = folderPaths_.find(files.integer(0));
+      if (folder == folderPaths_.end()) continue;
+      ++found_.filesIn[folder->first];
+      const std::size_t owner = owners_.ofFile(folder->second, files.view(1));
+      if (owner != RootOwners::kNone) ++found_.roots[owner].held;
+    }
   }
 
-  std::size_t filesUnder(const std::string& root) {
-    Statement count(db_,
-                    "SELECT count(*) FROM file WHERE folder IN (SELECT id FROM folder WHERE "
-                    "path = ?1 OR (path > ?2 AND path < ?3)) OR (folder IN (SELECT id FROM folder "
-                    "WHERE path = ?4) AND name = ?5)");
-    bindSubtree(count, root);
-    count.bindBlob(4, parentOf(root)).bindBlob(5, root.substr(root.rfind('/') + 1));
-    const std::size_t files = count.step() ? static_cast<std::size_t>(count.integer(0)) : 0;
-    count.run();
-    return files;
+  // The root an item under `walker`'s walk belongs to: the innermost one, else the walker.
+  static std::size_t ownerOr(std::size_t owner, std::size_t walker) {
+    return owner == RootOwners::kNone ? walker : owner;
+  }
+
+  // Judges the root at its place, then walks it.
+  void look(std::size_t index) {
+    ScanRoot& root = found_.roots[index];
+    struct stat status;
+    if (stat(root.path.c_str(), &status) != 0) {
+      lookedAtNothing(index, errno);
+      return;
+    }
+    if (root.stored && root.stored->device != static_cast<std::int64_t>(status.st_dev) &&
+        !settings_.prune) {
+      holdBack(root, "on another device than when it was indexed (a disk not mounted?)",
+               "takes it as it is now");
+      return;
+    }
+    root.device = static_cast<std::int64_t>(status.st_dev);
+    root.verdict = Verdict::Present;
+    if (S_ISDIR(status.st_mode)) {
+      walkRoot(index);
+    } else {
+      scanNamedFile(index, status);
+    }
+  }
+
+  void lookedAtNothing(std::size_t index, int error) {
+    ScanRoot& root = found_.roots[index];
+    if (!root.stored) {
+      problem(root.named, notThere(error));
+    } else if (!isMissing(error)) {
+      if (settings_.prune) {
+        problem(root.named, notThere(error) + "; the files indexed under it are kept");
+      } else {
+        holdBack(root, notThere(error), nullptr);
+      }
+    } else if (settings_.prune) {
+      root.verdict = Verdict::Gone;
+      plan_.rootsGone.push_back(root.path);
+      removeSubtree(root.path, index);
+      removeNamedFile(root.path, index);
+    } else {
+      holdBack(root, "missing", "removes them");
+    }
+  }
+
+  void walkRoot(std::size_t index) {
+    ScanRoot& root = found_.roots[index];
+    std::optional<ListingFailure> failure;
+    const int fd = open(root.path.c_str(), kFolderFlags);
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0) {
+      failure = cannotList(errno);
+      if (fd >= 0) close(fd);
+    } else if (visited_.insert({status.st_dev, status.st_ino}).second) {
+      const auto parent = reachedFrom_.find(root.path);
+      // A gallery named as a root is passed over as one met on the walk is.
+      failure = walk(fd, root.path,
+                     parent == reachedFrom_.end() ? std::nullopt : std::optional(parent->second),
+                     status, index, root.walkRecursive, !holdsGalleryMarkerAt(fd));
+    } else {
+      close(fd);
+    }
+    if (!failure) return;
+    if (settings_.prune) {
+      problem(root.named, failure->reason + "; " + failure->consequence);
+    } else {
+      holdBack(root, failure->reason, nullptr);
+    }
+  }
+
+  // Lists the folder open as `fd` (which it closes) and what is under it; with `listed` false,
+  // takes it as empty.
+  std::optional<ListingFailure> walk(int fd, const std::string& folder,
+                                     const std::optional<std::string>& parent,
+                                     const struct stat& status, std::size_t walker, bool recursive,
+                                     bool listed) {
+    OpenFolder dir = openFolder(fd);
+    if (!dir) return cannotList(errno);
+    found_.folders.push_back({ownerOr(owners_.ofFolder(folder), walker),
+                              {folder, parent, static_cast<std::int64_t>(status.st_dev)}});
+    bool whole = true;
+    const std::vector<Entry> entries = listed ? entriesOf(dir.get(), whole) : std::vector<Entry>();
+    const auto known = folders_.find(folder);
+    auto stored = known != folders_.end() ? storedFiles(known->second.id)
+                                          : std::unordered_map<std::string, StoredRow>();
+    std::unordered_set<std::string> present;
+    for (const Entry& entry : entries) {
+      if (entry.folder) {
+        if (!recursive || entry.name[0] == '.' ||
+            walkChild(dirfd(dir.get()), folder, entry.name, walker)) {
+          present.insert(entry.name);
+        }
+        continue;
+      }
+      if (!isJpegName(entry.name) && !stored.count(entry.name)) continue;
+      struct stat file;
+      if (fstatat(dirfd(dir.get()), entry.name.c_str(), &file, 0) != 0 || !S_ISREG(file.st_mode)) {
+        continue;
+      }
+      present.insert(entry.name);
+      compare(folder, entry.name, file, stored, walker);
+    }
+    if (!whole) return ListingFailure{"cannot list the folder whole", "no file is removed from it"};
+    if (known == folders_.end()) return std::nullopt;
+    for (auto& [name, row] : stored) {
+      if (!present.count(name)) removeFile(folder, known->second.id, name, std::move(row), walker);
+    }
+    for (const std::string& child : storedChildren(known->second.id)) {
+      if (!present.count(nameOf(child))) removeSubtree(child, walker);
+    }
+    return std::nullopt;
+  }
+
+  // Walks the sub-folder `name` of the folder open as `parentFd`, opened relative to it; false
+  // when it is no part of the library (a gallery, whose pictures are never photos), so that what
+  // the catalogue holds of it goes.
+  bool walkChild(int parentFd, const std::string& parent, const std::string& name,
+                 std::size_t walker) {
+    const std::string folder = joinPath(parent, name);
+    if (rootAt_.count(folder)) {
+      reachedFrom_[folder] = parent;  // a root of its own, walked as it
+      return true;
+    }
+    const int fd = openat(parentFd, name.c_str(), kFolderFlags);
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0) {
+      const ListingFailure failure = cannotList(errno);
+      problem(folder, failure.reason + "; " + failure.consequence);
+      if (fd >= 0) close(fd);
+      return true;
+    }
+    if (holdsGalleryMarkerAt(fd)) {
+      close(fd);
+      return false;
+    }
+    const auto known = folders_.find(folder);
+    const bool moved =
+        known != folders_.end() && known->second.device != static_cast<std::int64_t>(status.st_dev);
+    if (moved && !settings_.prune) {
+      problem(folder,
+              "on another device than when it was indexed (a disk not mounted?); nothing under "
+              "it is read or removed (--prune takes it as it is now)");
+    }
+    if ((moved && !settings_.prune) || !visited_.insert({status.st_dev, status.st_ino}).second) {
+      close(fd);
+      return true;
+    }
+    if (const auto failure = walk(fd, folder, parent, status, walker, true, true)) {
+      problem(folder, failure->reason + "; " + failure->consequence);
+    }
+    return true;
   }
 
   void bindSubtree(Statement& statement, const std::string& folder) {
@@ -208,43 +415,53 @@ class Scanner {
     return files;
   }
 
-  void removeFolderFiles(std::int64_t folder) {
-    for (auto& [name, row] : storedFiles(folder)) plan_.removals.push_back(std::move(row));
+  void removeFile(const std::string& folder, std::int64_t folderId, const std::string& name,
+                  StoredRow row, std::size_t walker) {
+    found_.removals.push_back(
+        {ownerOr(owners_.ofFile(folder, name), walker), {folderId, std::move(row)}});
   }
 
   // Removes the folder at `path` and everything under it.
-  void removeSubtree(const std::string& path) {
-    std::vector<std::int64_t> gone;
+  void removeSubtree(const std::string& path, std::size_t walker) {
+    std::vector<std::pair<std::int64_t, std::string>> gone;
     bindSubtree(subtree_, path);
-    while (subtree_.step()) gone.push_back(subtree_.integer(0));
-    for (const std::int64_t folder : gone) {
-      removeFolderFiles(folder);
-      plan_.foldersGone.push_back(folder);
+    while (subtree_.step()) gone.emplace_back(subtree_.integer(0), subtree_.bytes(1));
+    for (auto& [id, folder] : gone) {
+      for (auto& [name, row] : storedFiles(id))
+        removeFile(folder, id, name, std::move(row), walker);
+      const std::size_t owner = ownerOr(owners_.ofFolder(folder), walker);
+      found_.foldersGone.push_back({owner, {id, std::move(folder)}});
     }
   }
 
-  void removeNamedFile(const std::string& path) {
-    const auto folder = folders_.find(parentOf(path));
-    if (folder == folders_.end()) return;
-    auto files = storedFiles(folder->second.id);
-    const auto file = files.find(path.substr(path.rfind('/') + 1));
-    if (file != files.end()) plan_.removals.push_back(std::move(file->second));
+  void removeNamedFile(const std::string& path, std::size_t walker) {
+    const std::string folder = parentPath(path);
+    const auto known = folders_.find(folder);
+    if (known == folders_.end()) return;
+    auto files = storedFiles(known->second.id);
+    const auto file = files.find(nameOf(path));
+    if (file != files.end()) {
+      removeFile(folder, known->second.id, file->first, std::move(file->second), walker);
+    }
   }
 
   // Reads the file unless the catalogue holds it as it is, read by this plug-in.
   void compare(const std::string& folder, const std::string& name, const struct stat& status,
-               std::unordered_map<std::string, StoredRow>& stored) {
+               std::unordered_map<std::string, StoredRow>& stored, std::size_t walker) {
     std::string path = joinPath(folder, name);
     if (!compared_.insert(path).second) return;  // named and in a folder listed too
+    const std::size_t owner = ownerOr(owners_.ofFile(folder, name), walker);
+    ScanRoot& root = found_.roots[owner];
     const FileStat now = statOf(status);
     const auto previous = stored.find(name);
-    if (settings_.progress) settings_.progress(plan_.unchanged + plan_.reads.size() + 1);
+    if (settings_.progress) settings_.progress(compared_.size());
+    if (previous != stored.end()) ++root.found;
     if (previous != stored.end() && previous->second.state != kNotRead &&
         previous->second.plugin == settings_.plugin && sameFile(previous->second.stat, now)) {
-      ++plan_.unchanged;
+      ++root.unchanged;
       return;
     }
-    Reading& reading = plan_.reads.emplace_back();
+    Reading& reading = found_.reads.emplace_back(Owned<Reading>{owner, {}}).item;
     reading.path = std::move(path);
     reading.folder = folder;
     reading.name = name;
@@ -252,8 +469,9 @@ class Scanner {
     if (previous != stored.end()) reading.previous = std::move(previous->second);
   }
 
-  void scanNamedFile(const std::string& path, const struct stat& status) {
-    const std::string folder = parentOf(path);
+  void scanNamedFile(std::size_t index, const struct stat& status) {
+    const std::string& path = found_.roots[index].path;
+    const std::string folder = parentPath(path);
     const auto known = folders_.find(folder);
     std::unordered_map<std::string, StoredRow> stored;
     if (known != folders_.end()) {
@@ -261,59 +479,10 @@ class Scanner {
     } else {
       struct stat folderStatus {};
       stat(folder.c_str(), &folderStatus);
-      plan_.folders.push_back(
-          {folder, std::nullopt, static_cast<std::int64_t>(folderStatus.st_dev)});
+      found_.folders.push_back(
+          {index, {folder, std::nullopt, static_cast<std::int64_t>(folderStatus.st_dev)}});
     }
-    compare(folder, path.substr(path.rfind('/') + 1), status, stored);
-  }
-
-  void walk(const std::string& folder, const std::optional<std::string>& parent, bool recursive) {
-    if (!visited_.insert(folder).second) return;
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0) {
-      problem(folder, std::string("cannot list the folder: ") + std::strerror(errno) +
-                          "; the files indexed in it are kept");
-      if (fd >= 0) close(fd);
-      return;
-    }
-    const auto known = folders_.find(folder);
-    const bool wasKnown = known != folders_.end();
-    if (wasKnown && known->second.device != static_cast<std::int64_t>(status.st_dev) &&
-        !settings_.prune) {
-      anotherDevice(folder);
-      close(fd);
-      return;
-    }
-    plan_.folders.push_back({folder, parent, static_cast<std::int64_t>(status.st_dev)});
-    bool whole = false;
-    const std::vector<Entry> entries = entriesOf(fd, whole);
-    if (!whole) {
-      problem(folder, "cannot list the folder whole; no file is removed from it");
-    }
-    auto stored =
-        wasKnown ? storedFiles(known->second.id) : std::unordered_map<std::string, StoredRow>();
-    std::unordered_set<std::string> present;
-    for (const Entry& entry : entries) {
-      if (entry.folder) {
-        present.insert(entry.name);
-        if (recursive && entry.name[0] != '.') walk(joinPath(folder, entry.name), folder, true);
-        continue;
-      }
-      if (!isJpegName(entry.name) && !stored.count(entry.name)) continue;
-      struct stat file;
-      if (fstatat(fd, entry.name.c_str(), &file, 0) != 0 || !S_ISREG(file.st_mode)) continue;
-      present.insert(entry.name);
-      compare(folder, entry.name, file, stored);
-    }
-    close(fd);
-    if (!whole || !wasKnown) return;
-    for (auto& [name, row] : stored) {
-      if (!present.count(name)) plan_.removals.push_back(std::move(row));
-    }
-    for (const std::string& child : storedChildren(known->second.id)) {
-      if (!present.count(child.substr(child.rfind('/') + 1))) removeSubtree(child);
-    }
+    compare(folder, nameOf(path), status, stored, index);
   }
 
   std::vector<std::string> storedChildren(std::int64_t folder) {
@@ -323,15 +492,18 @@ class Scanner {
     return children;
   }
 
-  Database& db_;
   const ScanSettings& settings_;
   Statement filesOf_;
   Statement childrenOf_;
   Statement subtree_;
   std::unordered_map<std::string, StoredFolder> folders_;
-  std::unordered_map<std::string, std::int64_t> rootDevices_;
-  std::set<std::string> visited_;
+  std::unordered_map<std::int64_t, std::string> folderPaths_;
+  std::unordered_map<std::string, std::size_t> rootAt_;       // path → index in found_.roots
+  std::unordered_map<std::string, std::string> reachedFrom_;  // a root's folder → its parent
+  RootOwners owners_;
+  std::set<std::pair<dev_t, ino_t>> visited_;
   std::unordered_set<std::string> compared_;
+  Findings found_;
   IndexPlan plan_;
 };
 
@@ -348,7 +520,7 @@ IndexPlan scanRoots(Database& db, const std::vector<RootRequest>& roots,
                     const ScanSettings& settings) {
   Transaction snapshot(db);
   Scanner scanner(db, settings);
-  for (const RootRequest& root : roots) scanner.scan(root);
+  scanner.scan(db, roots);
   return scanner.take();
 }
 

@@ -1,5 +1,6 @@
-// Paths as the catalogue keeps them: a folder's path and a name joined, and the order in which
-// the tool lists files (a folder's entries sorted by name, each sub-folder's files at its place).
+// Paths as the catalogue keeps them: a folder's path and a name joined, a path's folder, and the
+// order in which the tool lists files (a folder's entries sorted by name, each sub-folder's files
+// at its place).
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,12 @@ inline std::string joinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
   if (path.empty() || path.back() != '/') path += '/';
   return path.append(name);
+}
+
+// The folder that holds `path`, an absolute path other than "/".
+inline std::string parentPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Compares paths level by level: the separator sorts before every other byte, so that

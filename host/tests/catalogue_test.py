@@ -111,7 +111,9 @@ class CatalogueTest(unittest.TestCase):
         return [os.path.relpath(os.fsdecode(p), self.photos) for p in self.find(*conditions)]
 
     def assert_catalogue_says_what_the_tool_says(self, plugin=FAKE):
-        """find --json and tree equal the tool's --json and --tree over the same files."""
+        """find --json and tree equal the tool's --json and --tree over the same files, and
+        the counts kept beside the rows are those the rows give."""
+        self.assertEqual(self.run_tool("index", "--db", self.db, "--check")[:2], (0, b""))
         code, found, err = self.run_tool("find", "--db", self.db, "--json")
         self.assertEqual((code, err), (0, ""))
         _, listed, _ = self.run_tool("--plugin", plugin, "--json", "-r", self.photos)
@@ -138,6 +140,16 @@ class CatalogueTest(unittest.TestCase):
         self.addCleanup(running.stderr.close)
         self.addCleanup(lambda: running.poll() is None and running.kill())
         return running
+
+    def start_index_holding_the_lock(self):
+        """Starts an index that holds the lock, paused at its second file until the test makes
+        the flag file; returns the run and the flag."""
+        flag = self.dir / "go on"
+        self.write("a.jpg", directives(b"Aa"))
+        self.write("b.jpg", directives(b"P" + bytes(flag), b"Ab"))
+        running = self.start_index("--batch", "1", "-v", "-j", "1", self.photos)
+        self.wait_for_commit(running)
+        return running, flag
 
     def wait_for_commit(self, running):
         """Reads the index's messages up to its first committed batch; returns its count."""
@@ -251,7 +263,8 @@ class Roots(CatalogueTest):
         self.photos.rename(self.dir / "elsewhere")
         code, counts, err = self.index()
         self.assertEqual((code, counts["removed"]), (1, 0))
-        self.assertIn(f"exifac: {self.photos}: missing; the files indexed under it are kept", err)
+        self.assertIn(f"exifac: {self.photos}: missing; held back: its 2 files are kept, nothing "
+                      "under it is read (--prune removes them)\n", err)
         self.assertEqual(len(self.find()), 2)
         code, counts, _ = self.index("--prune")
         self.assertEqual((code, counts["removed"]), (0, 2))
@@ -264,7 +277,7 @@ class Roots(CatalogueTest):
             photo.unlink()
         code, counts, err = self.index()
         self.assertEqual((code, counts["removed"]), (1, 0))
-        self.assertIn("every file indexed under it is gone; none is removed", err)
+        self.assertIn("every file indexed under it is gone; held back: its 2 files are kept", err)
         self.assertEqual(len(self.find()), 2)
         self.assertEqual(self.index("--prune")[1]["removed"], 2)
 
@@ -312,6 +325,301 @@ class Roots(CatalogueTest):
         self.assertIn(f"exifac: {self.photos}: on another device than when it was indexed", err)
         self.assertEqual(self.names(), ["x.jpg"])
         self.assertEqual(self.index("--prune")[1]["removed"], 1)
+
+
+class HeldRoots(CatalogueTest):
+    """A root none of whose files is at its place keeps every row that belongs to it, folders
+    too, index after index, until one of its files is back or --prune is given."""
+
+    def make(self, *more_roots):
+        self.write("a/x.jpg", directives(attribute("Exif\\カメラ名", "カメラ名", "X")))
+        self.write("a/y.jpg", directives(attribute("Exif\\カメラ名", "カメラ名", "Y"), b"Cy"))
+        code, _, err = self.index("-r", self.photos, *more_roots)
+        self.assertEqual(code, 0, err)
+
+    def rows(self):
+        """Every row of the catalogue but the hold in the root's row."""
+        tables = ("folder", "file", "attribute", "attribute_file", "comment", "totals")
+        rows = {table: self.query(f"SELECT * FROM {table} ORDER BY 1, 2") for table in tables}
+        rows["root"] = self.query("SELECT path, device, recursive FROM root ORDER BY path")
+        return rows
+
+    def held(self):
+        return self.query("SELECT path, held_why FROM root WHERE held_since IS NOT NULL")
+
+    def move(self, source, target):
+        (self.dir / target).parent.mkdir(parents=True, exist_ok=True)
+        os.rename(self.dir / source, self.dir / target)
+
+    def assert_held(self, root, files):
+        """Two indexes in a row hold `root` back with its files, and change no row."""
+        before = self.rows()
+        for _ in range(2):
+            code, counts, err = self.index()
+            self.assertEqual((code, counts["read"], counts["removed"]), (1, 0, 0), err)
+            self.assertEqual(self.rows(), before)
+            self.assertIn(f"exifac: {root}: every file indexed under it is gone; held back: its "
+                          f"{files} files are kept, nothing under it is read (--prune removes "
+                          "them)\n", err)
+            self.assertEqual(self.held(), [(str(root).encode(),
+                                            "every file indexed under it is gone")])
+
+    def test_a_root_none_of_whose_files_is_there_is_held_until_one_is_back(self):
+        new = lambda: self.write("new.jpg", directives(b"Anew\tc"))  # noqa: E731
+        cases = [
+            ("emptied", lambda: self.move("photos/a", "away/a"),
+             lambda: self.move("away/a", "photos/a")),
+            ("replaced by an empty folder",
+             lambda: (self.move("photos", "away"), self.photos.mkdir()),
+             lambda: (self.photos.rmdir(), self.move("away", "photos"))),
+            ("its only sub-folder renamed", lambda: self.move("photos/a", "photos/b"),
+             lambda: self.move("photos/b", "photos/a")),
+            ("its only sub-folder removed", lambda: shutil.rmtree(self.photos / "a"),
+             lambda: self.make()),
+            ("holding one new file", lambda: (self.move("photos/a", "away/a"), new()),
+             lambda: self.move("away/a", "photos/a")),
+        ]
+        for what, change, undo in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.photos)
+                shutil.rmtree(self.dir / "away", ignore_errors=True)
+                self.db.unlink(missing_ok=True)
+                self.make()
+                change()
+                self.assert_held(self.photos, 2)
+                self.assertEqual(self.names(), ["a/x.jpg", "a/y.jpg"])
+                undo()
+                code, counts, err = self.index()
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.held(), [])
+                self.assert_catalogue_says_what_the_tool_says()
+
+    def test_prune_releases_a_held_root_and_takes_it_as_it_is(self):
+        self.make()
+        self.move("photos/a", "photos/b")
+        self.assert_held(self.photos, 2)
+        code, counts, err = self.index("--prune")
+        self.assertEqual((code, counts["read"], counts["removed"]), (0, 2, 2), err)
+        self.assertEqual(self.held(), [])
+        self.assert_catalogue_says_what_the_tool_says()
+
+    def test_a_nested_root_emptied_keeps_its_files_while_the_outer_root_is_indexed(self):
+        self.write("b/z.jpg", directives(b"Az\tc"))
+        self.make(self.photos / "a")
+        self.move("photos/a", "away/a")
+        (self.photos / "a").mkdir()
+        self.write("b/w.jpg", directives(b"Aw\tc"))
+        for args in ([], ["-r", self.photos]):  # every root, or the outer one named
+            with self.subTest(args=args):
+                code, counts, err = self.index(*args)
+                self.assertEqual((code, counts["removed"]), (1, 0), err)
+                self.assertIn(f"exifac: {self.photos}/a: every file indexed under it is gone; "
+                              "held back: its 2 files are kept", err)
+                self.assertEqual(self.names(), ["a/x.jpg", "a/y.jpg", "b/w.jpg", "b/z.jpg"])
+        os.rmdir(self.photos / "a")
+        self.move("away/a", "photos/a")
+        self.assertEqual(self.index()[0], 0)
+        self.assertEqual(self.held(), [])
+        self.assert_catalogue_says_what_the_tool_says()
+
+
+class Walk(CatalogueTest):
+    """The index walks folders as they are: never through a link, never into a gallery."""
+
+    def test_a_link_put_in_place_of_a_folder_as_it_is_opened_is_not_followed(self):
+        self.write("sub/x.jpg", directives(b"Ax\tc"))
+        self.write("y.jpg", directives(b"Ay\tc"))
+        outside = self.dir / "outside"
+        outside.mkdir()
+        (outside / "secret.jpg").write_bytes(directives(b"Asecret\tc"))
+        self.assertEqual(self.index("-r", self.photos)[0], 0)
+        env = dict(os.environ, LD_PRELOAD=os.environ["SWAP_FOLDER"],
+                   EXIFAC_SWAP_FOLDER=str(self.photos / "sub"), EXIFAC_SWAP_TO=str(outside))
+        code, counts, err = self.index(env=env)
+        if not (self.photos / "sub.moved").is_dir():
+            # A sanitizer's own open comes before a preloaded one: nothing to see in its builds.
+            self.skipTest("the tool's opens cannot be taken over in this build")
+        self.assertEqual(self.names(), ["sub/x.jpg", "y.jpg"])
+        self.assertEqual((code, counts["read"], counts["removed"]), (1, 0, 0), err)
+        self.assertIn(f"exifac: {self.photos}/sub: cannot list the folder: ", err)
+
+    def test_a_folder_holding_the_gallery_marker_is_passed_over(self):
+        self.write("a/x.jpg", directives(b"Ax\tc"))
+        self.write("y.jpg", directives(b"Ay\tc"))
+        self.write("gallery/thumbs/t.jpg", directives(b"At\tc"))
+        self.write("gallery/.exifac-gallery", b"")
+        code, counts, err = self.index("-r", self.photos)
+        self.assertEqual((code, counts["read"]), (0, 2), err)
+        self.assertEqual(self.names(), ["a/x.jpg", "y.jpg"])
+        # One written into a folder already indexed takes it out of the catalogue.
+        self.write("a/.exifac-gallery", b"")
+        self.write("b/z.jpg", directives(b"Az\tc"))
+        code, counts, err = self.index()
+        self.assertEqual((code, counts["read"], counts["removed"]), (0, 1, 1), err)
+        self.assertEqual(self.names(), ["b/z.jpg", "y.jpg"])
+
+
+class Check(CatalogueTest):
+    """index --check recounts what is kept beside the rows from the rows; --repair rewrites it."""
+
+    def check(self, *args):
+        code, out, err = self.run_tool("index", "--db", self.db, "--check", *args)
+        return code, out.decode("utf-8", "replace").splitlines(), err
+
+    def make(self):
+        for i, camera in enumerate(["A", "B", "A", "C"]):
+            self.write(f"{'sub/' if i % 2 else ''}{i}.jpg", directives(
+                attribute("Exif\\カメラ名", "カメラ名", camera), b"Aplain\tc", b"C%d" % i))
+        self.write("none.jpg", b"no record")
+        self.assertEqual(self.index("-r", self.photos)[0], 0)
+
+    def test_what_an_index_writes_checks_out(self):
+        self.make()
+        steps = [
+            ("the first index", lambda: None),
+            ("the first file of each pair removed", lambda: (self.photos / "0.jpg").unlink()),
+            ("a record changed", lambda: self.write("2.jpg", directives(b"Anew\tc"))),
+            ("a folder removed", lambda: shutil.rmtree(self.photos / "sub")),
+            ("the root held back", lambda: [p.unlink() for p in self.photos.glob("*.jpg")]),
+            ("the held root pruned", lambda: self.index("--prune")),
+        ]
+        for what, change in steps:
+            with self.subTest(what):
+                change()
+                self.index()
+                self.assertEqual(self.check(), (0, [], ""))
+
+    def test_a_count_that_differs_from_the_rows_is_found_and_repaired(self):
+        a = "(SELECT id FROM attribute WHERE value_text = 'A')"
+        cases = [
+            ("a files count raised by one", f"UPDATE attribute SET files = files + 1 WHERE id = {a}",
+             "files is 3, and 2 files carry it"),
+            ("a carrier gone", f"DELETE FROM attribute_file WHERE attribute = {a} AND file = 1",
+             "and no attribute_file row says so"),
+            ("a first file wrong", f"UPDATE attribute SET first_file = 3 WHERE id = {a}",
+             "first_file is 3, and the first file carrying it is file 1"),
+            ("a first place wrong", f"UPDATE attribute SET first_position = 1 WHERE id = {a}",
+             "first_position is 1, and its place in file 1"),
+            ("a count that is no number", f"UPDATE attribute SET files = 'x' WHERE id = {a}",
+             "files is 'x', and 2 files carry it"),
+            ("the totals", "UPDATE totals SET records = 9", "totals: files 5, records 9;"),
+            ("a second totals row", "INSERT INTO totals VALUES(1, 1)", "totals: 2 rows, not one"),
+            ("a parent wrong", "UPDATE folder SET parent = id WHERE CAST(path AS TEXT) LIKE '%/sub'",
+             ", not the folder that holds it"),
+            ("a comment of no file", "INSERT INTO comment VALUES(99, x'41', 'A')",
+             "comment of file 99: no such file row"),
+        ]
+        for what, sql, message in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.photos)
+                self.photos.mkdir()
+                self.db.unlink(missing_ok=True)
+                self.make()
+                with closing(sqlite3.connect(self.db)) as db, db:
+                    db.execute(sql)
+                code, lines, err = self.check()
+                self.assertEqual((code, err), (1, ""))
+                self.assertTrue(any(message in line for line in lines), lines)
+                code, out, err = self.run_tool("index", "--db", self.db, "--repair")
+                self.assertEqual(code, 0, err)
+                self.assertRegex(err, r"^exifac: \d+ differences mended, 0 left\n$")
+                self.assertEqual(self.check(), (0, [], ""))
+                self.assertEqual(self.integrity(), "ok")
+                self.assert_catalogue_says_what_the_tool_says()
+
+    def test_rows_that_make_no_sense_are_differences_that_stay(self):
+        self.make()
+        with closing(sqlite3.connect(self.db)) as db, db:
+            for sql in ("UPDATE file SET attributes = '[1,,x]' WHERE id = 1",
+                        "UPDATE file SET attributes = '[99999999999999999999999]' WHERE id = 2",
+                        "UPDATE file SET state = 7 WHERE id = 3",
+                        "UPDATE file SET folder = 'zz' WHERE id = 4",
+                        "INSERT INTO folder(parent, path, device) VALUES(x'00', 'relative', 1)",
+                        "INSERT INTO folder(parent, path, device) VALUES(2.5, '/elsewhere', 1)",
+                        "INSERT INTO attribute_file VALUES('q', x'01', 1, 'n')"):
+                db.execute(sql)
+        code, lines, _ = self.check()
+        self.assertEqual(code, 1)
+        for message in ("file 1 (", "are no list of ids", "its state 7 is none of 0, 1, 2",
+                        "its folder 'zz' and name", "its path 'relative' is no absolute path",
+                        "(/elsewhere): parent '2.5' is no folder id",
+                        "attribute_file ('q', '\\x01'): no attribute id and file id"):
+            self.assertTrue(any(message in line for line in lines), (message, lines))
+        code, out, err = self.run_tool("index", "--db", self.db, "--repair")
+        self.assertEqual(code, 1)
+        printed = out.decode("utf-8", "replace").splitlines()
+        self.assertEqual(printed[:len(lines)], lines)
+        left = printed[len(lines):]
+        self.assertTrue(left and all(line.startswith("not mended: ") for line in left), left)
+        self.assertEqual(self.check(), (1, [line[len("not mended: "):] for line in left], ""))
+
+    def test_a_check_waits_for_an_index_and_refuses_what_is_no_catalogue(self):
+        running, flag = self.start_index_holding_the_lock()
+        checking = subprocess.Popen([TOOL, "index", "--db", str(self.db), "--check"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(checking.stderr.readline(), f"exifac: {self.db} is being indexed by "
+                                                     f"process {running.pid}; waiting for it\n")
+        flag.touch()
+        self.assertEqual(running.wait(timeout=120), 0)
+        self.assertEqual(checking.communicate(timeout=120), ("", ""))
+        self.assertEqual(checking.returncode, 0)
+        (self.dir / "random.db").write_bytes(os.urandom(4096))
+        for args, message in [(["--db", self.dir / "none.db", "--check"], "no catalogue at"),
+                              (["--db", self.dir / "random.db", "--repair"], "not an SQLite"),
+                              (["--db", self.db, "--check", self.photos], "exclude PATH"),
+                              (["--db", self.db, "--repair", "--prune"], "exclude PATH"),
+                              (["--db", self.db, "--check", "--repair"], "excludes --repair")]:
+            with self.subTest(args=args):
+                code, out, err = self.run_tool("index", *args)
+                self.assertEqual((code, out), (2, b""))
+                self.assertIn(message, err)
+        self.assertFalse((self.dir / "none.db").exists())
+
+
+class Upgrade(CatalogueTest):
+    """A catalogue of schema 1 is brought to schema 2 by an index, from its rows alone."""
+
+    def make_schema_1(self):
+        self.write("a.jpg", directives(b"Aa\tc"))
+        self.write("sub/b.jpg", directives(b"Ab\tc", b"Cb"))
+        self.assertEqual(self.index("-r", self.photos)[0], 0)
+        with closing(sqlite3.connect(self.db)) as db:
+            db.executescript("ALTER TABLE root DROP COLUMN held_since; "
+                             "ALTER TABLE root DROP COLUMN held_why; PRAGMA user_version = 1;")
+
+    def version(self):
+        return self.query("PRAGMA user_version")[0][0]
+
+    def test_readers_refuse_it_and_an_index_upgrades_it_reading_no_photo(self):
+        self.make_schema_1()
+        before = self.db.read_bytes()
+        message = (f"{self.db}: made by an earlier exifac: run exifac index once to bring it up "
+                   "to date (no photo is read again)\n")
+        commands = [(["find"], "exifac: "), (["tree"], "exifac: "),
+                    (["html", "-o", self.dir / "site"], "exifac html: ")]
+        for command, prefix in commands:
+            with self.subTest(command=command[0]):
+                code, out, err = self.run_tool(command[0], "--db", self.db, *command[1:])
+                self.assertEqual((code, out, err), (2, b"", prefix + message))
+        self.assertEqual(self.db.read_bytes(), before)
+        self.assertEqual(self.run_tool("index", "--db", self.db, "--check")[0], 0)
+        self.assertEqual(self.version(), 1)
+        code, counts, err = self.index()
+        self.assertEqual((code, counts), (0, dict(read=0, unchanged=2, removed=0, failed=0)), err)
+        self.assertEqual(self.version(), 2)
+        self.assertEqual(self.query("SELECT held_since, held_why FROM root"), [(None, None)])
+        self.assert_catalogue_says_what_the_tool_says()
+
+    def test_an_upgrade_that_fails_leaves_schema_1_whole(self):
+        self.make_schema_1()
+        with closing(sqlite3.connect(self.db)) as db:
+            db.execute("ALTER TABLE root ADD COLUMN held_why TEXT")  # the second step fails
+        code, counts, err = self.index()
+        self.assertEqual((code, counts), (1, None))
+        self.assertIn("duplicate column name: held_why", err)
+        self.assertEqual(self.version(), 1)
+        columns = [row[1] for row in self.query("PRAGMA table_info(root)")]
+        self.assertNotIn("held_since", columns)
 
 
 class Interruption(CatalogueTest):
@@ -385,11 +693,7 @@ class Concurrency(CatalogueTest):
             shell.stdout.close()
 
     def test_a_second_index_waits_for_the_first_and_names_it(self):
-        flag = self.dir / "go on"
-        self.write("a.jpg", directives(b"Aa"))
-        self.write("b.jpg", directives(b"P" + bytes(flag), b"Ab"))
-        first = self.start_index("--batch", "1", "-v", "-j", "1", self.photos)
-        self.wait_for_commit(first)
+        first, flag = self.start_index_holding_the_lock()
         second = self.start_index(self.photos)
         waiting = second.stderr.readline()
         self.assertEqual(waiting, f"exifac: {self.db} is being indexed by process {first.pid}; "
@@ -442,7 +746,7 @@ class NotACatalogue(CatalogueTest):
         cases = [
             (self.write("random.db", os.urandom(4096)), "not an SQLite database"),
             (other, "an SQLite database of another program (application id 0x00000000)"),
-            (newer, "a catalogue of a newer exifac (schema 99, this one knows 1)"),
+            (newer, "a catalogue of a newer exifac (schema 99, this one knows 2)"),
         ]
         self.write("a.jpg", directives(b"Aa"))
         for path, message in cases:

@@ -326,6 +326,15 @@ class TextOutput(ToolTest):
         # U+009B, a C1 control that some terminals take for the start of a control sequence
         self.assertIn(f"{self.dir}/caf\\xE9-\\x1B-\\xC2\\x9B[2J.jpg\n", out)
 
+    def test_names_that_reorder_or_hide_text_show_escaped_on_a_terminal_and_as_data_in_json(self):
+        # U+202E turns "gpj.exe" into what reads as "exe.jpg"; U+200B shows as nothing.
+        path = self.dir / "photo\u202egpj.exe\u200b.jpg"
+        path.write_bytes(directives(b"Ax"))
+        _, out, _ = self.text(path)
+        self.assertIn(f"{self.dir}/photo\\xE2\\x80\\xAEgpj.exe\\xE2\\x80\\x8B.jpg\n", out)
+        _, files, _ = self.json(path)
+        self.assertEqual(files[0]["SourceFile"], str(path))
+
     def test_names_that_look_alike_print_apart_and_map_back(self):
         """A name with a backslash and "xFF" in it, one with the byte 0xFF, and one whose
         backslashes read as no escape, in every form but --raw."""

@@ -59,6 +59,7 @@ TEST(EscapeBytes, KeepsValidSequencesAndEscapesTheRest) {
       {"\xE6\x97", "\\xE6\\x97"},                    // cut off
       {"\xE6\x97x", "\\xE6\\x97x"},
       {"a\tb \xC2\x9B", "a\tb \xC2\x9B"},  // controls are JSON's and CSV's own to quote
+      {"a\xE2\x80\xAEgpj.exe", "a\xE2\x80\xAEgpj.exe"},  // a bidirectional override is data
   };
   for (const Case& c : cases) EXPECT_EQ(escapeBytes(c.input), c.expected) << c.input;
 }
@@ -87,6 +88,14 @@ TEST(DisplayPath, EscapesWhatATerminalWouldObey) {
       {"\xC2\x9B[31m \xC2\x80 \xC2\x9F", "\\xC2\\x9B[31m \\xC2\\x80 \\xC2\\x9F"},  // C1
       {"山田 ok \xC2\xA0", "山田 ok \xC2\xA0"},  // U+00A0 is no control
       {"lit\\xFF.jpg \xFF", "lit\\x5CxFF.jpg \\xFF"},
+      // Bidirectional embeddings, overrides and isolates, and zero-width characters, at the
+      // edges of their ranges; their neighbours show as they are.
+      {"a\xE2\x80\xAEgpj.exe", "a\\xE2\\x80\\xAEgpj.exe"},  // U+202E
+      {"\xE2\x80\xAA \xE2\x80\xA9 \xE2\x80\xAF", "\\xE2\\x80\\xAA \xE2\x80\xA9 \xE2\x80\xAF"},
+      {"\xE2\x81\xA6\xE2\x81\xA9 \xE2\x81\xA5 \xE2\x81\xAA",
+       "\\xE2\\x81\\xA6\\xE2\\x81\\xA9 \xE2\x81\xA5 \xE2\x81\xAA"},  // U+2066-U+2069
+      {"\xE2\x80\x8B\xE2\x80\x8F \xE2\x80\x8A \xE2\x80\x90",
+       "\\xE2\\x80\\x8B\\xE2\\x80\\x8F \xE2\x80\x8A \xE2\x80\x90"},  // U+200B-U+200F
   };
   for (const Case& c : cases) {
     EXPECT_EQ(displayPath(c.input, false), c.expected) << c.input;

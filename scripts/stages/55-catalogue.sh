@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The catalogue (exifac index, find, tree) end to end, warnings as errors: changes read and
-# removed, roots that cannot be trusted, kill -9 right after a committed batch, readers and a
-# second index beside an index, a small full file system (a tmpfs mounted as root), files that are
-# no catalogue, hostile paths and texts, and the corpus's tree and records against the tool's.
+# removed, roots that cannot be trusted held back whole, a link put in place of a folder as the
+# walk opens it (a preloaded shim) and galleries passed over, --check and --repair, the upgrade
+# of a schema 1 catalogue, kill -9 right after a committed batch, readers and a second index
+# beside an index, a small full file system (a tmpfs mounted as root), files that are no
+# catalogue, hostile paths and texts, and the corpus's tree and records against the tool's.
 # packages: sqlite3
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
-EXIFAC_WERROR=ON build_targets build/release "exifac exifac_host fake_plugin" \
+EXIFAC_WERROR=ON build_targets build/release "exifac exifac_host fake_plugin swap_folder" \
   -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build/release --output-on-failure -L catalogue
