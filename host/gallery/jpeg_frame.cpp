@@ -8,6 +8,12 @@ namespace gallery {
 
 namespace {
 
+// Markers that stand alone, with no length after them. Within coded data the restart markers
+// and a zero after 0xFF (a stuffed byte) are passed over in the same way.
+bool isStandalone(std::uint8_t marker) {
+  return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
 // The one view through which bytes of the file are read: every read is checked against its end.
 class ByteView {
  public:
@@ -28,12 +34,23 @@ class ByteView {
     if (at > bytes_.size() || length > bytes_.size() - at) return std::nullopt;
     return bytes_.substr(at, length);
   }
-  // Where the next byte 0xFF at or after `at` stands, or the end.
-  std::size_t nextFF(std::size_t at) const {
-    if (at >= bytes_.size()) return bytes_.size();
-    const void* found = std::memchr(bytes_.data() + at, 0xFF, bytes_.size() - at);
-    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data())
-                 : bytes_.size();
+  // Where the next marker at or after `at` begins, or the end: a byte 0xFF followed by one that
+  // neither stands alone nor is another 0xFF (a fill byte). Coded data, half of whose bytes may
+  // be 0xFF 0x00, is passed over without a call a byte.
+  std::size_t nextMarker(std::size_t at) const {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
+    const std::size_t size = bytes_.size();
+    while (at + 1 < size) {
+      if (data[at] != 0xFF) {
+        const void* found = std::memchr(data + at, 0xFF, size - 1 - at);
+        if (!found) break;
+        at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
+      }
+      const unsigned char next = data[at + 1];
+      if (next != 0xFF && !isStandalone(next)) return at;
+      at += next == 0xFF ? 1 : 2;
+    }
+    return size;
   }
 
  private:
@@ -60,11 +77,6 @@ bool isProgressive(std::uint8_t marker) {
 }
 bool isArithmetic(std::uint8_t marker) {
   return marker >= 0xC9;
-}
-// Markers that stand alone, with no length after them. Within coded data the restart markers
-// and a zero after 0xFF (a stuffed byte) are passed over in the same way.
-bool isStandalone(std::uint8_t marker) {
-  return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
 std::uint64_t roundUp(std::uint64_t value, std::uint64_t step) {
@@ -166,11 +178,10 @@ std::optional<JpegFrame> readJpegFrame(std::string_view bytes) {
   while (true) {
     // As the decoder does: stray bytes and coded data before a marker, and fill bytes 0xFF, are
     // passed over.
-    at = view.nextFF(at);
-    while (view.u8(at) == 0xFF) ++at;
-    const auto marker = view.u8(at++);
+    at = view.nextMarker(at);
+    const auto marker = view.u8(at + 1);
+    at += 2;
     if (!marker || *marker == kEoi) return ended();
-    if (isStandalone(*marker)) continue;
     const auto length = view.u16(at);
     if (!length || *length < 2) return ended();
     const auto payload = view.span(at + 2, *length - 2u);
