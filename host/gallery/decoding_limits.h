@@ -17,9 +17,9 @@ constexpr std::uint64_t kMostFileBytes = std::uint64_t{256} << 20;
 //   that leaves out a component), coefficients of more than `coefficientBytes`;
 // - more than `blockScans` blocks decoded, counted over every scan: a scan passes over each
 //   block of its components however few bytes it holds, so that 500 refinement scans of 2
-//   million blocks in a file of 0.6 MB cost 39 s. A block of a refinement scan costs 40 ns
+//   million blocks in a file of 0.6 MB cost 30 to 60 s. A block of a refinement scan costs 40 ns
 //   without data, 130 ns with a correction bit for each coefficient; those take 16 bytes a
-//   block, so that a file of 256 MiB holds 16 million such blocks, which cost 3.3 s.
+//   block, so that a file of 256 MiB holds 16 million such blocks, which cost about 2 s.
 struct DecoderLimits {
   std::uint64_t pixels;
   std::uint64_t coefficientBytes;
