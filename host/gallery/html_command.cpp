@@ -56,12 +56,20 @@ Thumbnails (at most )" +
          std::to_string(kThumbnailSide) +
          R"( pixels, upright by the Exif orientation, in DIR/thumbs):
   a file that decodes in part shows what decoded; one that does not decode gets a
-  placeholder. Refused before decoding: files over )" +
-         mib(kMostFileBytes) + R"(; images over
-  )" + std::to_string(kDecoderLimits.pixels / 1'000'000) +
-         R"( million pixels; progressive images whose coefficients take over )" +
-         mib(kDecoderLimits.coefficientBytes) + R"(.
-  At most 500 scans are read.
+  placeholder. CMYK files show in their colours. Refused before decoding: files over
+  )" + mib(kMostFileBytes) +
+         R"(; images over )" + std::to_string(kDecoderLimits.pixels / 1'000'000) +
+         R"( million pixels; progressive images whose coefficients
+  take over )" +
+         mib(kDecoderLimits.coefficientBytes) + R"(; more than )" + std::to_string(kMostScans) +
+         R"( scans; scans that decode over )" +
+         std::to_string(kDecoderLimits.blockScans / 1'000'000) + R"( million
+  blocks in all ()" +
+         std::to_string(kDecoderLimits.blockScans / kArithmeticBlockCost) +
+         R"( if arithmetic-coded). The thumbnails being made at one time
+  hold at most )" +
+         mib(kDecoderMemoryBytes) +
+         R"( of files, coefficients and pixels; the others wait.
 
 Exit codes:
   0  every file was read and the gallery written (failed thumbnails are counted
