@@ -90,7 +90,8 @@ const std::vector<std::vector<Condition>>& conditionSets() {
 }
 
 std::unique_ptr<Database> load(const std::vector<unsigned char>& image) {
-  auto db = std::make_unique<Database>(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  auto db = std::make_unique<Database>(
+      ":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   const auto size = static_cast<sqlite3_int64>(image.size());
   auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
   if (bytes == nullptr) __builtin_trap();
@@ -121,7 +122,7 @@ struct TableSchema {
 
 const std::vector<TableSchema>& schemas() {
   static const std::vector<TableSchema> tables = [] {
-    Database made(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Database made(":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     made.exec(host::catalogue::kSchema);
     std::vector<TableSchema> found;
     for (Statement ours(made, "SELECT name, sql FROM sqlite_schema WHERE type = 'table'");
@@ -151,7 +152,7 @@ void writeSchema(Database& db, bool relaxed) {
 // The photos' catalogue with the relaxed schema, as the edits start from it.
 const std::vector<unsigned char>& photos() {
   static const std::vector<unsigned char> image = [] {
-    Database db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Database db(":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     db.exec(host::catalogue::kSchema);
     db.exec(kPhotos);
     db.exec(("PRAGMA user_version = " + std::to_string(host::catalogue::kSchemaVersion)).c_str());

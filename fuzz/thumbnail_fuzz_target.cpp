@@ -8,7 +8,7 @@
 #include "thumbnail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  constexpr gallery::DecoderLimits kLimits{4'000'000, std::uint64_t{16} << 20};
+  constexpr gallery::DecoderLimits kLimits{4'000'000, std::uint64_t{16} << 20, 1'000'000};
   const gallery::Thumbnail thumbnail =
       gallery::thumbnailOf(std::string_view(reinterpret_cast<const char*>(data), size), kLimits);
   if (thumbnail.decoded == gallery::Decoded::Failed) {

@@ -161,19 +161,23 @@ WholeRead readRegularFile(const std::string& path, std::uint64_t limit, std::str
   const OpenFile file{openToRead(path.c_str())};
   cause = errno;
   if (file.descriptor < 0) return WholeRead::NotOpened;
+  return readOpenedFile(file.descriptor, limit, bytes, cause);
+}
+
+WholeRead readOpenedFile(int file, std::uint64_t limit, std::string& bytes, int& cause) {
   FileStatus status;
-  if (statusOf(file.descriptor, &status) != 0) {
+  if (statusOf(file, &status) != 0) {
     cause = errno;
     return WholeRead::NotExamined;
   }
   const WholeRead fit =
       fitOf(status, std::min<std::uintmax_t>(limit, std::numeric_limits<std::size_t>::max()));
   if (fit != WholeRead::Read) return fit;
-  if (!readBlocking(file.descriptor)) {
+  if (!readBlocking(file)) {
     cause = errno;
     return WholeRead::Failed;
   }
-  return readAll(file.descriptor, static_cast<std::size_t>(status.st_size), bytes, cause);
+  return readAll(file, static_cast<std::size_t>(status.st_size), bytes, cause);
 }
 
 FileBytes readFileBytes(const std::string& path) {

@@ -24,6 +24,8 @@ enum class WholeRead { Read, Shortened, TooLarge, NotOpened, NotExamined, NotReg
 // wait. A file that ends sooner than its length said gives Shortened, with what it held.
 WholeRead readRegularFile(const std::string& path, std::uint64_t limit, std::string& bytes,
                           int& cause);
+// The same for a file opened (without waiting) as `file`, which stays open.
+WholeRead readOpenedFile(int file, std::uint64_t limit, std::string& bytes, int& cause);
 
 // The bytes of the regular file at `path`, read whole, or an error that names the cause.
 struct FileBytes {

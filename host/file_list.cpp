@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "gallery_marker.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -56,7 +58,9 @@ std::vector<Entry> sortedEntries(const std::string& folder, std::vector<Input>& 
   return entries;
 }
 
+// A gallery's folder is passed over, so that its thumbnails are never read as photos.
 void listFolder(const std::string& folder, bool recursive, std::vector<Input>& out) {
+  if (holdsGalleryMarker(folder)) return;
   for (Entry& entry : sortedEntries(folder, out)) {
     if (entry.kind == Kind::Folder) {
       if (recursive && !isHidden(entry.path)) listFolder(entry.path, recursive, out);

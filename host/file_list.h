@@ -14,8 +14,9 @@ struct Input {
 
 // Operands keep their order; a folder gives the files directly in it, sorted by name, and with
 // `recursive` those of its sub-folders too, depth first, hidden folders left out (without it,
-// sub-folders are passed over). Anything but files and folders inside a folder is passed over;
-// an operand that is no folder is taken as a file, to be checked when it is read.
+// sub-folders are passed over). A folder that holds a gallery's marker (kGalleryMarker) gives
+// nothing, named or found. Anything but files and folders inside a folder is passed over; an
+// operand that is no folder is taken as a file, to be checked when it is read.
 std::vector<Input> listInputs(const std::vector<std::string>& operands, bool recursive);
 
 // The paths listed in the file at `source` ("-" for standard input), one a line (a CR before the

@@ -8,7 +8,9 @@
 # index, find and tree on 100,000 files against exifac -r --json (arguments after it go to
 # bench/catalogue_bench.py, e.g. --files 10000 or --no-cold), or with --gallery, exifac html's
 # thumbnails a second on the corpus and on camera-sized photos against decoding them whole, and a
-# rerun that must make none (arguments after it go to bench/gallery_bench.py, e.g. --camera 16).
+# rerun that must make none, the costliest files and the peak memory of many at once (arguments
+# after it go to bench/gallery_bench.py, e.g. --camera 16, or --before BIN for ratios to another
+# build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh

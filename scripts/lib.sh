@@ -17,7 +17,7 @@ install_packages() {
 }
 
 BASE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev
-  python3 libturbojpeg0-dev libexif-dev)
+  python3 libturbojpeg0-dev libjpeg62-turbo-dev libexif-dev)
 
 # The shared test corpus: the folder that EXIFAC_CORPUS names, else ../shared/corpus, a relative
 # path taken from the project's root. Exported whole, so that every test of a stage reads it.

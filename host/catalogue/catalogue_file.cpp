@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "catalogue_schema.h"
+#include "owned_folder.h"
 
 namespace host::catalogue {
 
@@ -73,12 +75,20 @@ void checkSchema(Database& db) {
   checkHeader(db.path(), header);
 }
 
-// Writes a whole new catalogue at `path` through a file beside it.
-void create(const std::string& path) {
-  const std::string made = path + ".new";
-  std::remove(made.c_str());
+// The files SQLite keeps beside a database: a link there would lead its writes elsewhere.
+constexpr std::array<const char*, 3> kCompanions = {"-journal", "-wal", "-shm"};
+
+void refuseLinkedCompanions(const OwnedFolder& folder, const std::string& name) {
+  for (const char* suffix : kCompanions) folder.holdsFile(name + suffix);
+}
+
+// Writes a whole new catalogue as `name` in `folder` through a file beside it, made new for it.
+void create(const OwnedFolder& folder, const std::string& name) {
+  const std::string made = name + ".new";
+  refuseLinkedCompanions(folder, made);
+  folder.makeNew(made);
   {
-    Database db(made, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Database db(folder, made, SQLITE_OPEN_READWRITE);
     Transaction transaction(db);
     db.exec(kSchema);
     db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
@@ -87,19 +97,14 @@ void create(const std::string& path) {
     // Readers beside an index never wait for it: WAL, kept in the file from now on.
     db.exec("PRAGMA journal_mode = WAL");
   }
-  if (std::rename(made.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(made.c_str());
-    throw CatalogueError("cannot make the catalogue " + path + ": " + std::strerror(error));
-  }
+  folder.rename(made, name);
 }
 
-// Opens the catalogue at `path` through SQLite's file name `name` to be read.
-std::unique_ptr<Database> openToRead(const std::string& path, const std::string& name, int flags) {
-  auto db = std::make_unique<Database>(path, name, flags);
+// The catalogue just opened, ready to be read.
+std::unique_ptr<Database> openToRead(std::unique_ptr<Database> db) {
   checkSchema(*db);
   if (db->integer("PRAGMA user_version") < kSchemaVersion) {
-    throw OutOfDate(path +
+    throw OutOfDate(db->path() +
                     ": made by an earlier exifac: run exifac index once to bring it up to "
                     "date (no photo is read again)");
   }
@@ -145,6 +150,16 @@ std::string immutableUri(const std::string& path) {
 
 }  // namespace
 
+void rethrowInCatalogueTerms() {
+  try {
+    throw;
+  } catch (const ForeignEntry& e) {
+    throw NotACatalogue(e.what());
+  } catch (const FolderError& e) {
+    throw CatalogueError(e.what());
+  }
+}
+
 std::string defaultCataloguePath() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && data[0] == '/') return std::string(data) + "/exifac/catalogue.db";
@@ -172,8 +187,29 @@ bool holdsCatalogue(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// The folder of the catalogue at `path`, followed once, with no link beside it; then `then` with
+// the folder and the catalogue's name there.
+template <typename Then>
+void besideCatalogue(const std::string& path, const Then& then) {
+  const std::filesystem::path real(followedPath(path));
+  const std::string name = real.filename().string();
+  try {
+    const OwnedFolder folder = OwnedFolder::open(real.parent_path().string(), false);
+    refuseLinkedCompanions(folder, name);
+    then(folder, name);
+  } catch (...) {
+    rethrowInCatalogueTerms();
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Database> openForWriting(const std::string& path) {
-  if (!holdsCatalogue(path)) create(path);
+  besideCatalogue(path, [&](const OwnedFolder& folder, const std::string& name) {
+    if (!holdsCatalogue(path)) create(folder, name);
+  });
   auto db = std::make_unique<Database>(path, SQLITE_OPEN_READWRITE);
   checkSchema(*db);
   // A commit survives the end of the process at any moment; a power cut may take the last ones
@@ -186,24 +222,28 @@ std::unique_ptr<Database> openForReading(const std::string& path) {
   if (!holdsCatalogue(path)) {
     throw CatalogueError("no catalogue at " + path + " (exifac index makes it)");
   }
+  // A reader of a WAL database writes its shared-memory file.
+  besideCatalogue(path, [](const OwnedFolder&, const std::string&) {});
+  const std::string real = followedPath(path);
   try {
-    return openToRead(path, path, SQLITE_OPEN_READONLY);
+    return openToRead(std::make_unique<Database>(path, SQLITE_OPEN_READONLY));
   } catch (const NotACatalogue&) {
     throw;
   } catch (const OutOfDate&) {
     throw;
   } catch (const CatalogueError&) {
-    if (canWriteBeside(path)) throw;
+    if (canWriteBeside(real)) throw;
   }
   // SQLite reads a catalogue in WAL mode through the -wal and -shm beside it, which it makes
   // when they are missing: that takes write access to the folder. Without it the file alone is
   // the catalogue as long as no -wal holds commits, and is read as immutable.
-  if (walMayHoldCommits(path)) {
+  if (walMayHoldCommits(real)) {
     throw CatalogueError("cannot read the catalogue " + path + " now: it is being written (" +
                          path + "-wal holds commits not in it yet), and a reader needs write " +
                          "access to its folder to see them; try again when the index is done");
   }
-  return openToRead(path, immutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  return openToRead(
+      std::make_unique<Database>(path, immutableUri(real), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI));
 }
 
 }  // namespace host::catalogue

@@ -36,7 +36,7 @@ const char* typeName(int type) {
 // schema; made once.
 const std::vector<std::pair<std::string, std::string>>& ownTables() {
   static const auto tables = [] {
-    Database made(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Database made(":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     made.exec(kSchema);
     std::vector<std::pair<std::string, std::string>> found;
     for (Statement ours(made, kOwnTables); ours.step();) {

@@ -1,57 +1,64 @@
 #include "lock_file.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include "sqlite_db.h"
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "catalogue_file.h"
 
 namespace host::catalogue {
 
 namespace {
 
-std::string holderOf(int fd) {
-  char text[32] = {};
-  const ssize_t length = pread(fd, text, sizeof text - 1, 0);
-  std::string holder(text, length > 0 ? static_cast<std::size_t>(length) : 0);
-  while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\0')) holder.pop_back();
-  return holder;
+struct flock wholeFile(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;  // from 0, l_len 0: to the end, however long
 }
 
-// Closes `fd` (when open) and throws, naming what failed.
-[[noreturn]] void fail(int fd, const std::string& path, const char* doing) {
-  const std::string cause = std::strerror(errno);
-  if (fd >= 0) close(fd);
-  throw CatalogueError(std::string("cannot ") + doing + " the lock file " + path + ": " + cause);
+// Takes the lock on `fd`, calling `waiting` once when another process holds it.
+void take(int fd, const std::string& path, const LockFile::Waiting& waiting) {
+  const auto fail = [&] {
+    throw FolderError("cannot take the lock file " + path + ": " + std::strerror(errno));
+  };
+  for (;;) {
+    struct flock lock = wholeFile(F_WRLCK);
+    if (fcntl(fd, F_SETLK, &lock) == 0) return;
+    if (errno != EACCES && errno != EAGAIN) fail();
+    if (fcntl(fd, F_GETLK, &lock) != 0) fail();
+    if (lock.l_type == F_UNLCK) continue;  // given back meanwhile
+    waiting(lock.l_pid > 0 ? std::to_string(lock.l_pid) : std::string());
+    break;
+  }
+  struct flock lock = wholeFile(F_WRLCK);
+  while (fcntl(fd, F_SETLKW, &lock) != 0) {
+    if (errno != EINTR) fail();
+  }
+}
+
+// The file stays when the lock is given back: removing it would let a third process lock a new
+// file while a second one waits on the old.
+Descriptor locked(const OwnedFolder& folder, const std::string& name,
+                  const LockFile::Waiting& waiting) {
+  Descriptor fd = folder.openToLock(name);
+  take(fd.get(), folder.pathOf(name), waiting);
+  return fd;
 }
 
 }  // namespace
 
-// The file stays when the lock is given back: removing it would let a third process lock a new
-// file while a second one waits on the old.
-LockFile::LockFile(const std::string& path,
-                   const std::function<void(const std::string& holder)>& waiting)
-    : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-  if (fd_ < 0) fail(fd_, path, "make");
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) fail(fd_, path, "take");
-    waiting(holderOf(fd_));
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) fail(fd_, path, "take");
-    }
-  }
-  const std::string pid = std::to_string(getpid()) + "\n";
-  if (ftruncate(fd_, 0) != 0 ||
-      pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-    fail(fd_, path, "write");
-  }
-}
+LockFile::LockFile(const OwnedFolder& folder, const std::string& name, const Waiting& waiting)
+    : fd_(locked(folder, name, waiting)) {}
 
-LockFile::~LockFile() {
-  close(fd_);
+LockFile::LockFile(const std::string& path, const Waiting& waiting) try
+    : fd_(locked(OwnedFolder::open(std::filesystem::path(path).parent_path().string(), false),
+                 std::filesystem::path(path).filename().string(), waiting)) {
+} catch (...) {
+  rethrowInCatalogueTerms();
 }
 
 }  // namespace host::catalogue

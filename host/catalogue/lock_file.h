@@ -1,24 +1,30 @@
-// One index at a time on a catalogue: a lock file beside it, held with flock, that names the
-// process holding it, so that a second index can say whom it waits for.
+// One writer at a time: a lock file beside a catalogue, or in a gallery's folder, held with a
+// POSIX record lock. The system gives the lock back when its holder ends however it ends, and
+// names the holder to whoever waits, so the file is only ever made, never written.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "owned_folder.h"
+
 namespace host::catalogue {
 
 class LockFile {
  public:
-  // Takes the lock at `path`, made when missing. When another process holds it, calls
-  // `waiting` with that process's id (empty when it has not written it yet) and waits for it.
-  // Throws CatalogueError when the file cannot be made or locked.
-  LockFile(const std::string& path, const std::function<void(const std::string& holder)>& waiting);
-  ~LockFile();
-  LockFile(const LockFile&) = delete;
-  LockFile& operator=(const LockFile&) = delete;
+  // Called with the holder's process id (empty when the system does not tell it) before a wait.
+  using Waiting = std::function<void(const std::string& holder)>;
+
+  // Takes the lock file at `path`, in the folder the user named (followed once). Throws
+  // NotACatalogue for a link or anything but a regular file there, CatalogueError when it
+  // cannot be made or locked.
+  LockFile(const std::string& path, const Waiting& waiting);
+  // Takes the lock file `name` in `folder`; the same errors, as host::ForeignEntry and
+  // host::FolderError.
+  LockFile(const OwnedFolder& folder, const std::string& name, const Waiting& waiting);
 
  private:
-  int fd_;
+  Descriptor fd_;
 };
 
 }  // namespace host::catalogue

@@ -11,13 +11,19 @@ constexpr int kBusyTimeoutMs = 60'000;
 
 }  // namespace
 
-Database::Database(const std::string& path, int flags) : Database(path, path, flags) {}
+Database::Database(const std::string& path, int flags)
+    : Database(path, followedPath(path), flags) {}
 
-Database::Database(const std::string& path, const std::string& name, int flags) : path_(path) {
-  if (sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+Database::Database(const OwnedFolder& folder, const std::string& name, int flags)
+    : Database(folder.pathOf(name), folder.realPathOf(name), flags) {}
+
+Database::Database(std::string shown, const std::string& real, int flags)
+    : path_(std::move(shown)) {
+  if (sqlite3_open_v2(real.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     const std::string cause = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
-    throw CatalogueError("cannot open the catalogue " + path + ": " + cause);
+    throw CatalogueError("cannot open the catalogue " + path_ + ": " + cause);
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "owned_folder.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -18,12 +20,15 @@ struct CatalogueError : std::runtime_error {
 
 class Database {
  public:
-  // Opens `path` with SQLite's open flags; waits up to the busy timeout for another connection's
-  // lock instead of failing at once.
+  // Opens `path`, as the user named it, with SQLite's open flags: its links are followed once, to
+  // the file they lead to, which is opened with no link followed (SQLITE_OPEN_NOFOLLOW). Waits up
+  // to the busy timeout for another connection's lock instead of failing at once.
   Database(const std::string& path, int flags);
-  // The same through SQLite's file name `name` (a URI where flags hold SQLITE_OPEN_URI), the
-  // catalogue still named `path` in messages.
-  Database(const std::string& path, const std::string& name, int flags);
+  // Opens the file `name` in `folder`, which the tool made there: no link is followed at all.
+  Database(const OwnedFolder& folder, const std::string& name, int flags);
+  // Opens `real` as it is, no link followed: a path, SQLite's URI of one where `flags` hold
+  // SQLITE_OPEN_URI, or ":memory:"; `shown` names the catalogue in messages.
+  Database(std::string shown, const std::string& real, int flags);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

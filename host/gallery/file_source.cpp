@@ -1,15 +1,19 @@
 #include "file_source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "file_request.h"
 #include "ordered_runner.h"
 #include "output.h"
+#include "owned_folder.h"
 #include "progress_bar.h"
 #include "text_encoding.h"
 #include "value_number.h"
@@ -41,7 +45,61 @@ bool meetsAll(const std::vector<Condition>& conditions, const host::FileResult& 
   });
 }
 
+host::FileIdentity identityOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino};
+}
+
+// Whether folders lie inside one folder, each folder on the way up looked at once.
+class Ancestry {
+ public:
+  explicit Ancestry(host::FileIdentity folder) : folder_(folder) {}
+
+  bool inside(const std::string& path) {
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    bool answer = false;
+    std::vector<host::FileIdentity> passed;
+    for (host::Descriptor at(::open(path.c_str(), kFlags)); at.valid();
+         at = host::Descriptor(::openat(at.get(), "..", kFlags))) {
+      struct stat status;
+      if (::fstat(at.get(), &status) != 0) break;
+      const host::FileIdentity id = identityOf(status);
+      const auto known = known_.find(id);
+      if (id == folder_ || known != known_.end()) {
+        answer = id == folder_ || known->second;
+        break;
+      }
+      if (!passed.empty() && passed.back() == id) break;  // the top: ".." is itself
+      passed.push_back(id);
+    }
+    for (const host::FileIdentity& id : passed) known_[id] = answer;
+    return answer;
+  }
+
+ private:
+  const host::FileIdentity folder_;
+  std::map<host::FileIdentity, bool> known_;
+};
+
 }  // namespace
+
+std::vector<host::Input> outsideOf(const std::string& dir, std::vector<host::Input> inputs) {
+  struct stat status;
+  if (::stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return inputs;
+  Ancestry ancestry(identityOf(status));
+  std::string folder;
+  bool inside = false;
+  const auto inGallery = [&](const host::Input& input) {
+    std::string parent = std::filesystem::path(input.path).parent_path().string();
+    if (parent.empty()) parent = ".";
+    if (parent != folder) {  // the files of one folder come together
+      inside = ancestry.inside(parent);
+      folder = std::move(parent);
+    }
+    return inside;
+  };
+  inputs.erase(std::remove_if(inputs.begin(), inputs.end(), inGallery), inputs.end());
+  return inputs;
+}
 
 FileSource::FileSource(const host::Plugin& plugin, std::vector<host::Input> inputs,
                        unsigned threads, std::vector<Condition> conditions)

@@ -1,6 +1,7 @@
 // Photos read from files through the plug-in, as `exifac --tree` reads them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "condition.h"
@@ -9,6 +10,11 @@
 #include "plugin_loader.h"
 
 namespace gallery {
+
+// The inputs but those inside the folder at `dir` (when there is one), found by device and inode
+// whatever their paths spell (a trailing slash, "..", a link): a gallery written into the folder
+// it shows never shows its own files.
+std::vector<host::Input> outsideOf(const std::string& dir, std::vector<host::Input> inputs);
 
 class FileSource : public PhotoSource {
  public:

@@ -2,54 +2,72 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lock_file.h"
+#include "owned_folder.h"
 
 namespace gallery {
 
 // A gallery that cannot be written: the folder is refused, or a file in it cannot be written.
-struct GalleryError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct GalleryError : host::FolderError {
+  using host::FolderError::FolderError;
 };
 
-// The path from the root, with no "." or ".." in it: the path a browser resolves a relative link
-// against, for a page opened by the name the user gave.
-std::string absolutePath(const std::string& path);
+// The path of the file at `path` as the system finds it: the links and ".." of its folders
+// followed in turn (a ".." after a link leads up from where the link leads), its own name kept.
+// The path a browser resolves a page's relative link against.
+std::string resolvedPath(const std::string& path);
 
 // Reads the whole of a regular file of at most `limit` bytes into `bytes` (whose memory is
 // used again), or gives false and the cause.
 bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
                    std::string& cause);
 
-// Writes `bytes` to a temporary file beside `path` and renames it to `path`, so that the file is
-// whole or absent, never in part. Throws GalleryError naming the file and the cause.
-void writeFileAtomically(const std::string& path, std::string_view bytes);
-
-// The folder a gallery is written to. It holds a marker file of its own, so that a rerun
-// recognises an earlier gallery and nothing else is ever written over or removed.
+// The folder a gallery is written to. Its marker file (host::kGalleryMarker) is the gallery's
+// manifest: the names of the files its runs wrote there, the only ones a rerun replaces or
+// removes. Every file is reached through the folder opened once, never through a link.
 class GalleryFolder {
  public:
-  // Creates the folder when it does not exist; takes an empty one or an earlier gallery, and
-  // throws GalleryError for anything else (a file, a folder with other things in it).
-  explicit GalleryFolder(const std::string& dir);
+  // Opens the folder `dir`, made when missing, and takes its lock, calling `waiting` with the
+  // holder's process id first when another run holds it. Takes an empty folder or an earlier
+  // gallery; throws GalleryError for anything else (a file, a folder with other things in it, a
+  // marker that is no manifest), host::ForeignEntry for a link or anything else in place of one
+  // of its own folders or files.
+  GalleryFolder(const std::string& dir, const host::catalogue::LockFile::Waiting& waiting);
 
-  const std::string& dir() const { return dir_; }
-  std::string pathOf(std::string_view relative) const;
+  // The folder as named, and as the system resolved it.
+  const std::string& dir() const { return root_.path(); }
+  const std::string& realDir() const { return root_.realPath(); }
+
+  // Whether the gallery holds the file `relative` (throws host::ForeignEntry for a link there).
   bool holds(std::string_view relative) const;
 
   // Writes a page or other file of the site, unless it holds these bytes already, and counts it
   // as part of this run's site.
   void write(const std::string& relative, std::string_view bytes);
+  // Writes a file of the site that is not there yet; safe on several threads at once.
+  void place(const std::string& relative, std::string_view bytes) const;
 
-  // Removes, in the gallery's sub-folders, every file with a name of the gallery's own kinds
-  // that is neither in `kept` (relative paths) nor written by this run; returns how many.
-  std::size_t removeAllBut(const std::set<std::string>& kept) const;
+  // Ends the run: removes the files of the manifest that are neither written by this run nor in
+  // `inUse` (relative paths of files the site holds), lists the rest as the new manifest when it
+  // changed, and returns how many files were removed.
+  std::size_t finish(const std::set<std::string>& inUse);
 
  private:
-  std::string dir_;
+  std::pair<const host::OwnedFolder*, std::string> locate(std::string_view relative) const;
+  std::vector<std::string> filesOfFirstVersion() const;
+
+  host::OwnedFolder root_;
+  host::catalogue::LockFile lock_;
+  std::vector<host::OwnedFolder> subFolders_;  // in the order of kSubFolders
+  std::vector<std::string> listed_;            // the manifest as this run found it, sorted
+  std::string marker_;                         // its bytes as read or written
   std::set<std::string> written_;
   std::string earlier_;  // the file a write would replace
 };

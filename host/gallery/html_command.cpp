@@ -1,7 +1,6 @@
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -12,6 +11,7 @@
 #include "gallery_files.h"
 #include "options.h"
 #include "output.h"
+#include "owned_folder.h"
 #include "plugin_loader.h"
 #include "site_pages.h"
 #include "site_writer.h"
@@ -56,12 +56,20 @@ Thumbnails (at most )" +
          std::to_string(kThumbnailSide) +
          R"( pixels, upright by the Exif orientation, in DIR/thumbs):
   a file that decodes in part shows what decoded; one that does not decode gets a
-  placeholder. Refused before decoding: files over )" +
-         mib(kMostFileBytes) + R"(; images over
-  )" + std::to_string(kDecoderLimits.pixels / 1'000'000) +
-         R"( million pixels; progressive images whose coefficients take over )" +
-         mib(kDecoderLimits.coefficientBytes) + R"(.
-  At most 500 scans are read.
+  placeholder. CMYK files show in their colours. Refused before decoding: files over
+  )" + mib(kMostFileBytes) +
+         R"(; images over )" + std::to_string(kDecoderLimits.pixels / 1'000'000) +
+         R"( million pixels; progressive images whose coefficients
+  take over )" +
+         mib(kDecoderLimits.coefficientBytes) + R"(; more than )" + std::to_string(kMostScans) +
+         R"( scans; scans that decode over )" +
+         std::to_string(kDecoderLimits.blockScans / 1'000'000) + R"( million
+  blocks in all ()" +
+         std::to_string(kDecoderLimits.blockScans / kArithmeticBlockCost) +
+         R"( if arithmetic-coded). The thumbnails being made at one time
+  hold at most )" +
+         mib(kDecoderMemoryBytes) +
+         R"( of files, coefficients and pixels; the others wait.
 
 Exit codes:
   0  every file was read and the gallery written (failed thumbnails are counted
@@ -116,13 +124,7 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
 // The files to show, but for those inside the gallery's folder: a gallery written into the
 // folder it shows would show its own thumbnails on the next run.
 std::vector<host::Input> inputsOf(const HtmlOptions& options) {
-  std::vector<host::Input> inputs = host::inputsOf(options.files);
-  const std::string inside = absolutePath(options.dir) + "/";
-  const auto inGallery = [&](const host::Input& input) {
-    return absolutePath(input.path).rfind(inside, 0) == 0;
-  };
-  inputs.erase(std::remove_if(inputs.begin(), inputs.end(), inGallery), inputs.end());
-  return inputs;
+  return outsideOf(options.dir, host::inputsOf(options.files));
 }
 
 std::string summaryOf(const GallerySummary& s, const std::string& dir) {
@@ -135,32 +137,39 @@ std::string summaryOf(const GallerySummary& s, const std::string& dir) {
   return text.str();
 }
 
-// Writes the gallery and its summary; the exit code, as far as the writing goes.
-int writeAndReport(PhotoSource& source, GalleryFolder& folder, const HtmlOptions& options) {
+// Takes the gallery's folder, writes the gallery and its summary; the exit code, as far as the
+// writing goes. A folder that is not taken throws.
+int writeAndReport(PhotoSource& source, const HtmlOptions& options) {
+  GalleryFolder folder(options.dir, [&](const std::string& holder) {
+    std::cerr << "exifac html: " << host::displayPath(options.dir, false) << " is being written by "
+              << (holder.empty() ? std::string("another process") : "process " + holder)
+              << "; waiting for it\n";
+  });
   GallerySummary summary;
   try {
     summary = writeGallery(source, folder, options.files.threads);
-  } catch (const GalleryError& e) {
+  } catch (const host::ForeignEntry& e) {
+    std::cerr << "exifac html: " << e.what() << '\n';
+    return host::kUsageError;
+  } catch (const host::FolderError& e) {  // GalleryError among them
     std::cerr << "exifac html: " << e.what() << '\n';
     return host::kSomeNotRead;
   }
   host::Output out(stdout, true);
-  out.write(summaryOf(summary, options.dir));
+  out.write(summaryOf(summary, folder.dir()));
   return host::finishOutput(out, host::kAllRead);
 }
 
 int writeFromCatalogue(const HtmlOptions& options,
                        std::vector<host::catalogue::Condition> conditions) {
   CatalogueSource source(host::catalogue::cataloguePath(options.db), std::move(conditions));
-  GalleryFolder folder(options.dir);
-  return writeAndReport(source, folder, options);
+  return writeAndReport(source, options);
 }
 
 int writeFromFiles(const HtmlOptions& options, std::vector<host::catalogue::Condition> conditions) {
   const host::Plugin plugin(host::pluginPlaces(options.files.plugin));
   FileSource source(plugin, inputsOf(options), options.files.threads, std::move(conditions));
-  GalleryFolder folder(options.dir);
-  const int code = writeAndReport(source, folder, options);
+  const int code = writeAndReport(source, options);
   return code == host::kAllRead && !source.allRead() ? host::kSomeNotRead : code;
 }
 

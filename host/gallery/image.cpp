@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace gallery {
 
@@ -86,6 +87,22 @@ constexpr std::array<Turn, 9> kTurns = {{
 }};
 
 }  // namespace
+
+Image rgbOfCmyk(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> cmyk,
+                bool inverted) {
+  const std::size_t pixels = std::size_t{width} * height;
+  const unsigned flip = inverted ? 0 : 255;
+  // Each pixel's three bytes land at or before its four, so one pass converts in place.
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const unsigned black = cmyk[i * 4 + 3] ^ flip;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const unsigned light = cmyk[i * 4 + c] ^ flip;
+      cmyk[i * 3 + c] = static_cast<std::uint8_t>((light * black + 127) / 255);
+    }
+  }
+  cmyk.resize(pixels * 3);
+  return Image{width, height, std::move(cmyk)};
+}
 
 Image scaleDown(const Image& image, std::uint32_t longSide) {
   const std::uint32_t longer = std::max(image.width, image.height);

@@ -1,4 +1,4 @@
-// Pixels in memory, and the two things a thumbnail does to them after decoding.
+// Pixels in memory, and what a thumbnail does to them after decoding.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,12 @@ struct Image {
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgb;
 };
+
+// The RGB image of a decoder's CMYK pixels (4 bytes each, whose memory it takes over): each
+// channel the light that its ink and the black let through. `inverted` pixels hold 255 less the
+// ink, as Adobe's writers and libjpeg's store it; the others hold the ink.
+Image rgbOfCmyk(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> cmyk,
+                bool inverted);
 
 // The image at most `longSide` pixels on its longer side, each pixel the mean of the area of the
 // original that it covers (parts of pixels at its edges weighted by the part). A smaller image

@@ -1,6 +1,7 @@
 #include "site_writer.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <unordered_map>
 
@@ -56,7 +57,7 @@ std::string trailOf(const std::vector<std::string>& levels) {
 class SiteWriter {
  public:
   SiteWriter(GalleryFolder& folder, unsigned threads)
-      : folder_(folder), threads_(threads), dir_(absolutePath(folder.dir())) {}
+      : folder_(folder), threads_(threads), dir_(folder.realDir()) {}
 
   GallerySummary write(PhotoSource& source) {
     source.eachPhoto([this](const Photo& photo) { addPhoto(photo); });
@@ -69,14 +70,14 @@ class SiteWriter {
     std::vector<std::uint32_t> everyPhoto(photos_.size());
     for (std::uint32_t i = 0; i < everyPhoto.size(); ++i) everyPhoto[i] = i;
     writeGrid("all", "すべての写真", "", everyPhoto);
-    summary_.removed = folder_.removeAllBut(thumbnailsInUse());
+    summary_.removed = folder_.finish(thumbnailFiles_);
     return summary_;
   }
 
  private:
   void addPhoto(const Photo& photo) {
     const host::FileResult& record = photo.record;
-    const std::string absolute = absolutePath(record.path);
+    const std::string absolute = resolvedPath(record.path);
     Shown shown;
     shown.path = record.path;
     shown.name = fileNameOf(record.path);
@@ -107,12 +108,12 @@ class SiteWriter {
       if (firstOf.emplace(photos_[i].thumbnail, distinct.size()).second) distinct.push_back(i);
     }
     std::vector<Outcome> outcomes(distinct.size());
-    std::vector<std::string> errors(distinct.size());
+    std::vector<std::exception_ptr> errors(distinct.size());
     const auto work = [&](std::size_t k) {
       try {
         outcomes[k] = thumbnailOutcome(photos_[distinct[k]]);
-      } catch (const std::exception& e) {
-        errors[k] = e.what();
+      } catch (...) {
+        errors[k] = std::current_exception();
       }
       return host::FileResult{};
     };
@@ -121,14 +122,19 @@ class SiteWriter {
         distinct.size(), threads_, work, [](host::FileResult&) { return true; },
         [&](std::size_t done) { bar.update(done); });
     bar.hide();
-    for (const std::string& error : errors) {
-      if (!error.empty()) throw GalleryError(error);
+    for (const std::exception_ptr& error : errors) {
+      if (error) std::rethrow_exception(error);
     }
-    for (const Outcome outcome : outcomes) count(outcome);
-    for (Shown& photo : photos_) {
-      const Outcome outcome = outcomes[firstOf[photo.thumbnail]];
-      photo.hasThumbnail = outcome != Outcome::Failed && outcome != Outcome::FailedBefore;
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+      count(outcomes[k]);
+      const std::string& key = photos_[distinct[k]].thumbnail;
+      thumbnailFiles_.insert(shows(outcomes[k]) ? thumbnailFile(key) : failureFile(key));
     }
+    for (Shown& photo : photos_) photo.hasThumbnail = shows(outcomes[firstOf[photo.thumbnail]]);
+  }
+
+  static bool shows(Outcome outcome) {
+    return outcome != Outcome::Failed && outcome != Outcome::FailedBefore;
   }
 
   Outcome thumbnailOutcome(const Shown& photo) const {
@@ -137,10 +143,10 @@ class SiteWriter {
     if (folder_.holds(failureFile(photo.thumbnail))) return Outcome::FailedBefore;
     const Thumbnail made = thumbnailOfFile(photo.path);
     if (made.decoded == Decoded::Failed) {
-      writeFileAtomically(folder_.pathOf(failureFile(photo.thumbnail)), made.failure + "\n");
+      folder_.place(failureFile(photo.thumbnail), made.failure + "\n");
       return Outcome::Failed;
     }
-    writeFileAtomically(folder_.pathOf(file), made.jpeg);
+    folder_.place(file, made.jpeg);
     return made.decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
   }
 
@@ -160,15 +166,6 @@ class SiteWriter {
         ++summary_.failed;
         break;
     }
-  }
-
-  std::set<std::string> thumbnailsInUse() const {
-    std::set<std::string> files;
-    for (const Shown& photo : photos_) {
-      files.insert(thumbnailFile(photo.thumbnail));
-      files.insert(failureFile(photo.thumbnail));
-    }
-    return files;
   }
 
   void writeTree(const host::CategoryTree& tree) {
@@ -295,6 +292,7 @@ class SiteWriter {
   const unsigned threads_;
   const std::string dir_;
   std::vector<Shown> photos_;
+  std::set<std::string> thumbnailFiles_;  // the thumbnail or placeholder each photo shows
   std::unordered_map<std::string, Value> values_;
   GallerySummary summary_;
 };

@@ -2,14 +2,14 @@
 
 #include <turbojpeg.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "exif_orientation.h"
 #include "gallery_files.h"
 #include "jpeg_frame.h"
+#include "memory_budget.h"
 
 namespace gallery {
 
@@ -30,6 +30,10 @@ Thumbnail failed(std::string why) {
   return thumbnail;
 }
 
+std::string scansOf(std::uint32_t scans) {
+  return std::to_string(scans) + (scans == 1 ? " scan" : " scans");
+}
+
 // Why the decoder must not be given this frame, or empty.
 std::string refusalOf(const JpegFrame& frame, const DecoderLimits& limits) {
   if (std::uint64_t{frame.width} * frame.height > limits.pixels) {
@@ -40,6 +44,15 @@ std::string refusalOf(const JpegFrame& frame, const DecoderLimits& limits) {
     return "would hold " + std::to_string(frame.coefficientBytes >> 20) +
            " MiB of coefficients, more than the limit of " +
            std::to_string(limits.coefficientBytes >> 20) + " MiB";
+  }
+  if (frame.scans > kMostScans) {
+    return "has " + scansOf(frame.scans) + ", more than the limit of " + scansOf(kMostScans);
+  }
+  const std::uint64_t most = limits.blockScans / (frame.arithmetic ? kArithmeticBlockCost : 1);
+  if (frame.blockScans > most) {
+    return "its " + scansOf(frame.scans) + " would decode " + std::to_string(frame.blockScans) +
+           (frame.arithmetic ? " arithmetic-coded" : "") +
+           " blocks in all, more than the limit of " + std::to_string(most);
   }
   return {};
 }
@@ -60,38 +73,104 @@ tjscalingfactor scaleFor(int width, int height) {
   return best;
 }
 
-}  // namespace
+// What the decoder is asked for: the frame at its scale, as RGB, or as CMYK for four components
+// (which libjpeg decodes to nothing else).
+struct Output {
+  int width;
+  int height;
+  TJPF format;
+  std::size_t bytes;
+};
 
-Thumbnail thumbnailOf(std::string_view jpeg, const DecoderLimits& limits) {
-  const std::optional<JpegFrame> frame = readJpegFrame(jpeg);
-  if (!frame) return failed("not a JPEG: no frame header before the first scan");
-  if (std::string refusal = refusalOf(*frame, limits); !refusal.empty()) return failed(refusal);
+Output outputOf(const JpegFrame& frame) {
+  // The frame's size as the bounded reader found it: TurboJPEG's own header call refuses
+  // sampling factors it cannot name, which its decoder handles all the same.
+  const auto width = static_cast<int>(frame.width);
+  const auto height = static_cast<int>(frame.height);
+  const tjscalingfactor scale = scaleFor(width, height);
+  const bool cmyk = frame.components == 4;
+  Output out{TJSCALED(width, scale), TJSCALED(height, scale), cmyk ? TJPF_CMYK : TJPF_RGB, 0};
+  out.bytes = std::size_t{static_cast<std::uint32_t>(out.width)} *
+              static_cast<std::uint32_t>(out.height) * (cmyk ? 4 : 3);
+  return out;
+}
+
+// What decoding the frame holds beyond the file's bytes.
+std::uint64_t decoderBytesOf(const JpegFrame& frame) {
+  return (frame.buffersCoefficients ? frame.coefficientBytes : 0) + outputOf(frame).bytes;
+}
+
+// The frame decoded, as the limits allow it.
+Thumbnail decode(std::string_view jpeg, const JpegFrame& frame) {
   const Turbo decoder(tjInitDecompress());
   if (!decoder) return failed("the decoder cannot start");
-  const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
-  const auto size = static_cast<unsigned long>(jpeg.size());
-  // The frame's size as read above: TurboJPEG's own header call refuses sampling factors it
-  // cannot name, which its decoder handles all the same.
-  const auto width = static_cast<int>(frame->width);
-  const auto height = static_cast<int>(frame->height);
-  const tjscalingfactor scale = scaleFor(width, height);
-  Image decoded;
-  decoded.width = static_cast<std::uint32_t>(TJSCALED(width, scale));
-  decoded.height = static_cast<std::uint32_t>(TJSCALED(height, scale));
-  decoded.rgb.resize(std::size_t{decoded.width} * decoded.height * 3);
+  const Output out = outputOf(frame);
+  std::vector<std::uint8_t> pixels(out.bytes);
   Thumbnail thumbnail;
   thumbnail.decoded = Decoded::Whole;
-  if (tjDecompress2(decoder.get(), bytes, size, decoded.rgb.data(), static_cast<int>(decoded.width),
-                    0, static_cast<int>(decoded.height), TJPF_RGB, TJFLAG_LIMITSCANS) != 0) {
+  // The scans were counted above; the decoder's own limit stands behind the count.
+  if (tjDecompress2(decoder.get(), reinterpret_cast<const unsigned char*>(jpeg.data()),
+                    static_cast<unsigned long>(jpeg.size()), pixels.data(), out.width, 0,
+                    out.height, out.format, TJFLAG_LIMITSCANS) != 0) {
     if (tjGetErrorCode(decoder.get()) != TJERR_WARNING) {
       return failed(tjGetErrorStr2(decoder.get()));
     }
     thumbnail.decoded = Decoded::Partly;
     thumbnail.failure = tjGetErrorStr2(decoder.get());
   }
-  const int orientation = frame->exif.empty() ? 1 : exifOrientation(frame->exif);
+  const auto width = static_cast<std::uint32_t>(out.width);
+  const auto height = static_cast<std::uint32_t>(out.height);
+  const Image decoded = out.format == TJPF_CMYK
+                            ? rgbOfCmyk(width, height, std::move(pixels), frame.adobe)
+                            : Image{width, height, std::move(pixels)};
+  const int orientation = frame.exif.empty() ? 1 : exifOrientation(frame.exif);
   thumbnail.image = upright(scaleDown(decoded, kThumbnailSide), orientation);
   return thumbnail;
+}
+
+// A file read whole, with its frame, and the memory that it and its decoding hold.
+struct Loaded {
+  std::string bytes;
+  JpegFrame frame;
+  std::uint64_t memory = 0;
+};
+
+// Reads the file at `source`; why it cannot be decoded, or empty.
+std::string load(const std::string& source, Loaded& loaded) {
+  std::string cause;
+  if (!readWholeFile(source, kMostFileBytes, loaded.bytes, cause)) return cause;
+  const std::optional<JpegFrame> frame = readJpegFrame(loaded.bytes);
+  if (!frame) return "not a JPEG: no frame header before the first scan";
+  if (std::string refusal = refusalOf(*frame, kDecoderLimits); !refusal.empty()) return refusal;
+  loaded.frame = *frame;
+  loaded.memory = loaded.bytes.size() + decoderBytesOf(*frame);
+  return {};
+}
+
+// The thumbnail of a file read, encoded.
+Thumbnail encoded(const Loaded& loaded) {
+  Thumbnail thumbnail = decode(loaded.bytes, loaded.frame);
+  if (thumbnail.decoded == Decoded::Failed) return thumbnail;
+  thumbnail.jpeg = encodeJpeg(thumbnail.image);
+  if (thumbnail.jpeg.empty()) return failed("the encoder failed");
+  return thumbnail;
+}
+
+// The length of the file at `source` as its reading will take it: none for a file that will not
+// be read.
+std::uint64_t lengthOf(const std::string& source) {
+  std::error_code error;
+  const std::uintmax_t length = std::filesystem::file_size(source, error);
+  return error || length > kMostFileBytes ? 0 : length;
+}
+
+}  // namespace
+
+Thumbnail thumbnailOf(std::string_view jpeg, const DecoderLimits& limits) {
+  const std::optional<JpegFrame> frame = readJpegFrame(jpeg);
+  if (!frame) return failed("not a JPEG: no frame header before the first scan");
+  if (std::string refusal = refusalOf(*frame, limits); !refusal.empty()) return failed(refusal);
+  return decode(jpeg, *frame);
 }
 
 std::string encodeJpeg(const Image& image) {
@@ -109,16 +188,24 @@ std::string encodeJpeg(const Image& image) {
 }
 
 Thumbnail thumbnailOfFile(const std::string& source) {
-  // One buffer a thread, kept from file to file: a camera file's megabytes are read into memory
-  // already mapped, not into fresh pages that the system must first find and clear.
-  thread_local std::string bytes;
-  std::string cause;
-  if (!readWholeFile(source, kMostFileBytes, bytes, cause)) return failed(cause);
-  Thumbnail thumbnail = thumbnailOf(bytes);
-  if (thumbnail.decoded == Decoded::Failed) return thumbnail;
-  thumbnail.jpeg = encodeJpeg(thumbnail.image);
-  if (thumbnail.jpeg.empty()) return failed("the encoder failed");
-  return thumbnail;
+  static MemoryBudget budget(kDecoderMemoryBytes);
+  // The file's length is known before it is read, what its decoding holds only after. When that
+  // does not fit now, the file is let go and read again once the whole fits: a thread never
+  // waits while it holds a part, so that threads never wait on one another in a ring.
+  MemoryBudget::Reservation held = budget.reserve(lengthOf(source));
+  std::uint64_t memory = 0;
+  {
+    Loaded first;
+    if (std::string failure = load(source, first); !failure.empty()) return failed(failure);
+    if (budget.growTo(held, first.memory)) return encoded(first);
+    memory = first.memory;
+  }
+  held = MemoryBudget::Reservation();
+  held = budget.reserve(memory);
+  Loaded again;
+  if (std::string failure = load(source, again); !failure.empty()) return failed(failure);
+  if (again.memory > held.bytes()) return failed("changed while being read");
+  return encoded(again);
 }
 
 }  // namespace gallery

@@ -6,25 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "decoding_limits.h"
 #include "image.h"
 
 namespace gallery {
 
 // At most this many pixels on the thumbnail's longer side.
 constexpr std::uint32_t kThumbnailSide = 320;
-
-// What a file may ask of the decoder, refused before it takes any memory for the image: a
-// declared size above `pixels`; for a file that is read whole before its first row comes out
-// (progressive, or a first scan that leaves out a component), coefficients of more than
-// `coefficientBytes`. At most 500 scans are read (TurboJPEG's scan limit), which bounds the work
-// a progressive file can ask for.
-struct DecoderLimits {
-  std::uint64_t pixels;
-  std::uint64_t coefficientBytes;
-};
-constexpr DecoderLimits kDecoderLimits{250'000'000, std::uint64_t{256} << 20};
-// Larger files are not read at all.
-constexpr std::uint64_t kMostFileBytes = std::uint64_t{256} << 20;
 
 enum class Decoded {
   Whole,
@@ -39,14 +27,17 @@ struct Thumbnail {
   std::string jpeg;     // the image encoded, from thumbnailOfFile
 };
 
-// The thumbnail of a JPEG file's bytes.
+// The thumbnail of a JPEG file's bytes: RGB, greyscale, or CMYK and YCCK, whose inks are turned
+// into light as the file's Adobe segment (or the lack of one) says they were written.
 Thumbnail thumbnailOf(std::string_view jpeg, const DecoderLimits& limits = kDecoderLimits);
 
 // The image as a JPEG of ordinary quality; empty when the encoder fails.
 std::string encodeJpeg(const Image& image);
 
 // The thumbnail of the file at `source`, encoded as a JPEG. A file that cannot be read or
-// decoded, or an image the encoder fails on, gives Failed; nothing is written anywhere.
+// decoded, or an image the encoder fails on, gives Failed; nothing is written anywhere. The file
+// is read, and decoded, once its bytes and what the decoder will hold for it fit in the
+// process's kDecoderMemoryBytes beside the files of other threads; nothing is kept after it.
 Thumbnail thumbnailOfFile(const std::string& source);
 
 }  // namespace gallery

@@ -789,6 +789,67 @@ class Hostile(CatalogueTest):
         self.assertEqual(self.query("SELECT DISTINCT bytes FROM comment"), [(odd,)])
 
 
+class Links(CatalogueTest):
+    """Whoever else may write in the catalogue's folder: a link beside the catalogue is never
+    followed, and the lock is never written."""
+
+    def test_a_link_in_place_of_a_file_beside_the_catalogue_is_refused_never_followed(self):
+        self.write("a.jpg", directives(b"Aa"))
+        victim = self.dir / "victim"
+        # The name planted, whether there is a catalogue already, and the command that meets it:
+        # a reader writes the shared-memory file of a WAL catalogue too.
+        index = ("index", "-r", self.photos)
+        find = ("find", "-0")
+        cases = [("catalogue.db.lock", False, index), ("catalogue.db.lock", True, index),
+                 ("catalogue.db-wal", True, index), ("catalogue.db-shm", True, index),
+                 ("catalogue.db-journal", True, index), ("catalogue.db.new", False, index),
+                 ("catalogue.db.new-journal", False, index), ("catalogue.db-wal", True, find),
+                 ("catalogue.db-shm", True, find)]
+        for name, made, (command, *args) in cases:
+            with self.subTest(name=name, made=made, command=command):
+                for path in self.dir.glob("catalogue.db*"):
+                    path.unlink()
+                if made:
+                    self.assertEqual(self.index(self.photos)[0], 0)
+                    (self.dir / name).unlink(missing_ok=True)
+                victim.write_bytes(b"the user's own")
+                os.utime(victim, ns=(1, 1))
+                (self.dir / name).symlink_to(victim)
+                code, out, err = self.run_tool(command, "--db", self.db, *args)
+                self.assertEqual((code, out), (2, b""), err)
+                self.assertIn(f"{self.dir / name}: a symbolic link", err)
+                self.assertIn("left untouched", err)
+                self.assertTrue((self.dir / name).is_symlink())
+                self.assertEqual((victim.read_bytes(), victim.stat().st_mtime_ns),
+                                 (b"the user's own", 1))
+
+    def test_a_stale_lock_keeps_no_one_waiting_and_no_lock_is_written(self):
+        self.write("a.jpg", directives(b"Aa"))
+        lock = Path(f"{self.db}.lock")
+        lock.write_bytes(b"999999999\n")  # a process long gone
+        os.utime(lock, ns=(1, 1))
+        for _ in range(2):
+            code, counts, err = self.index(self.photos)
+            self.assertEqual(code, 0, err)
+            self.assertNotIn("waiting", err)
+            self.assertEqual((lock.read_bytes(), lock.stat().st_mtime_ns), (b"999999999\n", 1))
+
+    def test_a_catalogue_named_through_a_link_is_made_where_the_link_leads(self):
+        self.write("a.jpg", directives(b"Aa"))
+        real = self.dir / "kept" / "real.db"
+        real.parent.mkdir()
+        named = self.dir / "named.db"
+        named.symlink_to("kept/real.db")  # nothing there yet
+        for counts in ({"read": 1, "unchanged": 0}, {"read": 0, "unchanged": 1}):
+            code, found, err = self.run_tool("index", "--db", named, self.photos)
+            self.assertEqual(code, 0, err)
+            self.assertIn(f"{counts['read']} read, {counts['unchanged']} unchanged", err)
+        self.assertTrue(named.is_symlink())
+        self.db = real
+        self.assertEqual(self.names(), ["a.jpg"])
+        self.assertEqual(self.integrity(), "ok")
+
+
 class Find(CatalogueTest):
     def setUp(self):
         super().setUp()

@@ -4,9 +4,10 @@
 # walk opens it (a preloaded shim) and galleries passed over, --check and --repair, the upgrade
 # of a schema 1 catalogue, kill -9 right after a committed batch, readers and a second index
 # beside an index, a small full file system (a tmpfs mounted as root), files that are no
-# catalogue, hostile paths and texts, catalogues damaged by hand (exit 2 naming the table and
-# row, no memory sized by an id), readers that cannot write the catalogue's folder (dropped to
-# nobody), and the corpus's tree and records against the tool's.
+# catalogue, links put beside the catalogue (its lock, journal, WAL), hostile paths and texts,
+# catalogues damaged by hand (exit 2 naming the table and row, no memory sized by an id), readers
+# that cannot write the catalogue's folder (dropped to nobody), and the corpus's tree and records
+# against the tool's.
 # packages: sqlite3
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "tests/support/exif_fixture.h"
 
@@ -10,6 +11,7 @@ namespace exifac::test {
 Bytes readFile(const std::filesystem::path& path);
 // False when not every byte was written.
 bool writeFile(const std::filesystem::path& path, const Bytes& bytes);
+bool writeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempFolder {

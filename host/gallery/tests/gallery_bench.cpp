@@ -1,7 +1,10 @@
 // Thumbnails against whole decodes: for each set of JPEG files, the CPU time per file of making
 // its thumbnail in memory (decode at the DCT scale, area scaling, orientation, encoding) and of
-// decoding it whole with TurboJPEG, on one thread, the median of some rounds over the set.
+// decoding it whole with TurboJPEG, on one thread, the median of some rounds over the set. With
+// --each, the CPU time of each file's thumbnail once, and what came of it: for files made to cost
+// the decoder most.
 //   exifac_gallery_bench [--rounds R] NAME=FOLDER...
+//   exifac_gallery_bench --each FILE...
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -70,9 +73,35 @@ std::vector<std::string> load(const std::filesystem::path& folder, double& megap
   return files;
 }
 
+// Each file: its size, the CPU time of its thumbnail, and the outcome.
+int timeEach(int count, char** files) {
+  std::printf("%-28s %10s %8s  %s\n", "file", "KB", "CPU s", "thumbnail");
+  for (int i = 0; i < count; ++i) {
+    const std::string name = std::filesystem::path(files[i]).filename().string();
+    std::string bytes;
+    std::string cause;
+    if (!gallery::readWholeFile(files[i], gallery::kMostFileBytes, bytes, cause)) {
+      std::printf("%-28s %10s %8s  %s\n", name.c_str(), "", "", cause.c_str());
+      continue;
+    }
+    const double start = cpuSeconds();
+    const gallery::Thumbnail thumbnail = gallery::thumbnailOf(bytes);
+    if (thumbnail.decoded != gallery::Decoded::Failed) gallery::encodeJpeg(thumbnail.image);
+    const double seconds = cpuSeconds() - start;
+    const char* outcome = thumbnail.decoded == gallery::Decoded::Whole    ? "made"
+                          : thumbnail.decoded == gallery::Decoded::Partly ? "made, in part: "
+                                                                          : "refused: ";
+    std::printf("%-28s %10zu %8.2f  %s%s\n", name.c_str(), bytes.size() / 1000, seconds, outcome,
+                thumbnail.decoded == gallery::Decoded::Whole ? "" : thumbnail.failure.c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--each") == 0) return timeEach(argc - 2, argv + 2);
   int rounds = 5;
   std::printf("%-10s %6s %9s %14s %16s %10s\n", "set", "files", "MP/file", "thumbnails/s",
               "whole decodes/s", "speed-up");

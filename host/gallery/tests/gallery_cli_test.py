@@ -4,13 +4,17 @@ samples/make_sample.py and check the folder it writes.
 
 Usage: gallery_cli_test.py, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN and EXIFAC_SAMPLES."""
 
+import fcntl
+import json
 import os
 import re
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 from pathlib import Path
@@ -26,6 +30,42 @@ import make_sample  # noqa: E402  (the JPEG/Exif builder that also makes the sam
 def photo(camera):
     """A 16 x 16 JPEG whose camera name is `camera` (code page 932 bytes)."""
     return make_sample.jpeg({272: make_sample.ascii_field(camera)})
+
+
+def broken_links(site):
+    """The links of the site's pages that lead to no file, as (page, link) pairs."""
+    broken = []
+    for page in site.rglob("*.html"):
+        for href in re.findall(r'(?:href|src)="([^"]*)"', page.read_text(encoding="utf-8")):
+            target = os.path.join(os.fsencode(page.parent), urllib.parse.unquote_to_bytes(href))
+            if not os.path.isfile(os.path.normpath(target)):
+                broken.append((page.name, href))
+    return broken
+
+
+def snapshot(folder):
+    """Every entry under `folder`, and the folder itself, as a write of any kind changes it."""
+    entries = {}
+    for path in [folder, *folder.rglob("*")]:
+        status = path.lstat()
+        entries[path.relative_to(folder)] = (status.st_ino, status.st_size, status.st_mtime_ns,
+                                             status.st_ctime_ns)
+    return entries
+
+
+def lock_holder(path):
+    """The process holding a record lock on the file at `path`, or None."""
+    layout = "=hh4xqqi4x"  # struct flock on Linux: type, whence, start, length, pid
+    try:
+        fd = os.open(path, os.O_RDONLY)
+    except FileNotFoundError:
+        return None
+    try:
+        asked = struct.pack(layout, fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0)
+        kind, _, _, _, pid = struct.unpack(layout, fcntl.fcntl(fd, fcntl.F_GETLK, asked))
+        return None if kind == fcntl.F_UNLCK else pid
+    finally:
+        os.close(fd)
 
 
 class GalleryTest(unittest.TestCase):
@@ -201,6 +241,203 @@ class Runs(GalleryTest):
         done = subprocess.run(command, input=listed, capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn(b"2 photos, 2 with records", done.stdout)
+
+
+class Folders(GalleryTest):
+    """Whoever else may write in the gallery's folder: nothing there is followed, and nothing that
+    the gallery's runs did not write is written over or removed."""
+
+    MARKER = ".exifac-gallery"
+    FIRST_VERSION = b"An exifac gallery: exifac html may replace what is here.\n"
+
+    def users_files(self):
+        """A folder of the user's beside the gallery, with names the gallery gives its own."""
+        victim = self.dir / "victim"
+        victim.mkdir(exist_ok=True)
+        for name in ("0a1b2c.jpg", "0a1b2c.html", "notes.txt"):
+            (victim / name).write_bytes(b"the user's own " + name.encode())
+        return victim
+
+    def heading(self):
+        return (self.site / self.MARKER).read_bytes().split(b"\n")[0] + b"\n"
+
+    def test_a_link_in_place_of_a_folder_or_file_of_the_gallery_is_refused_never_followed(self):
+        self.write("a.jpg", photo(b"A"))
+        victim = self.users_files()
+
+        def folder_link(name):
+            shutil.rmtree(self.site / name)
+            (self.site / name).symlink_to(victim, target_is_directory=True)
+
+        def file_link(name):
+            (self.site / name).unlink(missing_ok=True)
+            (self.site / name).symlink_to(victim / "notes.txt")
+
+        def thumbnail_link():  # the thumbnail is missing, so it is made again
+            thumbnail = next((self.site / "thumbs").glob("*.jpg"))
+            thumbnail.unlink()
+            file_link(f"thumbs/{thumbnail.name}.tmp")
+            return f"thumbs/{thumbnail.name}.tmp"
+
+        cases = [
+            ("thumbs", lambda: folder_link("thumbs") or "thumbs"),
+            ("p", lambda: folder_link("p") or "p"),
+            ("index.html.tmp", lambda: file_link("index.html.tmp") or "index.html.tmp"),
+            ("a thumbnail's temporary file", thumbnail_link),
+            ("the lock", lambda: file_link(self.MARKER + ".lock") or self.MARKER + ".lock"),
+            ("the marker", lambda: file_link(self.MARKER) or self.MARKER),
+        ]
+        for i, (case, plant) in enumerate(cases):
+            with self.subTest(case):
+                self.site = self.dir / f"site-{i}"
+                (self.dir / "photos" / "b.jpg").unlink(missing_ok=True)
+                self.assertEqual(self.html(self.dir / "photos")[0], 0)
+                name = plant()
+                self.write("b.jpg", photo(b"B"))  # the tree page changes: written again
+                before = snapshot(victim)
+                code, out, err = self.html(self.dir / "photos")
+                self.assertEqual((code, out), (2, ""), err)
+                self.assertIn(f"{self.site}/{name}: a symbolic link", err)
+                self.assertTrue((self.site / name).is_symlink())
+                self.assertEqual(snapshot(victim), before)
+
+    def test_a_marker_that_is_no_manifest_is_refused_and_nothing_there_touched(self):
+        self.write("a.jpg", photo(b"A"))
+        self.html(self.dir / "photos")
+        heading = self.heading()
+        markers = [b"", b"garbage\n", heading + b"../../victim/notes.txt\n",
+                   heading + b"thumbs/0a1b2c.jpg", self.FIRST_VERSION + b"thumbs/0a1b2c.jpg\n",
+                   heading + b"thumbs/0a1b2c.jpg.tmp\n"]
+        for marker in markers:
+            with self.subTest(marker=marker):
+                taken = self.dir / "taken"
+                shutil.rmtree(taken, ignore_errors=True)
+                for name in ("thumbs/0a1b2c.jpg", "p/0a1b2c.html", "notes.txt"):
+                    (taken / name).parent.mkdir(parents=True, exist_ok=True)
+                    (taken / name).write_bytes(b"the user's own")
+                (taken / self.MARKER).write_bytes(marker)
+                before = snapshot(taken)
+                self.site = taken
+                code, out, err = self.html(self.dir / "photos")
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn(f"{taken}/{self.MARKER}: not the manifest of a gallery", err)
+                self.assertEqual(snapshot(taken), before)
+
+    def test_a_first_version_gallery_is_listed_once_then_only_its_manifest_counts(self):
+        self.write("a.jpg", photo(b"A"))
+        self.write("b.jpg", b"\xff\xd8 no photo")
+        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        victim = self.users_files()
+        (self.site / self.MARKER).write_bytes(self.FIRST_VERSION)
+        stale = ["thumbs/dead.jpg", "thumbs/dead.none", "p/dead.html", "v/dead-2.html",
+                 "thumbs/dead.jpg.tmp"]
+        users = ["thumbs/Mine.jpg", "p/notes.txt", "notes.txt"]
+        for name in stale + users:
+            (self.site / name).write_bytes(b"written before")
+        (self.site / "thumbs" / "link.jpg").symlink_to(victim / "0a1b2c.jpg")
+        before = snapshot(victim)
+        code, out, err = self.html(self.dir / "photos")
+        self.assertEqual(code, 0, err)
+        self.assertIn("; 5 files no page uses removed", out)
+        for name in stale:
+            self.assertFalse((self.site / name).exists(), name)
+        for name in users:
+            self.assertEqual((self.site / name).read_bytes(), b"written before")
+        self.assertTrue((self.site / "thumbs" / "link.jpg").is_symlink())
+        self.assertEqual(snapshot(victim), before)
+        # The marker is a manifest now: the files of the site, and none of the user's.
+        lines = (self.site / self.MARKER).read_bytes().decode().splitlines()
+        site = {str(p.relative_to(self.site)) for p in self.site.rglob("*")
+                if p.is_file() and not p.is_symlink() and not p.name.startswith(self.MARKER)}
+        self.assertEqual(set(lines[1:]), site - set(users))
+        self.assertEqual(lines[1:], sorted(lines[1:]))
+
+        (self.site / "thumbs" / "late.jpg").write_bytes(b"not listed")
+        code, out, err = self.html(self.dir / "photos")
+        self.assertEqual(code, 0, err)
+        self.assertIn("; 0 files no page uses removed", out)
+        self.assertTrue((self.site / "thumbs" / "late.jpg").exists())
+
+    def test_its_own_folder_is_never_read_however_its_path_is_spelled(self):
+        for name in ("a.jpg", "b.jpg", "sub/c.jpg"):
+            self.write(name, photo(b"A"))
+        photos = str(self.dir / "photos")
+        (self.dir / "photos" / "alias").symlink_to("g-alias")
+        for spelling in ("g-slash/", "./g-dot", "sub/../g-up", "alias"):
+            with self.subTest(spelling):
+                command = [TOOL, "html", "--plugin", PLUGIN, "-r", "-o", f"{photos}/{spelling}",
+                           photos]
+                for _ in range(3):
+                    done = subprocess.run(command, capture_output=True, text=True, timeout=120)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertIn("3 photos, 3 with records", done.stdout)
+        # The tool's own walk passes over every gallery too.
+        done = subprocess.run([TOOL, "--plugin", PLUGIN, "--json", "-r", photos],
+                              capture_output=True, timeout=120)
+        self.assertEqual(len(json.loads(done.stdout)), 3)
+
+    def test_a_second_run_on_one_folder_waits_for_the_first_and_names_it(self):
+        for i in range(20):
+            self.write(f"{i:02}.jpg", photo(b"cam %d" % (i % 3)))
+        command = [TOOL, "html", "--plugin", PLUGIN, "-o", str(self.site), self.dir / "photos"]
+        # The first run's summary waits on a full pipe, so it holds the folder until the test
+        # reads: the second run comes while it writes, whatever the speed of the machine.
+        summary, full = os.pipe()
+        fcntl.fcntl(full, fcntl.F_SETPIPE_SZ, 4096)
+        os.set_blocking(full, False)
+        try:
+            while True:
+                os.write(full, b"\n" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(full, True)
+        first = subprocess.Popen(command, stdout=full, stderr=subprocess.PIPE)
+        self.addCleanup(first.kill)
+        os.close(full)
+        with open(summary, "rb") as pending:
+            deadline = time.monotonic() + 60
+            while lock_holder(self.site / (self.MARKER + ".lock")) != first.pid:
+                self.assertIsNone(first.poll(), "the first run ended before its summary")
+                self.assertLess(time.monotonic(), deadline, "the first run took no lock")
+                time.sleep(0.01)
+            second = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      text=True)
+            self.assertEqual(second.stderr.readline(),
+                             f"exifac html: {self.site} is being written by process {first.pid}; "
+                             "waiting for it\n")
+            self.assertIn(b"20 photos", pending.read())
+        self.assertEqual(first.wait(timeout=120), 0)
+        out, err = second.communicate(timeout=120)
+        first.stderr.close()
+        self.assertEqual((second.returncode, err), (0, ""))
+        self.thumbnails(0, 20, 0, out)
+        self.assertEqual(broken_links(self.site), [])
+
+    def test_a_dotdot_after_a_link_names_the_photo_the_record_came_from(self):
+        self.write("a.jpg", photo(b"beside the link"))
+        read = self.write("elsewhere/a.jpg", photo(b"where the link leads"))
+        (self.dir / "photos" / "elsewhere" / "deep").mkdir()
+        (self.dir / "photos" / "link").symlink_to("elsewhere/deep")
+        code, _, err = self.html(f"{self.dir}/photos/link/../a.jpg")
+        self.assertEqual(code, 0, err)
+        [page] = (self.site / "p").iterdir()
+        text = page.read_text(encoding="utf-8")
+        self.assertIn("where the link leads", text)
+        href = re.search(r'<figure><a href="([^"]*)">', text).group(1)
+        self.assertEqual(os.path.normpath(os.path.join(page.parent, urllib.parse.unquote(href))),
+                         str(read))
+        self.assertEqual(broken_links(self.site), [])
+
+    def test_an_unchanged_rerun_writes_no_file(self):
+        for i in range(4):
+            self.write(f"{i}.jpg", photo(b"cam %d" % (i % 2)))
+        self.write("broken.jpg", b"\xff\xd8 no photo")
+        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        before = snapshot(self.site)
+        code, out, err = self.html(self.dir / "photos")
+        self.assertEqual(code, 0, err)
+        self.thumbnails(0, 4, 1, out)
+        self.assertEqual(snapshot(self.site), before)
 
 
 class Catalogue(GalleryTest):

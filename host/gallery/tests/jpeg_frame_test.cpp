@@ -31,9 +31,12 @@ std::string frameHeader(unsigned char marker, unsigned width, unsigned height,
   return segment(marker, payload);
 }
 
-std::string scanHeader(unsigned components) {
+// A scan header of components 1 to `components`, or of the one component `only`.
+std::string scanHeader(unsigned components, unsigned only = 0) {
   std::string payload{static_cast<char>(components)};
-  for (unsigned i = 0; i < components; ++i) payload += std::string{static_cast<char>(i + 1), 0};
+  for (unsigned i = 0; i < components; ++i) {
+    payload += std::string{static_cast<char>(only ? only : i + 1), 0};
+  }
   return segment(0xDA, payload + std::string{0, 63, 0});
 }
 
@@ -92,6 +95,78 @@ TEST(JpegFrame, NothingWithoutAWholeFrameHeaderBeforeTheScan) {
       {"components beyond the segment", kSoi + segment(0xC0, frame.substr(4, 9)) + scanHeader(3)},
   };
   for (const auto& c : cases) EXPECT_FALSE(readJpegFrame(c.jpeg)) << c.what;
+}
+
+TEST(JpegFrame, EveryScanToTheEndIsCountedWithTheBlocksItPassesOver) {
+  // 4:2:0, 100 x 50: luma 14 x 8 blocks, chroma 7 x 4 each; grey 16 x 8: 2 blocks.
+  const std::string frame = frameHeader(0xC2, 100, 50, kYcc420);
+  const std::string grey = frameHeader(0xC0, 16, 8, "\x11");
+  const std::string coded{"\x12\xFF\x00\x34\xFF\xD3\x56\xFF\xFF\x00"};
+  const std::string eoi{"\xFF\xD9"};
+  const std::uint64_t all = 14 * 8 + 2 * 7 * 4;
+  const struct {
+    const char* what;
+    std::string jpeg;
+    std::uint32_t scans;
+    std::uint64_t blockScans;
+  } cases[] = {
+      {"one scan", kSoi + grey + scanHeader(1) + coded + eoi, 1, 2},
+      // Stuffed bytes, restart markers and fill bytes are coded data; tables may come between.
+      {"scans of all, of chroma, of luma",
+       kSoi + frame + scanHeader(3) + coded + segment(0xC4, "table") + scanHeader(1, 2) + coded +
+           scanHeader(1, 1) + coded + eoi,
+       3, all + 7 * 4 + 14 * 8},
+      {"nothing after EOI", kSoi + frame + scanHeader(3) + eoi + scanHeader(3) + scanHeader(3), 1,
+       all},
+      {"a component the frame lacks", kSoi + frame + scanHeader(1, 9) + coded, 1, 0},
+      {"data that breaks off",
+       kSoi + frame + scanHeader(3) + coded + std::string("\xFF\xC4\x00\x09", 4) + "ab", 1, all},
+      {"a second scan header cut short", kSoi + frame + scanHeader(3) + "\xFF\xDA\x00\x03", 1, all},
+  };
+  for (const auto& c : cases) {
+    const std::optional<JpegFrame> read = readJpegFrame(c.jpeg);
+    ASSERT_TRUE(read) << c.what;
+    EXPECT_EQ(read->scans, c.scans) << c.what;
+    EXPECT_EQ(read->blockScans, c.blockScans) << c.what;
+  }
+
+  // libjpeg's script for 4:2:0: DC of all twice, luma's AC four times, each chroma's twice.
+  const std::optional<JpegFrame> made =
+      readJpegFrame(test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, true));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->scans, 10u);
+  EXPECT_EQ(made->blockScans, 2 * 72 + 4 * 48 + 4 * 12u);
+}
+
+TEST(JpegFrame, CodingAndColourModelAsTheDecoderTakesThem) {
+  const std::string scan = scanHeader(1);
+  const std::string adobe = segment(0xEE, std::string("Adobe\0\x64\0\0\0\0\x02", 12));
+  const struct {
+    const char* what;
+    std::string jpeg;
+    std::uint32_t components;
+    bool arithmetic;
+    bool adobe;
+  } cases[] = {
+      {"Huffman, grey", kSoi + frameHeader(0xC0, 8, 8, "\x11") + scan, 1, false, false},
+      {"arithmetic", kSoi + frameHeader(0xC9, 8, 8, "\x11") + scan, 1, true, false},
+      {"arithmetic, progressive", kSoi + frameHeader(0xCA, 8, 8, "\x11") + scan, 1, true, false},
+      {"CMYK with Adobe's segment",
+       kSoi + adobe + frameHeader(0xC0, 8, 8, "\x11\x11\x11\x11") + scan, 4, false, true},
+      {"Adobe's segment short of its transform",
+       kSoi + segment(0xEE, adobe.substr(4, 11)) + frameHeader(0xC0, 8, 8, "\x11\x11\x11\x11") +
+           scan,
+       4, false, false},
+      {"Adobe's segment after the first scan",
+       kSoi + frameHeader(0xC0, 8, 8, "\x11\x11\x11\x11") + scan + adobe + scan, 4, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<JpegFrame> frame = readJpegFrame(c.jpeg);
+    ASSERT_TRUE(frame) << c.what;
+    EXPECT_EQ(frame->components, c.components) << c.what;
+    EXPECT_EQ(frame->arithmetic, c.arithmetic) << c.what;
+    EXPECT_EQ(frame->adobe, c.adobe) << c.what;
+  }
 }
 
 TEST(JpegFrame, TheFirstExifBlockIsHandedOn) {

@@ -3,8 +3,11 @@
 //                                     turned by their orientation, one progressive, one cut
 //                                     short, a file that is no JPEG, and two hostile texts
 //   exifac_make_photos camera DIR N   N camera-sized photos of 12 to 24 megapixels
+//   exifac_make_photos costly DIR     files made to cost the decoder most: beyond its limits of
+//                                     work and at them
+//   exifac_make_photos heavy DIR N    N progressive files of few bytes and 250 MiB of
+//                                     coefficients each
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -94,18 +97,54 @@ bool makeCameraSized(const std::filesystem::path& dir, unsigned count) {
   return true;
 }
 
+// The costliest files of each kind: 500 scans of 2 million blocks, which the limits refuse; as
+// many scans of that size as they let through; refinement scans with every correction bit in a
+// file just under the limit of bytes; arithmetic coding at its limit, as first scans and as
+// refinements; and 500 arithmetic-coded scans.
+bool makeCostly(const std::filesystem::path& dir) {
+  using gallery::test::craftedJpeg;
+  const struct {
+    const char* file;
+    gallery::test::CraftedJpeg crafted;
+  } kFiles[] = {
+      {"scans-500.jpg", {16000, 8000, 0, false, true, 500}},
+      {"scans-8.jpg", {16000, 8000, 0, false, true, 8}},
+      {"refinement-data.jpg", {4000, 4000, 1023, false, true, 64}},
+      {"arithmetic-first.jpg", {2824, 2824, 16383, true, false, 1}},
+      {"arithmetic-refinement.jpg", {1000, 1000, 0, true, true, 8}},
+      {"arithmetic-scans-500.jpg", {16000, 8000, 0, true, true, 500}},
+  };
+  for (const auto& f : kFiles) {
+    if (!write(dir / f.file, craftedJpeg(f.crafted))) return false;
+  }
+  return true;
+}
+
+// Flat grey 16384 x 8000, progressive: 2,048,000 blocks of 128 bytes.
+bool makeHeavy(const std::filesystem::path& dir, unsigned count) {
+  const std::string jpeg = gallery::test::craftedJpeg({16384, 8000, 0, false, true, 6});
+  for (unsigned i = 0; i < count; ++i) {
+    if (!write(dir / ("heavy-" + std::to_string(i + 1) + ".jpg"), jpeg)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool library = argc == 3 && std::strcmp(argv[1], "set") == 0;
-  const bool camera = argc == 4 && std::strcmp(argv[1], "camera") == 0;
-  if (!library && !camera) {
-    std::cerr << "usage: exifac_make_photos set DIR | camera DIR N\n";
+  const std::string mode = argc >= 3 ? argv[1] : "";
+  const bool counted = mode == "camera" || mode == "heavy";
+  if (argc != (counted ? 4 : 3) ||
+      (mode != "set" && mode != "camera" && mode != "costly" && mode != "heavy")) {
+    std::cerr << "usage: exifac_make_photos set DIR | camera DIR N | costly DIR | heavy DIR N\n";
     return 2;
   }
   const std::filesystem::path dir = argv[2];
   std::filesystem::create_directories(dir);
-  const bool done =
-      library ? makeLibrary(dir) : makeCameraSized(dir, static_cast<unsigned>(std::stoul(argv[3])));
+  const unsigned count = counted ? static_cast<unsigned>(std::stoul(argv[3])) : 0;
+  const bool done = mode == "set"      ? makeLibrary(dir)
+                    : mode == "camera" ? makeCameraSized(dir, count)
+                    : mode == "costly" ? makeCostly(dir)
+                                       : makeHeavy(dir, count);
   return done ? 0 : 1;
 }

@@ -1,11 +1,15 @@
 #include "photo_maker.h"
 
 #include <iconv.h>
+// libjpeg's header needs the declarations of stdio first.
+#include <jpeglib.h>
 #include <turbojpeg.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -52,19 +56,93 @@ int inverseOf(int orientation) {
   return orientation == 6 ? 8 : orientation == 8 ? 6 : orientation;
 }
 
-std::string encode(const Image& image, int quality, bool progressive) {
+std::string encode(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                   TJPF format, TJSAMP sampling, int quality, int flags) {
   const std::unique_ptr<void, int (*)(tjhandle)> encoder(tjInitCompress(), tjDestroy);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  if (!encoder || tjCompress2(encoder.get(), image.rgb.data(), static_cast<int>(image.width), 0,
-                              static_cast<int>(image.height), TJPF_RGB, &buffer, &size, TJSAMP_420,
-                              quality, progressive ? TJFLAG_PROGRESSIVE : 0) != 0) {
+  if (!encoder ||
+      tjCompress2(encoder.get(), pixels, static_cast<int>(width), 0, static_cast<int>(height),
+                  format, &buffer, &size, sampling, quality, flags) != 0) {
     tjFree(buffer);
     throw std::runtime_error("tjCompress2 failed");
   }
   std::string jpeg(reinterpret_cast<const char*>(buffer), size);
   tjFree(buffer);
   return jpeg;
+}
+
+std::string encode(const Image& image, int quality, bool progressive) {
+  return encode(image.rgb.data(), image.width, image.height, TJPF_RGB, TJSAMP_420, quality,
+                progressive ? TJFLAG_PROGRESSIVE : 0);
+}
+
+// A libjpeg compressor that writes to memory; its error handler ends the program, which only
+// a wrong use of it here can reach.
+class Compressor {
+ public:
+  Compressor() {
+    info_.err = jpeg_std_error(&error_);
+    jpeg_create_compress(&info_);
+    jpeg_mem_dest(&info_, &buffer_, &size_);
+  }
+  ~Compressor() {
+    jpeg_destroy_compress(&info_);
+    std::free(buffer_);
+  }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+
+  // The compressor for an image of this size and colour space, with libjpeg's defaults.
+  jpeg_compress_struct* start(std::uint32_t width, std::uint32_t height, int components,
+                              J_COLOR_SPACE space) {
+    info_.image_width = width;
+    info_.image_height = height;
+    info_.input_components = components;
+    info_.in_color_space = space;
+    jpeg_set_defaults(&info_);
+    return &info_;
+  }
+  // What jpeg_finish_compress wrote.
+  std::string bytes() const { return std::string(reinterpret_cast<const char*>(buffer_), size_); }
+
+ private:
+  jpeg_compress_struct info_{};
+  jpeg_error_mgr error_{};
+  unsigned char* buffer_ = nullptr;
+  unsigned long size_ = 0;
+};
+
+// Each pixel's inks: black what the three channels lack in common, each colour what its channel
+// lacks besides; `inverted`, 255 less each.
+std::vector<std::uint8_t> inksOf(const Image& rgb, bool inverted) {
+  const std::size_t pixels = std::size_t{rgb.width} * rgb.height;
+  std::vector<std::uint8_t> inks(pixels * 4);
+  const unsigned flip = inverted ? 0 : 255;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* p = &rgb.rgb[i * 3];
+    const unsigned light = std::max({p[0], p[1], p[2]});
+    for (std::size_t c = 0; c < 3; ++c) {
+      const unsigned part = light ? (p[c] * 255u + light / 2) / light : 255;
+      inks[i * 4 + c] = static_cast<std::uint8_t>(part ^ flip);
+    }
+    inks[i * 4 + 3] = static_cast<std::uint8_t>(light ^ flip);
+  }
+  return inks;
+}
+
+// The JPEG with its last scan repeated until it has `scans`.
+std::string withScans(const std::string& jpeg, std::uint32_t scans) {
+  std::uint32_t have = 0;
+  for (std::size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos;
+       at = jpeg.find("\xFF\xDA", at + 2)) {
+    ++have;
+  }
+  const std::size_t last = jpeg.rfind("\xFF\xDA");
+  const std::string scan = jpeg.substr(last, jpeg.size() - 2 - last);
+  std::string repeated = jpeg.substr(0, jpeg.size() - 2);
+  for (; have < scans; ++have) repeated += scan;
+  return repeated + "\xFF\xD9";
 }
 
 Bytes exifBlock(const ExifFields& fields) {
@@ -131,6 +209,48 @@ std::string photoJpeg(const Image& upright, const ExifFields& fields, int qualit
   const Bytes app1 = exifBlock(fields);
   jpeg.insert(2, reinterpret_cast<const char*>(app1.data()), app1.size());
   return jpeg;
+}
+
+std::string cmykJpeg(const Image& rgb, CmykCoding coding) {
+  const std::vector<std::uint8_t> inks = inksOf(rgb, coding != CmykCoding::PlainCmyk);
+  constexpr int kQuality = 95;
+  if (coding == CmykCoding::AdobeYcck) {
+    return encode(inks.data(), rgb.width, rgb.height, TJPF_CMYK, TJSAMP_444, kQuality, 0);
+  }
+  Compressor compressor;
+  jpeg_compress_struct* info = compressor.start(rgb.width, rgb.height, 4, JCS_CMYK);
+  info->write_Adobe_marker = coding == CmykCoding::AdobeCmyk;
+  jpeg_set_quality(info, kQuality, TRUE);
+  jpeg_start_compress(info, TRUE);
+  while (info->next_scanline < info->image_height) {
+    auto* row = const_cast<JSAMPLE*>(&inks[std::size_t{info->next_scanline} * rgb.width * 4]);
+    jpeg_write_scanlines(info, &row, 1);
+  }
+  jpeg_finish_compress(info);
+  return compressor.bytes();
+}
+
+std::string craftedJpeg(const CraftedJpeg& crafted) {
+  Compressor compressor;
+  jpeg_compress_struct* info = compressor.start(crafted.width, crafted.height, 1, JCS_GRAYSCALE);
+  info->arith_code = crafted.arithmetic;
+  if (crafted.progressive) jpeg_simple_progression(info);
+  std::array<unsigned, 64> ones{};
+  ones.fill(1);
+  jpeg_add_quant_table(info, 0, ones.data(), 100, TRUE);
+  const JDIMENSION across = (crafted.width + 7) / 8;
+  const JDIMENSION down = (crafted.height + 7) / 8;
+  const auto common = reinterpret_cast<j_common_ptr>(info);
+  jvirt_barray_ptr blocks =
+      info->mem->request_virt_barray(common, JPOOL_IMAGE, TRUE, across, down, 1);
+  jpeg_write_coefficients(info, &blocks);
+  for (JDIMENSION y = 0; y < down; ++y) {
+    JBLOCKROW row = info->mem->access_virt_barray(common, blocks, y, 1, TRUE)[0];
+    for (JDIMENSION x = 0; x < across; ++x) std::fill(row[x] + 1, row[x] + 64, crafted.ac);
+  }
+  jpeg_finish_compress(info);
+  const std::string jpeg = compressor.bytes();
+  return crafted.progressive ? withScans(jpeg, crafted.scans) : jpeg;
 }
 
 std::string cp932Of(const std::string& utf8) {

@@ -67,11 +67,16 @@ std::string hrefOf(const std::string& page, const std::string& text) {
   return std::regex_search(page, match, link) ? match[1].str() : "";
 }
 
+// The gallery at `dir`, taken as a run takes it.
+GalleryFolder galleryAt(const fs::path& dir) {
+  return GalleryFolder(dir.string(), [](const std::string&) {});
+}
+
 class SiteWriterTest : public ::testing::Test {
  protected:
   fs::path dir() const { return folder_.path() / "gallery"; }
   GallerySummary write(PhotoSource& source) {
-    GalleryFolder gallery(dir().string());
+    GalleryFolder gallery = galleryAt(dir());
     return writeGallery(source, gallery, 2);
   }
 
@@ -179,8 +184,8 @@ TEST_F(SiteWriterTest, ARerunKeepsThumbnailsInUseAndRemovesTheRestButNothingElse
   const fs::path photos = folder_.path() / "photos";
   fs::create_directories(photos);
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
-    writeFileAtomically((photos / name).string(),
-                        test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, false));
+    ASSERT_TRUE(exifac::test::writeFile(
+        photos / name, test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, false)));
   }
   const auto sourceOf = [&](std::vector<std::string> names) {
     ListedPhotos source;
@@ -189,8 +194,9 @@ TEST_F(SiteWriterTest, ARerunKeepsThumbnailsInUseAndRemovesTheRestButNothingElse
   };
   ListedPhotos first = sourceOf({"a.jpg", "b.jpg", "c.jpg"});
   EXPECT_EQ(write(first).made, 3u);
-  writeFileAtomically((dir() / "mine.txt").string(), "a note of the user's");
-  writeFileAtomically((dir() / "thumbs" / "Mine.jpg").string(), "not a name of the gallery's");
+  ASSERT_TRUE(exifac::test::writeFile(dir() / "mine.txt", "a note of the user's"));
+  ASSERT_TRUE(
+      exifac::test::writeFile(dir() / "thumbs" / "Mine.jpg", "not a name of the gallery's"));
 
   ListedPhotos second = sourceOf({"a.jpg", "b.jpg"});
   const GallerySummary summary = write(second);
@@ -205,14 +211,14 @@ TEST_F(SiteWriterTest, ARerunKeepsThumbnailsInUseAndRemovesTheRestButNothingElse
 
 TEST_F(SiteWriterTest, OnlyANewOrEmptyFolderOrAnEarlierGalleryIsTaken) {
   fs::create_directories(folder_.path() / "empty");
-  EXPECT_NO_THROW(GalleryFolder((folder_.path() / "empty").string()));
-  EXPECT_NO_THROW(GalleryFolder((folder_.path() / "new" / "deeper").string()));
-  EXPECT_NO_THROW(GalleryFolder((folder_.path() / "empty").string()));  // now a gallery
+  EXPECT_NO_THROW(galleryAt(folder_.path() / "empty"));
+  EXPECT_NO_THROW(galleryAt(folder_.path() / "new" / "deeper"));
+  EXPECT_NO_THROW(galleryAt(folder_.path() / "empty"));  // now a gallery
 
   fs::create_directories(folder_.path() / "photos");
-  writeFileAtomically((folder_.path() / "photos" / "a.jpg").string(), "a photo");
-  EXPECT_THROW(GalleryFolder((folder_.path() / "photos").string()), GalleryError);
-  EXPECT_THROW(GalleryFolder((folder_.path() / "photos" / "a.jpg").string()), GalleryError);
+  ASSERT_TRUE(exifac::test::writeFile(folder_.path() / "photos" / "a.jpg", "a photo"));
+  EXPECT_THROW(galleryAt(folder_.path() / "photos"), GalleryError);
+  EXPECT_THROW(galleryAt(folder_.path() / "photos" / "a.jpg"), GalleryError);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path() / "photos"), {}), 1);
 }
 

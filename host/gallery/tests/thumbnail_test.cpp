@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -18,15 +19,15 @@ struct Colour {
   int r, g, b;
 };
 
-// 640 x 480 in four quarters: red, green above; blue, white below.
-Image quarters() {
+// 640 x 480 in four quarters: by default red, green above; blue, white below.
+Image quarters(const std::array<Colour, 4>& colours = {
+                   {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}}) {
   Image image{640, 480, std::vector<std::uint8_t>(640 * 480 * 3)};
   for (std::size_t y = 0; y < image.height; ++y) {
     for (std::size_t x = 0; x < image.width; ++x) {
       const bool right = x >= image.width / 2;
       const bool low = y >= image.height / 2;
-      const Colour c = low ? (right ? Colour{255, 255, 255} : Colour{0, 0, 255})
-                           : (right ? Colour{0, 255, 0} : Colour{255, 0, 0});
+      const Colour c = colours[(low ? 2u : 0u) + (right ? 1u : 0u)];
       std::uint8_t* pixel = &image.rgb[(y * image.width + x) * 3];
       pixel[0] = static_cast<std::uint8_t>(c.r);
       pixel[1] = static_cast<std::uint8_t>(c.g);
@@ -36,12 +37,14 @@ Image quarters() {
   return image;
 }
 
-// Whether the pixel at the given fractions of the width and height is near `c`.
-::testing::AssertionResult near(const Image& image, double u, double v, Colour c) {
+// Whether the pixel at the given fractions of the width and height is within `tolerance` of `c`.
+::testing::AssertionResult near(const Image& image, double u, double v, Colour c,
+                                int tolerance = 48) {
   const auto x = static_cast<std::size_t>(u * image.width);
   const auto y = static_cast<std::size_t>(v * image.height);
   const std::uint8_t* p = &image.rgb[(y * image.width + x) * 3];
-  if (std::abs(p[0] - c.r) < 48 && std::abs(p[1] - c.g) < 48 && std::abs(p[2] - c.b) < 48) {
+  if (std::abs(p[0] - c.r) < tolerance && std::abs(p[1] - c.g) < tolerance &&
+      std::abs(p[2] - c.b) < tolerance) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int{p[0]}
@@ -68,6 +71,26 @@ TEST(Thumbnail, EveryOrientationComesOutUprightAt320) {
       EXPECT_EQ(thumbnail.image.height, 240u);
       expectQuarters(thumbnail.image);
     }
+  }
+}
+
+// The inks of a CMYK file become light as its writer stored them: inverted beside Adobe's
+// segment (whether coded as YCCK or as CMYK), as they are without it. Read the other way, each
+// of these colours would come out near its complement.
+TEST(Thumbnail, CmykFilesComeOutInTheirColours) {
+  const std::array<Colour, 4> colours = {
+      {{230, 40, 40}, {40, 200, 90}, {30, 60, 210}, {200, 170, 120}}};
+  for (const test::CmykCoding coding :
+       {test::CmykCoding::AdobeYcck, test::CmykCoding::AdobeCmyk, test::CmykCoding::PlainCmyk}) {
+    SCOPED_TRACE(testing::Message() << "coding " << static_cast<int>(coding));
+    const Thumbnail thumbnail = thumbnailOf(test::cmykJpeg(quarters(colours), coding));
+    ASSERT_EQ(thumbnail.decoded, Decoded::Whole) << thumbnail.failure;
+    EXPECT_EQ(thumbnail.image.width, 320u);
+    EXPECT_EQ(thumbnail.image.height, 240u);
+    EXPECT_TRUE(near(thumbnail.image, 0.25, 0.25, colours[0], 10));
+    EXPECT_TRUE(near(thumbnail.image, 0.75, 0.25, colours[1], 10));
+    EXPECT_TRUE(near(thumbnail.image, 0.25, 0.75, colours[2], 10));
+    EXPECT_TRUE(near(thumbnail.image, 0.75, 0.75, colours[3], 10));
   }
 }
 
@@ -98,10 +121,12 @@ TEST(Thumbnail, AFileCutShortShowsWhatDecoded) {
   EXPECT_TRUE(near(thumbnail.image, 0.75, 0.25, {0, 255, 0}));
 }
 
-// The offset of the first frame header of a JPEG made here.
+// The offset of the first frame header of a JPEG made here: baseline, progressive, or
+// progressive with arithmetic coding.
 std::size_t frameAt(const std::string& jpeg) {
   for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
-    if (jpeg[i] == '\xFF' && (jpeg[i + 1] == '\xC0' || jpeg[i + 1] == '\xC2')) return i;
+    const char marker = jpeg[i + 1];
+    if (jpeg[i] == '\xFF' && (marker == '\xC0' || marker == '\xC2' || marker == '\xCA')) return i;
   }
   return std::string::npos;
 }
@@ -119,6 +144,9 @@ std::string claiming(std::string jpeg, unsigned width, unsigned height) {
 TEST(Thumbnail, WhatTheLimitsRefuseNeverReachesTheDecoder) {
   const std::string baseline = test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, false);
   const std::string progressive = test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, true);
+  // Flat grey, whose refinement scans take a few bytes each whatever the size claimed.
+  const std::string refined = test::craftedJpeg({64, 64, 0, false, true, 500});
+  const std::string arithmetic = test::craftedJpeg({64, 64, 0, true, true, 13});
   const struct {
     const char* what;
     std::string jpeg;
@@ -127,6 +155,12 @@ TEST(Thumbnail, WhatTheLimitsRefuseNeverReachesTheDecoder) {
       {"20000 x 20000", claiming(baseline, 20000, 20000), "declares 20000 x 20000 pixels"},
       // 144 million pixels are allowed, but not progressive: 432 MiB of coefficients.
       {"progressive 12000 x 12000", claiming(progressive, 12000, 12000), "MiB of coefficients"},
+      // 2 million blocks, 244 MiB of coefficients, allowed; but not 500 passes over them.
+      {"500 scans of 16000 x 8000", claiming(refined, 16000, 8000),
+       "its 500 scans would decode 1000000000 blocks in all, more than the limit of 16000000"},
+      {"13 arithmetic-coded scans of 1000 x 1000", claiming(arithmetic, 1000, 1000),
+       "its 13 scans would decode 203125 arithmetic-coded blocks in all, more than the limit of "
+       "125000"},
       {"not a JPEG", "GIF89a", "not a JPEG"},
       {"empty", "", "not a JPEG"},
   };
@@ -135,7 +169,18 @@ TEST(Thumbnail, WhatTheLimitsRefuseNeverReachesTheDecoder) {
     EXPECT_EQ(thumbnail.decoded, Decoded::Failed) << c.what;
     EXPECT_NE(thumbnail.failure.find(c.failure), std::string::npos) << thumbnail.failure;
   }
-  EXPECT_NE(thumbnailOf(baseline, {64 * 48 - 1, 1 << 30}).failure.find("limit of 3071"),
+  EXPECT_NE(thumbnailOf(baseline, {64 * 48 - 1, 1 << 30, 1 << 30}).failure.find("limit of 3071"),
+            std::string::npos);
+  // Each limit of work lets through exactly what it names: 64 blocks, 10 scans.
+  const std::string ten = test::craftedJpeg({64, 64, 0, false, true, 10});
+  const std::string tenArithmetic = test::craftedJpeg({64, 64, 0, true, true, 10});
+  EXPECT_NE(thumbnailOf(ten, {1 << 30, 1 << 30, 640}).decoded, Decoded::Failed);
+  EXPECT_NE(thumbnailOf(ten, {1 << 30, 1 << 30, 639}).failure.find("limit of 639"),
+            std::string::npos);
+  EXPECT_NE(thumbnailOf(tenArithmetic, {1 << 30, 1 << 30, 640 * kArithmeticBlockCost}).decoded,
+            Decoded::Failed);
+  EXPECT_NE(thumbnailOf(tenArithmetic, {1 << 30, 1 << 30, 640 * kArithmeticBlockCost - 1})
+                .failure.find("limit of 639"),
             std::string::npos);
   // Below the limits a baseline file of that size goes to the decoder, which shows what its
   // data holds.
@@ -143,6 +188,9 @@ TEST(Thumbnail, WhatTheLimitsRefuseNeverReachesTheDecoder) {
 }
 
 TEST(Thumbnail, AtMost500ScansAreRead) {
+  EXPECT_NE(thumbnailOf(test::craftedJpeg({8, 8, 0, false, true, 500})).decoded, Decoded::Failed);
+  EXPECT_EQ(thumbnailOf(test::craftedJpeg({8, 8, 0, false, true, 501})).failure,
+            "has 501 scans, more than the limit of 500 scans");
   const std::string progressive = test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, true);
   const std::size_t lastScan = progressive.rfind("\xFF\xDA");
   const std::string scan = progressive.substr(lastScan, progressive.size() - 2 - lastScan);
@@ -156,7 +204,8 @@ TEST(Thumbnail, AtMost500ScansAreRead) {
 TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   const exifac::test::TempFolder folder;
   const std::string photo = (folder.path() / "a.jpg").string();
-  writeFileAtomically(photo, test::photoJpeg(test::landscape(400, 300, 0, 1), {}, 80, false));
+  ASSERT_TRUE(exifac::test::writeFile(
+      photo, test::photoJpeg(test::landscape(400, 300, 0, 1), {}, 80, false)));
   const Thumbnail made = thumbnailOfFile(photo);
   EXPECT_EQ(made.decoded, Decoded::Whole);
   EXPECT_EQ(thumbnailOf(made.jpeg).image.width, 320u);
@@ -165,7 +214,7 @@ TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   EXPECT_FALSE(readWholeFile(photo, std::filesystem::file_size(photo) - 1, bytes, cause));
   EXPECT_EQ(cause, "larger than the limit of 0 MiB");
 
-  writeFileAtomically(photo, "not a photo");
+  ASSERT_TRUE(exifac::test::writeFile(photo, "not a photo"));
   const Thumbnail none = thumbnailOfFile(photo);
   EXPECT_EQ(none.decoded, Decoded::Failed);
   EXPECT_TRUE(none.jpeg.empty());

@@ -1,0 +1,290 @@
+#include "owned_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace host {
+
+namespace {
+
+// No trailing slash, so that a name joins with one; "/" stays.
+std::string trimmed(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+const char* described(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::Missing:
+      return "missing";
+    case EntryKind::File:
+      return "a file";
+    case EntryKind::Folder:
+      return "a folder";
+    case EntryKind::Link:
+      return "a symbolic link";
+    case EntryKind::Other:
+      break;
+  }
+  return "neither a file nor a folder";
+}
+
+EntryKind kindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  return S_ISLNK(mode) ? EntryKind::Link : EntryKind::Other;
+}
+
+// The kind a listing gave, when it gave one.
+bool kindOfType(unsigned char type, EntryKind& kind) {
+  switch (type) {
+    case DT_REG:
+      kind = EntryKind::File;
+      return true;
+    case DT_DIR:
+      kind = EntryKind::Folder;
+      return true;
+    case DT_LNK:
+      kind = EntryKind::Link;
+      return true;
+    case DT_UNKNOWN:
+      return false;
+    default:
+      kind = EntryKind::Other;
+      return true;
+  }
+}
+
+// Opens to read and to lock without waiting: a pipe would wait for a writer, a terminal could
+// become the controlling one.
+constexpr int kNoWait = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// As many links in a row as the system follows in one path.
+constexpr int kMostLinks = 40;
+
+}  // namespace
+
+std::string followedPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  // A link to what is not there yet leads where it would be made.
+  fs::path at(path.empty() ? "." : path);
+  std::error_code error;
+  for (int links = 0; links < kMostLinks && fs::is_symlink(fs::symlink_status(at, error));
+       ++links) {
+    const fs::path target = fs::read_symlink(at, error);
+    if (error) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  const fs::path followed = fs::weakly_canonical(at, error);
+  return error || followed.empty() ? path : trimmed(followed.string());
+}
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+bool Descriptor::close() {
+  return ::close(release()) == 0;
+}
+
+int Descriptor::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+OwnedFolder::OwnedFolder(Descriptor fd, std::string shown, std::string real)
+    : fd_(std::move(fd)), shown_(std::move(shown)), real_(std::move(real)) {}
+
+OwnedFolder OwnedFolder::open(const std::string& path, bool make) {
+  const std::string real = followedPath(path);
+  std::error_code error;
+  if (make && !std::filesystem::exists(std::filesystem::symlink_status(real, error))) {
+    std::filesystem::create_directories(real, error);
+    if (error) throw FolderError("cannot make the folder " + path + ": " + error.message());
+  }
+  Descriptor fd(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) {
+    const int cause = errno;
+    if (cause == ENOTDIR || cause == ELOOP) throw ForeignEntry(trimmed(path) + ": not a folder");
+    throw FolderError("cannot open the folder " + path + ": " + std::strerror(cause));
+  }
+  return OwnedFolder(std::move(fd), trimmed(path), real);
+}
+
+OwnedFolder OwnedFolder::folder(const std::string& name) const {
+  const auto openIt = [&] {
+    return Descriptor(::openat(fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | kNoWait));
+  };
+  Descriptor sub = openIt();
+  if (!sub.valid() && errno == ENOENT) {
+    if (::mkdirat(fd(), name.c_str(), 0755) != 0 && errno != EEXIST) failAt(name, "make", errno);
+    sub = openIt();
+  }
+  if (!sub.valid()) {
+    const int cause = errno;
+    const EntryKind kind = kindOf(name);
+    if (kind != EntryKind::Folder && kind != EntryKind::Missing) refuse(name, kind, "a folder");
+    failAt(name, "open", cause);
+  }
+  return OwnedFolder(std::move(sub), pathOf(name), realPathOf(name));
+}
+
+EntryKind OwnedFolder::kindOf(const std::string& name) const {
+  struct stat status;
+  if (::fstatat(fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    return kindOfMode(status.st_mode);
+  }
+  if (errno == ENOENT) return EntryKind::Missing;
+  failAt(name, "look at", errno);
+}
+
+bool OwnedFolder::holdsFile(const std::string& name) const {
+  const EntryKind kind = kindOf(name);
+  if (kind != EntryKind::File && kind != EntryKind::Missing) refuse(name, kind, "a file");
+  return kind == EntryKind::File;
+}
+
+std::vector<FolderEntry> OwnedFolder::entries() const {
+  // A listing of its own: the position in a folder belongs to its open file, and fdopendir
+  // takes that over.
+  const int listed = ::openat(fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* const opened = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (!opened) {
+    const int cause = errno;
+    if (listed >= 0) ::close(listed);
+    throw FolderError("cannot list the folder " + shown_ + ": " + std::strerror(cause));
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
+  std::vector<FolderEntry> found;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    EntryKind kind;
+    if (!kindOfType(entry->d_type, kind)) kind = kindOf(name);
+    found.push_back({name, kind});
+  }
+  if (errno != 0) {
+    throw FolderError("cannot list the folder " + shown_ + ": " + std::strerror(errno));
+  }
+  return found;
+}
+
+WholeRead OwnedFolder::read(const std::string& name, std::uint64_t limit, std::string& bytes,
+                            int& cause) const {
+  const Descriptor file(::openat(fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | kNoWait));
+  if (!file.valid()) {
+    cause = errno;
+    if (cause == ELOOP) refuse(name, EntryKind::Link, "a file");
+    return WholeRead::NotOpened;
+  }
+  const WholeRead done = readOpenedFile(file.get(), limit, bytes, cause);
+  if (done == WholeRead::NotRegular) refuse(name, kindOf(name), "a file");
+  return done;
+}
+
+void OwnedFolder::replace(const std::string& name, std::string_view bytes) const {
+  holdsFile(name);  // only a file of its own is replaced
+  const std::string temporary = name + ".tmp";
+  Descriptor file = createExclusive(temporary);
+  const auto fail = [&](int error) {
+    ::unlinkat(fd(), temporary.c_str(), 0);
+    failAt(name, "write", error);
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail(errno);
+    done += static_cast<std::size_t>(put);
+  }
+  if (!file.close()) fail(errno);
+  if (::renameat(fd(), temporary.c_str(), fd(), name.c_str()) != 0) fail(errno);
+}
+
+void OwnedFolder::makeNew(const std::string& name) const {
+  Descriptor file = createExclusive(name);
+  if (!file.close()) failAt(name, "make", errno);
+}
+
+Descriptor OwnedFolder::openToLock(const std::string& name) const {
+  Descriptor file(::openat(fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kNoWait, 0644));
+  struct stat status;
+  if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode)) return file;
+  const int cause = errno;
+  const EntryKind kind = kindOf(name);
+  if (kind != EntryKind::File && kind != EntryKind::Missing) refuse(name, kind, "a file");
+  failAt(name, "make", cause);
+}
+
+void OwnedFolder::rename(const std::string& from, const std::string& to) const {
+  if (::renameat(fd(), from.c_str(), fd(), to.c_str()) != 0) failAt(to, "make", errno);
+}
+
+bool OwnedFolder::remove(const std::string& name) const {
+  if (!holdsFile(name)) return false;
+  if (::unlinkat(fd(), name.c_str(), 0) == 0) return true;
+  if (errno == ENOENT) return false;
+  failAt(name, "remove", errno);
+}
+
+FileIdentity OwnedFolder::identity() const {
+  struct stat status {};
+  ::fstat(fd(), &status);
+  return {status.st_dev, status.st_ino};
+}
+
+std::string OwnedFolder::pathOf(const std::string& name) const {
+  return joined(shown_, name);
+}
+
+std::string OwnedFolder::realPathOf(const std::string& name) const {
+  return joined(real_, name);
+}
+
+// Made with O_EXCL and never through a link, so that the bytes go to a file this run made.
+Descriptor OwnedFolder::createExclusive(const std::string& name) const {
+  for (bool again = false;; again = true) {
+    Descriptor file(
+        ::openat(fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.valid()) return file;
+    const int cause = errno;
+    if (cause != EEXIST || again) failAt(name, "make", cause);
+    // A regular file is what a run that stopped left; anything else there is refused.
+    remove(name);
+  }
+}
+
+void OwnedFolder::failAt(const std::string& name, const char* doing, int error) const {
+  throw FolderError(std::string("cannot ") + doing + " " + pathOf(name) + ": " +
+                    std::strerror(error));
+}
+
+void OwnedFolder::refuse(const std::string& name, EntryKind kind, const char* expected) const {
+  throw ForeignEntry(pathOf(name) + ": " + described(kind) + ", where exifac keeps " + expected +
+                     " of its own; left untouched");
+}
+
+}  // namespace host

@@ -1,0 +1,128 @@
+// The folders the tool writes in, and every file it makes, replaces or removes there. A folder
+// is opened once and all below it is reached relative to that descriptor, never through a
+// symbolic link: whoever else may write in a folder can have arranged anything in it. POSIX
+// only: the builds that write catalogues and galleries.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_bytes.h"
+
+namespace host {
+
+// What stands where the tool expects a folder or a regular file of its own, when it is neither
+// (a symbolic link, a pipe, a device) or the other: named, and never followed nor removed.
+struct ForeignEntry : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A folder that cannot be opened or made, or a file in it that cannot be written or removed.
+struct FolderError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A path that the user named, its links followed once: the path of what it leads to, with no
+// link and no "." or ".." left in the part that exists (a link to what is missing leads where it
+// would be made). A path that cannot be looked at is given back as it is, for the open that
+// follows to report.
+std::string followedPath(const std::string& path);
+
+// Owns a file descriptor: closed once, on every path.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor();
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now; false when the system reports that the written bytes did not all arrive.
+  bool close();
+
+ private:
+  int release();
+  int fd_ = -1;
+};
+
+enum class EntryKind { Missing, File, Folder, Link, Other };
+
+struct FolderEntry {
+  std::string name;
+  EntryKind kind;
+};
+
+// Which file or folder of which file system: the same whatever path leads to it.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+  bool operator<(const FileIdentity& other) const {
+    return device != other.device ? device < other.device : inode < other.inode;
+  }
+};
+
+class OwnedFolder {
+ public:
+  // The folder at `path`, as the user named it (its links followed once, and made with its
+  // parents when missing and `make`). Throws ForeignEntry when it is no folder, FolderError
+  // when it cannot be made or opened.
+  static OwnedFolder open(const std::string& path, bool make);
+
+  // The folder `name` directly in this one (a name, no path), made when missing.
+  OwnedFolder folder(const std::string& name) const;
+
+  // What `name` is, looked at without following it.
+  EntryKind kindOf(const std::string& name) const;
+  // Whether `name` is a regular file (false when missing); throws ForeignEntry for anything else.
+  bool holdsFile(const std::string& name) const;
+  // Every entry but "." and "..", in no order.
+  std::vector<FolderEntry> entries() const;
+
+  // Reads the regular file `name` whole unless it is larger than `limit` (NotOpened with ENOENT
+  // when missing); throws ForeignEntry when it is no regular file.
+  WholeRead read(const std::string& name, std::uint64_t limit, std::string& bytes,
+                 int& cause) const;
+  // Writes `bytes` to `name` through a new file `name`.tmp renamed over it: whole or not at all.
+  void replace(const std::string& name, std::string_view bytes) const;
+  // Makes `name` a new empty file, made here by this call. A regular file left there (by a run
+  // that stopped) goes first; anything else is a ForeignEntry.
+  void makeNew(const std::string& name) const;
+  // The regular file `name`, made when missing, open to read and write; never truncated.
+  Descriptor openToLock(const std::string& name) const;
+  void rename(const std::string& from, const std::string& to) const;
+  // Removes the regular file `name`; false when there is none. Throws ForeignEntry for anything
+  // else there.
+  bool remove(const std::string& name) const;
+
+  FileIdentity identity() const;
+  int fd() const { return fd_.get(); }
+  // The path as the user named it, for messages, and the path the system resolved it to.
+  const std::string& path() const { return shown_; }
+  const std::string& realPath() const { return real_; }
+  std::string pathOf(const std::string& name) const;
+  std::string realPathOf(const std::string& name) const;
+
+ private:
+  OwnedFolder(Descriptor fd, std::string shown, std::string real);
+  Descriptor createExclusive(const std::string& name) const;
+  [[noreturn]] void failAt(const std::string& name, const char* doing, int error) const;
+  [[noreturn]] void refuse(const std::string& name, EntryKind kind, const char* expected) const;
+
+  Descriptor fd_;
+  std::string shown_;
+  std::string real_;
+};
+
+}  // namespace host

@@ -1,0 +1,223 @@
+#include "owned_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "lock_file.h"
+#include "tests/support/files.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A folder the tool writes in, and beside it the files someone else would have it write over.
+class OwnedFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(outside());
+    ASSERT_TRUE(exifac::test::writeFile(outside() / "victim", "the user's own"));
+    ASSERT_TRUE(exifac::test::writeFile(outside() / "0a1b.jpg", "a name of the gallery's"));
+    fs::create_directories(inside());
+  }
+  fs::path outside() const { return temp_.path() / "outside"; }
+  fs::path inside() const { return temp_.path() / "inside"; }
+  OwnedFolder open() const { return OwnedFolder::open(inside().string(), false); }
+  // The outside as it was: its files' bytes.
+  void expectOutsideUntouched() const {
+    EXPECT_EQ(contentOf(outside() / "victim"), "the user's own");
+    EXPECT_EQ(contentOf(outside() / "0a1b.jpg"), "a name of the gallery's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside()), {}), 2);
+  }
+
+  exifac::test::TempFolder temp_;
+};
+
+// Every step on a name that is a link refuses it by its path, follows it nowhere, leaves it in
+// place, and leaves no descriptor open.
+TEST_F(OwnedFolderTest, ALinkWhereAFileOrFolderOfItsOwnBelongsIsRefusedAndKept) {
+  const struct {
+    const char* name;
+    std::function<void(const OwnedFolder&)> step;
+  } steps[] = {
+      {"replace", [](const OwnedFolder& f) { f.replace("link", "new bytes"); }},
+      {"replace through its temporary",
+       [](const OwnedFolder& f) { f.replace("page.html", "new bytes"); }},
+      {"make new", [](const OwnedFolder& f) { f.makeNew("link"); }},
+      {"lock", [](const OwnedFolder& f) { f.openToLock("link"); }},
+      {"remove", [](const OwnedFolder& f) { f.remove("link"); }},
+      {"hold", [](const OwnedFolder& f) { f.holdsFile("link"); }},
+      {"folder", [](const OwnedFolder& f) { f.folder("folder link"); }},
+      {"read",
+       [](const OwnedFolder& f) {
+         std::string bytes;
+         int cause = 0;
+         f.read("link", 100, bytes, cause);
+       }},
+  };
+  fs::create_symlink(outside() / "victim", inside() / "link");
+  fs::create_symlink(outside() / "victim", inside() / "page.html.tmp");
+  fs::create_directory_symlink(outside(), inside() / "folder link");
+  const OwnedFolder folder = open();
+  const std::size_t descriptors = openDescriptors();
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    try {
+      step(folder);
+      ADD_FAILURE() << "taken";
+    } catch (const ForeignEntry& e) {
+      EXPECT_NE(std::string(e.what()).find(inside().string() + "/"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("a symbolic link"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(openDescriptors(), descriptors);
+  }
+  for (const char* link : {"link", "page.html.tmp", "folder link"}) {
+    EXPECT_TRUE(fs::is_symlink(inside() / link)) << link;
+  }
+  EXPECT_FALSE(fs::exists(inside() / "page.html"));
+  expectOutsideUntouched();
+}
+
+TEST_F(OwnedFolderTest, AFolderOrPipeWhereAFileBelongsAndAFileWhereAFolderBelongsAreRefused) {
+  fs::create_directory(inside() / "a folder");
+  ASSERT_EQ(mkfifo((inside() / "a pipe").c_str(), 0644), 0);
+  ASSERT_TRUE(exifac::test::writeFile(inside() / "a file", "x"));
+  const OwnedFolder folder = open();
+  EXPECT_THROW(folder.replace("a folder", "x"), ForeignEntry);
+  EXPECT_THROW(folder.remove("a folder"), ForeignEntry);
+  EXPECT_THROW(folder.openToLock("a pipe"), ForeignEntry);  // and no wait for a writer
+  std::string bytes;
+  int cause = 0;
+  EXPECT_THROW(folder.read("a pipe", 100, bytes, cause), ForeignEntry);
+  EXPECT_THROW(folder.folder("a file"), ForeignEntry);
+  EXPECT_TRUE(fs::is_directory(inside() / "a folder"));
+  EXPECT_TRUE(fs::is_fifo(inside() / "a pipe"));
+}
+
+// A hard link to someone's file is a name like any other: it is replaced or removed, and what
+// it shared with the other name stays as it was.
+TEST_F(OwnedFolderTest, ReplacingOrRemovingNeverWritesIntoTheFileThatWasThere) {
+  fs::create_hard_link(outside() / "victim", inside() / "page.html");
+  fs::create_hard_link(outside() / "0a1b.jpg", inside() / "0a1b.jpg");
+  const OwnedFolder folder = open();
+  folder.replace("page.html", "the tool's page");
+  EXPECT_TRUE(folder.remove("0a1b.jpg"));
+  EXPECT_FALSE(folder.remove("0a1b.jpg"));
+  EXPECT_EQ(contentOf(inside() / "page.html"), "the tool's page");
+  expectOutsideUntouched();
+}
+
+TEST_F(OwnedFolderTest, ATemporaryFileThatARunLeftIsReplacedAndNoneStays) {
+  ASSERT_TRUE(exifac::test::writeFile(inside() / "page.html.tmp", "half a page"));
+  ASSERT_TRUE(exifac::test::writeFile(inside() / "catalogue.db.new", "half a catalogue"));
+  const OwnedFolder folder = open();
+  folder.replace("page.html", "a page");
+  folder.makeNew("catalogue.db.new");
+  EXPECT_EQ(contentOf(inside() / "page.html"), "a page");
+  EXPECT_EQ(fs::file_size(inside() / "catalogue.db.new"), 0u);
+  EXPECT_FALSE(fs::exists(inside() / "page.html.tmp"));
+}
+
+TEST_F(OwnedFolderTest, TheUsersPathIsFollowedOnceAndNothingBelowIt) {
+  fs::create_directory_symlink(inside(), temp_.path() / "named");
+  const OwnedFolder folder = OwnedFolder::open((temp_.path() / "named/").string(), false);
+  EXPECT_EQ(folder.path(), (temp_.path() / "named").string());
+  EXPECT_EQ(folder.realPath(), fs::canonical(inside()).string());
+  const OwnedFolder made = folder.folder("thumbs");
+  made.replace("a.jpg", "a thumbnail");
+  EXPECT_EQ(contentOf(inside() / "thumbs" / "a.jpg"), "a thumbnail");
+  EXPECT_EQ(made.path(), (temp_.path() / "named" / "thumbs").string());
+  EXPECT_EQ(folder.identity(), OwnedFolder::open(inside().string(), false).identity());
+
+  const OwnedFolder deeper = OwnedFolder::open((temp_.path() / "new" / "deeper").string(), true);
+  EXPECT_TRUE(fs::is_directory(temp_.path() / "new" / "deeper"));
+  EXPECT_THROW(OwnedFolder::open((outside() / "victim").string(), true), ForeignEntry);
+  EXPECT_THROW(OwnedFolder::open((temp_.path() / "missing").string(), false), FolderError);
+}
+
+TEST_F(OwnedFolderTest, FollowedPathsNameWhatTheSystemFinds) {
+  fs::create_directories(outside() / "deep" / "er");
+  fs::create_directory_symlink(outside() / "deep" / "er", inside() / "link");
+  fs::create_symlink(outside() / "not yet", inside() / "dangling");
+  const std::string real = fs::canonical(outside()).string();
+  const struct {
+    fs::path named;
+    std::string followed;
+  } cases[] = {
+      {inside() / "link" / ".." / "victim", real + "/deep/victim"},  // not inside()/victim
+      {inside() / "link" / "", real + "/deep/er"},
+      {inside() / "dangling", real + "/not yet"},
+      {inside() / "link" / "missing" / ".." / "x", real + "/deep/er/x"},
+  };
+  for (const auto& [named, followed] : cases) {
+    EXPECT_EQ(followedPath(named.string()), followed) << named;
+  }
+}
+
+TEST_F(OwnedFolderTest, EntriesTellTheirKindsWithoutFollowingLinks) {
+  ASSERT_TRUE(exifac::test::writeFile(inside() / "file", "x"));
+  fs::create_directory(inside() / "folder");
+  fs::create_directory_symlink(outside(), inside() / "link");
+  std::map<std::string, EntryKind> kinds;
+  for (const FolderEntry& entry : open().entries()) kinds[entry.name] = entry.kind;
+  const std::map<std::string, EntryKind> expected = {
+      {"file", EntryKind::File}, {"folder", EntryKind::Folder}, {"link", EntryKind::Link}};
+  EXPECT_EQ(kinds, expected);
+}
+
+// The lock is a record lock: the holder is named by the system, nothing is written, and a
+// lock file that names a process that is gone keeps no one waiting.
+TEST_F(OwnedFolderTest, ALockWaitsForItsHolderAndNamesItWritingNothing) {
+  ASSERT_TRUE(exifac::test::writeFile(inside() / "x.lock", "4194304\n"));  // no such process
+  int held[2];
+  int release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const catalogue::LockFile lock(open(), "x.lock", [](const std::string&) { _exit(3); });
+    char byte = 0;
+    if (write(held[1], &byte, 1) != 1 || read(release[0], &byte, 1) != 1) _exit(4);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(held[0], &byte, 1), 1);
+  std::string named;
+  {
+    const catalogue::LockFile lock(open(), "x.lock", [&](const std::string& pid) {
+      named = pid;
+      EXPECT_EQ(write(release[1], &byte, 1), 1);
+    });
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(named, std::to_string(holder));
+  EXPECT_EQ(contentOf(inside() / "x.lock"), "4194304\n");
+  for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
+}
+
+}  // namespace
+}  // namespace host
