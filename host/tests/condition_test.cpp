@@ -129,6 +129,7 @@ TEST(Meets, ContainsIgnoresTheCaseOfAsciiLettersOnly) {
 }
 
 TEST(Meets, ANumberComparesWithTheNumberTheValueShows) {
+  const std::string nines(400, '9');
   expectMeets({
       {"Exif=2008", kYear, "2008年", true},
       {"Exif=2008.0", kYear, "2008年", true},
@@ -147,6 +148,11 @@ TEST(Meets, ANumberComparesWithTheNumberTheValueShows) {
       {"Exif<5", kCamera, "Canon", false},  // a value without a number meets no number
       {"Exif>5", kCamera, "Canon", false},
       {"Exif=0", kCamera, "1/0", false},
+      {"Exif>=1", kCamera, nines, true},
+      {"Exif=0", kCamera, nines, false},
+      {"Exif<=-1", kCamera, "-" + nines, true},
+      {"Exif>=" + nines, kCamera, nines, true},
+      {"Exif<" + nines, kCamera, "F2.8", true},
   });
 }
 

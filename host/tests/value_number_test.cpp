@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace host::catalogue {
 namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+const std::string kNines(400, '9');
 
 struct Case {
   std::string text;
@@ -37,6 +41,11 @@ TEST(NumberShown, IsTheFirstNumberOfTheValue) {
       {"-", std::nullopt},
       {"1/0", std::nullopt},
       {"F1/0.0", std::nullopt},
+      {kNines, kInfinity},
+      {"-" + kNines, -kInfinity},
+      {kNines + ".5", kInfinity},
+      {"1/" + kNines, 0},
+      {kNines + "/" + kNines, std::nullopt},  // infinity over infinity is no number
       {"0." + std::string(400, '0') + "1", 0},
       {std::string(400, '0') + "7", 7},
   };
@@ -50,6 +59,8 @@ TEST(NumberOperand, IsANumberAsAWhole) {
       {"2.8", 2.8},
       {"1/125", 1.0 / 125},
       {"05", 5},
+      {kNines, kInfinity},
+      {"-" + kNines, -kInfinity},
       {"2008\x94\x4E", std::nullopt},
       {"F2.8", std::nullopt},
       {" 5", std::nullopt},
@@ -57,6 +68,7 @@ TEST(NumberOperand, IsANumberAsAWhole) {
       {"1/0", std::nullopt},
       {"", std::nullopt},
       {"-", std::nullopt},
+      {kNines + "/" + kNines, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(numberOperand(c.text), c.number) << c.text;
 }
