@@ -1,6 +1,10 @@
 #include "value_number.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
 
 namespace host::catalogue {
 
@@ -8,6 +12,14 @@ namespace {
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// What a decimal that from_chars finds out of range stands for: infinity when its whole part is
+// not 0, else 0, a value too small for a double.
+double beyondRange(const char* first, const char* last) {
+  const char* point = std::find(first, last, '.');
+  const bool whole = std::find_if(first, point, [](char c) { return c != '0'; }) != point;
+  return whole ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 // Reads "digits[.digits]" at `at`, moving past it.
@@ -19,8 +31,12 @@ std::optional<double> decimalAt(std::string_view text, std::size_t& at) {
     ++at;
     while (at < text.size() && isDigit(text[at])) ++at;
   }
+  const char* first = text.data() + start;
+  const char* last = text.data() + at;
   double value = 0;
-  std::from_chars(text.data() + start, text.data() + at, value);
+  if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
+    value = beyondRange(first, last);
+  }
   return value;
 }
 
@@ -35,6 +51,7 @@ std::optional<double> numberAt(std::string_view text, std::size_t& at) {
     const std::optional<double> divisor = decimalAt(text, at);
     if (*divisor == 0) return std::nullopt;
     *value /= *divisor;
+    if (std::isnan(*value)) return std::nullopt;  // infinity over infinity
   }
   return negative ? -*value : *value;
 }

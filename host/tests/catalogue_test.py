@@ -892,6 +892,19 @@ class Find(CatalogueTest):
             with self.subTest(conditions=conditions):
                 self.assertEqual(self.names(*conditions), expected)
 
+    def test_a_number_beyond_a_doubles_range_is_infinite(self):
+        nines = "9" * 400
+        self.write("4.jpg", directives(attribute("Exif\\カメラ名", "カメラ名", nines)))
+        self.assertEqual(self.index(self.photos)[0], 0)
+        cases = [("Exif\\カメラ名>=1", ["1.jpg", "2.jpg", "4.jpg"]),
+                 ("Exif\\カメラ名=0", []),
+                 ("Exif\\カメラ名>" + "9" * 300, ["4.jpg"])]
+        for condition, expected in cases:
+            with self.subTest(condition=condition):
+                self.assertEqual(self.names(condition), expected)
+        self.assertEqual(self.query(f"SELECT number FROM attribute WHERE value_text = '{nines}'"),
+                         [(float("inf"),)])
+
     def test_output_forms_are_the_tools(self):
         code, out, _ = self.run_tool("find", "--db", self.db, "Exif\\絞り値")
         self.assertEqual((code, out), (0, f"{self.photos}/1.jpg\n{self.photos}/2.jpg\n".encode()))
