@@ -17,7 +17,19 @@ install_packages() {
 }
 
 BASE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev
-  python3 libturbojpeg0-dev libjpeg62-turbo-dev libexif-dev)
+  python3 libturbojpeg0-dev libjpeg62-turbo-dev libexif-dev ccache)
+
+# Every tree compiles through ccache where it is, its cache in build/ (a fresh clone starts cold,
+# as CI does). Paths under the checkout hash as relative ones, so that trees with the same flags
+# share entries. CMake takes the launchers from the environment for trees configured outside
+# build_tree too.
+launcher=()
+if command -v ccache >/dev/null; then
+  CCACHE_BASEDIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  export CCACHE_BASEDIR CCACHE_DIR=$CCACHE_BASEDIR/build/ccache
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 # The shared test corpus: the folder that EXIFAC_CORPUS names, else ../shared/corpus, a relative
 # path taken from the project's root. Exported whole, so that every test of a stage reads it.
@@ -58,9 +70,32 @@ build_tree() {
 build_targets() {
   local dir=$1 targets=$2
   shift 2
-  cmake -S . -B "$dir" -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" "$@" >/dev/null
+  local started=$SECONDS
+  cmake -S . -B "$dir" -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" "${launcher[@]}" "$@" >/dev/null
   # shellcheck disable=SC2086 # the list splits into one argument a target
   cmake --build "$dir" -j "$(nproc)" ${targets:+--target $targets}
+  count_build_seconds "$dir" $((SECONDS - started))
+}
+
+# Says how long building tree $1 took ($2 seconds) and adds them to the file EXIFAC_BUILD_TIMES
+# names, where scripts/test.sh keeps its stage's build time apart from its test time.
+count_build_seconds() {
+  echo "build time: $2 s ($1)"
+  [ -z "${EXIFAC_BUILD_TIMES:-}" ] || echo "$2" >>"$EXIFAC_BUILD_TIMES"
+}
+
+# The fuzz seconds of a run: the variable named $1 where it is set, else $2 (CI's seconds) under
+# CI=true and a quarter of them elsewhere. Says which on stderr.
+fuzz_seconds() {
+  local seconds
+  if [ -n "${!1:-}" ]; then
+    seconds=${!1} && echo "$1=$seconds s" >&2
+  elif [ "${CI:-}" = true ]; then
+    seconds=$2 && echo "fuzz seconds: $seconds, as CI=true runs" >&2
+  else
+    seconds=$(($2 / 4)) && echo "fuzz seconds: $seconds, a quarter of CI's $2 (CI unset; $1 sets them)" >&2
+  fi
+  echo "$seconds"
 }
 
 # What the benchmark needs beyond the base: the peers it is measured against and callgrind.

@@ -2,9 +2,10 @@
 # libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer (clang), two targets: the memory
 # mode with the whole record read, and both modes on the same bytes, which must agree. First a
 # replay of every file kept in tests/regressions, then fuzz runs (EXIFAC_FUZZ_SECONDS in all, 240
-# by default: three quarters to the first target) that start from the standing corpus of each
-# target in fuzz/corpus, with the shared corpus as further seeds where it is. Then the catalogue's
-# readers on crafted catalogues for EXIFAC_CATALOGUE_FUZZ_SECONDS (60) from their own corpus.
+# under CI=true and 60 elsewhere by default: three quarters to the first target) that start from
+# the standing corpus of each target in fuzz/corpus, with the shared corpus as further seeds where
+# it is. Then the catalogue's readers on crafted catalogues for EXIFAC_CATALOGUE_FUZZ_SECONDS (60
+# under CI=true, 15 elsewhere) from their own corpus.
 # What they add stays in build/fuzz/TARGET-corpus; findings land in build/fuzz/artifacts.
 # packages: clang libclang-rt-14-dev
 set -euo pipefail
@@ -34,7 +35,7 @@ seeds=()
 if have_corpus "the fuzz runs start from fuzz/corpus alone"; then
   seeds=("$EXIFAC_CORPUS/real" "$EXIFAC_CORPUS/adversarial")
 fi
-seconds=${EXIFAC_FUZZ_SECONDS:-240}
+seconds=$(fuzz_seconds EXIFAC_FUZZ_SECONDS 240)
 for target in exifac_fuzz exifac_modes_fuzz; do
   if [ "$target" = exifac_fuzz ]; then share=$((seconds - seconds / 4)); else share=$((seconds / 4)); fi
   mkdir -p "build/fuzz/$target-corpus" build/fuzz/artifacts
@@ -47,6 +48,7 @@ done
 # no use to it.
 target=exifac_catalogue_fuzz
 mkdir -p "build/fuzz/$target-corpus"
-run "$target" "$target" -max_len=4096 -max_total_time="${EXIFAC_CATALOGUE_FUZZ_SECONDS:-60}" \
+run "$target" "$target" -max_len=4096 \
+  -max_total_time="$(fuzz_seconds EXIFAC_CATALOGUE_FUZZ_SECONDS 60)" \
   -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "build/fuzz/$target-corpus" \
   "fuzz/corpus/$target"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer on the gallery's thumbnailer
 # (the bounded frame reader, TurboJPEG's decoding within the limits, area scaling, orientation
-# from libexif, encoding): EXIFAC_THUMBNAIL_FUZZ_SECONDS (90) from the sample photo and the shared
-# corpus where it is. Findings land in build/fuzz/artifacts.
+# from libexif, encoding): EXIFAC_THUMBNAIL_FUZZ_SECONDS (90 under CI=true, 22 elsewhere) from the
+# sample photo and the shared corpus where it is. Findings land in build/fuzz/artifacts.
 # packages: clang libclang-rt-14-dev
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,10 +18,11 @@ if have_corpus "the fuzz run starts from the sample photo alone"; then
   seeds=("$EXIFAC_CORPUS/real" "$EXIFAC_CORPUS/adversarial")
 fi
 log=build/fuzz/thumbnail.log
+seconds=$(fuzz_seconds EXIFAC_THUMBNAIL_FUZZ_SECONDS 90)
 # As in the fuzz stage: an input that runs for a minute hangs.
 limits=(-rss_limit_mb=1024 -malloc_limit_mb=128 -timeout=60)
 if ! build/fuzz/bin/exifac_thumbnail_fuzz "${limits[@]}" -max_len=1048576 \
-  -max_total_time="${EXIFAC_THUMBNAIL_FUZZ_SECONDS:-90}" -artifact_prefix=build/fuzz/artifacts/ \
+  -max_total_time="$seconds" -artifact_prefix=build/fuzz/artifacts/ \
   -print_final_stats=1 build/fuzz/thumbnail-corpus "${seeds[@]}" >"$log" 2>&1; then
   tail -n 60 "$log"
   exit 1
