@@ -11,9 +11,10 @@ export EXIFAC_WERROR=${EXIFAC_WERROR:-ON}
 
 build_tree build/package-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DEXIFAC_TESTS=OFF
-build_tree build/package-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DEXIFAC_TESTS=OFF -DEXIFAC_HOST=OFF
-for tree in build/package-deb build/package-win32; do
+# The tree and options of the Windows stage's 32-bit DLL: built there already, it is only packed.
+build_tree build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DEXIFAC_TESTS=OFF -DEXIFAC_HOST=OFF
+for tree in build/package-deb build/win32; do
   cpack --config "$tree/CPackConfig.cmake" -B build >/dev/null
 done
 ls build/*.deb build/*.zip
