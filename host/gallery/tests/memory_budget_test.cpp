@@ -19,14 +19,15 @@ TEST(MemoryBudget, ARequestWaitsForWhatIsHeldAndNoLaterOnePassesIt) {
   std::atomic<int> served{0};
   std::atomic<int> large{0};
   std::atomic<int> small{0};
-  // 50 do not fit beside 60; 10 would, but they asked after the 50.
+  // 90 do not fit beside 60; 20 would, but they asked after the 90. Nor do 20 fit beside 90, so
+  // that the count shows the order in which they were served.
   std::thread waitsForRoom([&] {
-    const MemoryBudget::Reservation held = budget.reserve(50);
+    const MemoryBudget::Reservation held = budget.reserve(90);
     large = ++served;
   });
   untilWaiting(budget, 1);
   std::thread waitsItsTurn([&] {
-    const MemoryBudget::Reservation held = budget.reserve(10);
+    const MemoryBudget::Reservation held = budget.reserve(20);
     small = ++served;
   });
   untilWaiting(budget, 2);
