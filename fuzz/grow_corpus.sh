@@ -6,7 +6,7 @@
 # libFuzzer's working folder; then the committed corpus is replaced by the minimal merge of all it
 # found. JOBS processes (1 by default) share the runs and the working folder, each on a core of
 # its own. Findings land in build/fuzz-campaign/artifacts; the logs in
-# build/fuzz-campaign/TARGET-JOB.log. Needs the tree of stage 40-fuzz in build/fuzz.
+# build/fuzz-campaign/TARGET-JOB.log. Needs the tree of stage 40-fuzz in build/asan.
 # Usage: fuzz/grow_corpus.sh TARGET [RUNS [JOBS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +17,7 @@ seeds=$work/seeds
 mkdir -p "$seeds/generated" "$seeds/own" "$work/$target" "$work/artifacts" "fuzz/corpus/$target"
 python3 samples/make_sample.py "$seeds/own/sample.jpg"
 python3 tests/same_bytes/generate_files.py "$seeds/generated" 3000
-build/fuzz/bin/exifac_fuzz_seeds "$seeds/own"
+build/asan/bin/exifac_fuzz_seeds "$seeds/own"
 cp tests/regressions/* "$seeds/own/"
 
 # A quarantine of 16 MiB still holds the blocks of the last few inputs, where a use after free
@@ -29,7 +29,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:clear_shadow_mmap_thre
 [ -d /dev/shm ] && export TMPDIR=${TMPDIR:-/dev/shm}
 options=(-max_len=131072 "${FUZZ_LIMITS[@]}" -dict=fuzz/exif.dict
   -artifact_prefix="$work/artifacts/")
-fuzzer=build/fuzz/bin/$target
+fuzzer=build/asan/bin/$target
 "$fuzzer" "${options[@]}" -merge=1 "$work/$target" "fuzz/corpus/$target" "$seeds/own" \
   "$seeds/generated" >"$work/$target-seed.log" 2>&1
 for ((job = 1; job <= jobs; job++)); do

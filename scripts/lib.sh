@@ -48,6 +48,10 @@ have_corpus() {
   return 1
 }
 
+# The one AddressSanitizer and UndefinedBehaviorSanitizer tree (clang) of the tests and the fuzz
+# targets: the fuzzer's coverage in every object, which the tests run with as well.
+ASAN_TREE=(build/asan -DEXIFAC_FUZZ=ON -DEXIFAC_SANITIZE=address,undefined)
+
 # libFuzzer's bounds for the plug-in's targets, in the fuzz stage and fuzz/grow_corpus.sh alike: no
 # single allocation above 64 MiB, no run above 1 GiB. An input that runs for a minute hangs: the
 # slowest take well under a second, on a busy machine too.

@@ -11,13 +11,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
-CC=clang CXX=clang++ build_tree build/fuzz -DEXIFAC_FUZZ=ON -DEXIFAC_TESTS=OFF \
-  -DEXIFAC_SANITIZE=address,undefined
+# The sanitizers stage's tree: the fuzz targets alone are built here.
+CC=clang CXX=clang++ build_targets "${ASAN_TREE[0]}" \
+  "exifac_fuzz exifac_modes_fuzz exifac_catalogue_fuzz exifac_fuzz_seeds" "${ASAN_TREE[@]:1}"
+mkdir -p build/fuzz/artifacts
 
 # Runs fuzz target $1 with its output in build/fuzz/$2.log; shows the lines that matter, or the
 # end of the log when it fails.
 run() {
-  local fuzzer=build/fuzz/bin/$1 name=$2 log=build/fuzz/$2.log
+  local fuzzer=build/asan/bin/$1 name=$2 log=build/fuzz/$2.log
   shift 2
   if ! "$fuzzer" "${FUZZ_LIMITS[@]}" "$@" >"$log" 2>&1; then
     tail -n 60 "$log"
@@ -38,7 +40,7 @@ fi
 seconds=$(fuzz_seconds EXIFAC_FUZZ_SECONDS 240)
 for target in exifac_fuzz exifac_modes_fuzz; do
   if [ "$target" = exifac_fuzz ]; then share=$((seconds - seconds / 4)); else share=$((seconds / 4)); fi
-  mkdir -p "build/fuzz/$target-corpus" build/fuzz/artifacts
+  mkdir -p "build/fuzz/$target-corpus"
   run "$target" "$target" -max_len=131072 -max_total_time="$share" -dict=fuzz/exif.dict \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
     "build/fuzz/$target-corpus" "fuzz/corpus/$target" "${seeds[@]}"
