@@ -4,7 +4,8 @@
 # walk opens it (a preloaded shim) and galleries passed over, --check and --repair, the upgrade
 # of a schema 1 catalogue, kill -9 right after a committed batch, readers and a second index
 # beside an index, a small full file system (a tmpfs mounted as root), files that are no
-# catalogue, hostile paths and texts, and the corpus's tree and records against the tool's.
+# catalogue, hostile paths and texts, the corpus's tree and records against the tool's, and
+# seeded random sequences of changes and indexes (some killed) held to a model of the catalogue.
 # packages: sqlite3
 set -euo pipefail
 cd "$(dirname "$0")/../.."
