@@ -421,16 +421,20 @@ class Scanner {
         {ownerOr(owners_.ofFile(folder, name), walker), {folderId, std::move(row)}});
   }
 
-  // Removes the folder at `path` and everything under it.
+  // Removes the folder at `path` and everything under it that belongs to the walker's root: a
+  // root nested there (under a gallery passed over, say) is refreshed by its own walk.
   void removeSubtree(const std::string& path, std::size_t walker) {
     std::vector<std::pair<std::int64_t, std::string>> gone;
     bindSubtree(subtree_, path);
     while (subtree_.step()) gone.emplace_back(subtree_.integer(0), subtree_.bytes(1));
     for (auto& [id, folder] : gone) {
-      for (auto& [name, row] : storedFiles(id))
-        removeFile(folder, id, name, std::move(row), walker);
-      const std::size_t owner = ownerOr(owners_.ofFolder(folder), walker);
-      found_.foldersGone.push_back({owner, {id, std::move(folder)}});
+      if (ownerOr(owners_.ofFolder(folder), walker) != walker) continue;
+      for (auto& [name, row] : storedFiles(id)) {
+        if (ownerOr(owners_.ofFile(folder, name), walker) == walker) {
+          removeFile(folder, id, name, std::move(row), walker);
+        }
+      }
+      found_.foldersGone.push_back({walker, {id, std::move(folder)}});
     }
   }
 
