@@ -194,6 +194,8 @@ class Run:
                 raise Divergence("the catalogue's integrity after the kill", "ok", answer)
             self.pending, self.counts_known = step, False
             return
+        if code == 2 and self.pending and not paths and not outcome.roots:
+            outcome.exit = 2  # the index killed had already removed the last root
         self.check_index(outcome, code, err)
         self.model.accept(outcome)
         self.pending, self.counts_known = None, True
