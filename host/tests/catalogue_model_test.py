@@ -194,8 +194,9 @@ class Run:
                 raise Divergence("the catalogue's integrity after the kill", "ok", answer)
             self.pending, self.counts_known = step, False
             return
-        if code == 2 and self.pending and not paths and not outcome.roots:
-            outcome.exit = 2  # the index killed had already removed the last root
+        if self.pending and named - set(outcome.roots) and code == (
+                1 if paths else None if outcome.roots else 2):
+            outcome.exit = code  # the index killed had removed them: named, no such file; or none
         self.check_index(outcome, code, err)
         self.model.accept(outcome)
         self.pending, self.counts_known = None, True
