@@ -353,7 +353,7 @@ def generated(seed, run, steps, able):
         elif drawn < steps:
             drawn += 1
             step = generator.draw(run.model, run.lib.scan(), run.valid)
-        elif drawn == steps:
+        elif drawn == steps and run.valid(generator.final()):
             drawn += 1
             step = generator.final()
         else:
