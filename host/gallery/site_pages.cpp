@@ -10,7 +10,6 @@ namespace gallery {
 using html::Attr;
 using html::classed;
 using html::element;
-using html::Flag;
 using html::LinkAttr;
 using html::Markup;
 using html::newline;
