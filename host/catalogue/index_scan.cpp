@@ -297,10 +297,12 @@ class Scanner {
       if (fd >= 0) close(fd);
     } else if (visited_.insert({status.st_dev, status.st_ino}).second) {
       const auto parent = reachedFrom_.find(root.path);
-      // A gallery named as a root is passed over as one met on the walk is.
-      failure = walk(fd, root.path,
-                     parent == reachedFrom_.end() ? std::nullopt : std::optional(parent->second),
-                     status, index, root.walkRecursive, !holdsGalleryMarkerAt(fd));
+      const bool reached = parent != reachedFrom_.end();
+      // Its sub-folders are the outer root's only where the outer walk got to it (past no
+      // gallery); a gallery named as a root is passed over as one met on the walk is.
+      failure =
+          walk(fd, root.path, reached ? std::optional(parent->second) : std::nullopt, status, index,
+               root.recursive || (root.walkRecursive && reached), !holdsGalleryMarkerAt(fd));
     } else {
       close(fd);
     }
@@ -421,14 +423,28 @@ class Scanner {
         {ownerOr(owners_.ofFile(folder, name), walker), {folderId, std::move(row)}});
   }
 
-  // Removes the folder at `path` and everything under it.
+  // Whether `path` lies in another root than the walker's, nested in it: that root's own walk
+  // judges it (a root named inside a gallery that the walker passes over, say).
+  bool inAnotherRoot(std::string path, std::size_t walker) const {
+    for (;; path = parentPath(path)) {
+      const auto root = rootAt_.find(path);
+      if (root != rootAt_.end()) return root->second != walker;
+      if (path == "/") return false;
+    }
+  }
+
+  // Removes the folder at `path` and everything under it but what lies in a nested root.
   void removeSubtree(const std::string& path, std::size_t walker) {
     std::vector<std::pair<std::int64_t, std::string>> gone;
     bindSubtree(subtree_, path);
     while (subtree_.step()) gone.emplace_back(subtree_.integer(0), subtree_.bytes(1));
     for (auto& [id, folder] : gone) {
-      for (auto& [name, row] : storedFiles(id))
-        removeFile(folder, id, name, std::move(row), walker);
+      if (inAnotherRoot(folder, walker)) continue;
+      for (auto& [name, row] : storedFiles(id)) {
+        if (!inAnotherRoot(joinPath(folder, name), walker)) {
+          removeFile(folder, id, name, std::move(row), walker);
+        }
+      }
       const std::size_t owner = ownerOr(owners_.ofFolder(folder), walker);
       found_.foldersGone.push_back({owner, {id, std::move(folder)}});
     }

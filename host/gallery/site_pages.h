@@ -1,5 +1,5 @@
-// The markup of the gallery's pages. Every text here comes in as UTF-8 or code page 932 and goes
-// out through escapeHtml; every link goes out through encodeUrl.
+// The parts of the gallery's pages. Every text here comes in as UTF-8 or code page 932 and goes
+// out as html::text; every link as an html::Url.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_result.h"
+#include "html.h"
 
 namespace gallery {
 
@@ -17,10 +18,9 @@ constexpr std::size_t kPhotosPerPage = 200;
 constexpr std::size_t kValuesPerPage = 1000;
 constexpr std::size_t kValuesInTree = 100;
 
-// The start of a page `depth` folders below the gallery's own, up to the opening <main>.
-std::string pageStart(std::string_view title, std::size_t depth, std::string_view heading,
-                      std::string_view headingNote);
-std::string pageEnd();
+// A whole page `depth` folders below the gallery's own, `content` its <main>.
+html::Markup page(std::string_view title, std::size_t depth, std::string_view heading,
+                  std::string_view headingNote, const html::Markup& content);
 
 // The file name that ends a path, as UTF-8 a browser can show.
 std::string fileNameOf(std::string_view path);
@@ -30,10 +30,10 @@ std::string pageName(std::string_view stem, std::size_t k);
 
 // Links to the other pages of a run of `count` pages, page `current` among them; nothing for a
 // run of one page.
-std::string pageLinks(std::string_view stem, std::size_t current, std::size_t count);
+html::Markup pageLinks(std::string_view stem, std::size_t current, std::size_t count);
 
 // One value of a level, linked to its grid, with its count of photos.
-std::string valueItem(std::string_view href, std::string_view cp932Value, std::size_t count);
+html::Markup valueItem(std::string_view href, std::string_view cp932Value, std::size_t count);
 
 struct GridCell {
   std::string name;       // UTF-8
@@ -41,12 +41,12 @@ struct GridCell {
   std::string thumbHref;  // empty when it has no thumbnail
 };
 
-std::string gridCell(const GridCell& cell);
+html::Markup gridCell(const GridCell& cell);
 
 // The body of a photo's page: the photo large, linked to the original, then its whole record.
 // `valueHrefs` holds the link to the grid of each attribute, in the record's order.
-std::string photoBody(const host::FileResult& record, std::string_view originalHref,
-                      const std::vector<std::string>& valueHrefs);
+html::Markup photoBody(const host::FileResult& record, std::string_view originalHref,
+                       const std::vector<std::string>& valueHrefs);
 
 // The site's one stylesheet.
 std::string_view stylesheet();

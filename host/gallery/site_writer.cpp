@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "digest.h"
-#include "markup.h"
 #include "ordered_runner.h"
 #include "output.h"
 #include "progress_bar.h"
@@ -17,6 +16,12 @@
 namespace gallery {
 
 namespace fs = std::filesystem;
+using html::classed;
+using html::element;
+using html::Markup;
+using html::newline;
+using html::Tag;
+using html::text;
 
 namespace {
 
@@ -42,6 +47,12 @@ std::string thumbnailFile(const std::string& key) {
 }
 std::string failureFile(const std::string& key) {
   return std::string(kThumbnails) + "/" + key + ".none";
+}
+
+// A list of the given class, or of none when `name` is empty, its items on lines of their own.
+Markup list(std::string_view name, const Markup& items) {
+  return name.empty() ? element(Tag::Ul, newline() + items)
+                      : classed(Tag::Ul, name, newline() + items);
 }
 
 // Level names from the root down, as a line of text.
@@ -94,9 +105,9 @@ class SiteWriter {
     }
     const std::string original =
         "../" + fs::path(absolute).lexically_relative(fs::path(dir_)).string();
-    folder_.write(std::string(kPhotoPages) + "/" + shown.page + ".html",
-                  pageStart(shown.name, 1, shown.name, "") +
-                      photoBody(record, original, valueHrefs) + pageEnd());
+    folder_.write(
+        std::string(kPhotoPages) + "/" + shown.page + ".html",
+        page(shown.name, 1, shown.name, "", photoBody(record, original, valueHrefs)).str());
     photos_.push_back(std::move(shown));
   }
 
@@ -169,38 +180,38 @@ class SiteWriter {
   }
 
   void writeTree(const host::CategoryTree& tree) {
-    std::string body = "<div class=\"tree\">\n<ul>\n";
+    Markup levels;
     for (const host::Category& level : tree.levels()) {
-      appendLevel(body, level, {level.name}, level.name, true);
+      levels += levelItem(level, {level.name}, level.name, true);
     }
     if (!tree.uncategorised().values.empty()) {
-      appendLevel(body, tree.uncategorised(), {tree.uncategorised().name}, std::nullopt, true);
+      levels += levelItem(tree.uncategorised(), {tree.uncategorised().name}, std::nullopt, true);
     }
-    body += "</ul>\n</div>\n";
     const std::string note = std::to_string(tree.files()) + " 枚、うち記録のあるもの " +
                              std::to_string(tree.records()) + " 枚";
-    folder_.write("index.html", pageStart("分類 - exifac", 0, "分類", note) + body + pageEnd());
+    const Markup body =
+        classed(Tag::Div, "tree", newline() + list("", levels) + newline()) + newline();
+    folder_.write("index.html", page("分類 - exifac", 0, "分類", note, body).str());
   }
 
   // A level of the tree with its values and the levels below it; `catPath` is the category
   // path it stands for, absent for the attributes without one.
-  void appendLevel(std::string& out, const host::Category& level,
-                   const std::vector<std::string>& levels,
+  Markup levelItem(const host::Category& level, const std::vector<std::string>& levels,
                    const std::optional<std::string>& catPath, bool open) {
-    out += open ? "<li><details open><summary>" : "<li><details><summary>";
-    out += escapeHtml(host::displayText(level.name, false)) + "</summary>\n";
+    Markup out = element(Tag::Summary, text(host::displayText(level.name, false))) + newline();
     if (!level.values.empty()) {
-      out += "<ul class=\"values\">\n";
+      Markup items;
       if (level.values.size() <= kValuesInTree) {
-        out += valueItems(level, catPath, "");
+        items = valueItems(level, catPath, "");
       } else {
         const std::string stem = nameOf({"level", catPath.value_or(std::string())});
         writeLevelPages(stem, level, levels, catPath);
-        out += "<li><a href=\"" +
-               escapeHtml(encodeUrl(std::string(kLevelPages) + "/" + stem + ".html")) + "\">" +
-               std::to_string(level.values.size()) + " 件の値</a></li>\n";
+        const html::Url pages(std::string(kLevelPages) + "/" + stem + ".html");
+        items = element(Tag::Li, element(Tag::A, {{html::LinkAttr::Href, pages}},
+                                         text(std::to_string(level.values.size()) + " 件の値"))) +
+                newline();
       }
-      out += "</ul>\n";
+      out += list("values", items) + newline();
       for (const auto& [name, count] : level.values) {
         const Value& value = valueOf(catPath, name);
         writeGrid(value.id, host::displayText(host::attributeValue(name), false), trailOf(levels),
@@ -208,23 +219,25 @@ class SiteWriter {
       }
     }
     if (!level.children.empty()) {
-      out += "<ul>\n";
+      Markup children;
       for (const host::Category& child : level.children) {
         std::vector<std::string> below = levels;
         below.push_back(child.name);
-        appendLevel(out, child, below, catPath.value_or(std::string()) + "\\" + child.name, false);
+        children +=
+            levelItem(child, below, catPath.value_or(std::string()) + "\\" + child.name, false);
       }
-      out += "</ul>\n";
+      out += list("", children) + newline();
     }
-    out += "</details></li>\n";
+    const Markup details =
+        open ? element(Tag::Details, {html::Flag::Open}, out) : element(Tag::Details, out);
+    return element(Tag::Li, details) + newline();
   }
 
   // The values of a level as list items, the values [first, last) of them, linked from a page
   // `prefix` below the gallery's folder.
-  std::string valueItems(const host::Category& level, const std::optional<std::string>& catPath,
-                         const std::string& prefix, std::size_t first = 0,
-                         std::size_t last = SIZE_MAX) {
-    std::string items;
+  Markup valueItems(const host::Category& level, const std::optional<std::string>& catPath,
+                    const std::string& prefix, std::size_t first = 0, std::size_t last = SIZE_MAX) {
+    Markup items;
     std::size_t i = 0;
     for (const auto& [name, count] : level.values) {
       if (i >= first && i < last) {
@@ -243,13 +256,13 @@ class SiteWriter {
     const std::size_t pages = (level.values.size() + kValuesPerPage - 1) / kValuesPerPage;
     const std::string heading = host::displayText(level.name, false);
     for (std::size_t k = 1; k <= pages; ++k) {
-      const std::string links = pageLinks(stem, k, pages);
-      folder_.write(
-          std::string(kLevelPages) + "/" + pageName(stem, k),
-          pageStart(heading, 1, heading, trailOf(levels)) + links +
-              "<div class=\"tree\"><ul class=\"values\">\n" +
-              valueItems(level, catPath, "../", (k - 1) * kValuesPerPage, k * kValuesPerPage) +
-              "</ul></div>\n" + links + pageEnd());
+      const Markup links = pageLinks(stem, k, pages);
+      const Markup values =
+          valueItems(level, catPath, "../", (k - 1) * kValuesPerPage, k * kValuesPerPage);
+      const Markup content =
+          links + classed(Tag::Div, "tree", list("values", values)) + newline() + links;
+      folder_.write(std::string(kLevelPages) + "/" + pageName(stem, k),
+                    page(heading, 1, heading, trailOf(levels), content).str());
     }
   }
 
@@ -261,7 +274,7 @@ class SiteWriter {
     const std::string note =
         (trail.empty() ? "" : trail + " · ") + std::to_string(members.size()) + " 枚";
     for (std::size_t k = 1; k <= pages; ++k) {
-      std::string cells;
+      Markup cells;
       const std::size_t end = std::min(members.size(), k * kPhotosPerPage);
       for (std::size_t i = (k - 1) * kPhotosPerPage; i < end; ++i) {
         const Shown& photo = photos_[members[i]];
@@ -269,10 +282,10 @@ class SiteWriter {
             gridCell({photo.name, "../" + std::string(kPhotoPages) + "/" + photo.page + ".html",
                       photo.hasThumbnail ? "../" + thumbnailFile(photo.thumbnail) : ""});
       }
-      const std::string links = pageLinks(stem, k, pages);
-      folder_.write(std::string(kValuePages) + "/" + pageName(stem, k),
-                    pageStart(heading, 1, heading, note) + links + "<ul class=\"grid\">\n" + cells +
-                        "</ul>\n" + links + pageEnd());
+      const Markup links = pageLinks(stem, k, pages);
+      folder_.write(
+          std::string(kValuePages) + "/" + pageName(stem, k),
+          page(heading, 1, heading, note, links + list("grid", cells) + newline() + links).str());
     }
   }
 

@@ -459,6 +459,41 @@ class Walk(CatalogueTest):
         self.assertEqual((code, counts["read"], counts["removed"]), (0, 1, 1), err)
         self.assertEqual(self.names(), ["b/z.jpg", "y.jpg"])
 
+    def test_roots_under_a_gallery_keep_their_files_while_the_outer_walk_passes_it_over(self):
+        self.write("y.jpg", directives(b"Ay\tc"))
+        self.write("g/in/x.jpg", directives(b"Ax\tc"))
+        self.write("g/f.jpg", directives(b"Af\tc"))
+        roots = (self.photos, self.photos / "g/in", self.photos / "g/f.jpg")
+        self.assertEqual(self.index("-r", *roots)[0], 0)
+        self.write("g/.exifac-gallery", b"")
+        self.write("g/in/new.jpg", directives(b"Anew\tc"))
+        for expected in ((1, 0), (0, 0)):  # the new file read, then nothing to do
+            code, counts, err = self.index()
+            self.assertEqual((code, counts["read"], counts["removed"]), (0, *expected), err)
+            self.assertEqual(self.names(), ["g/f.jpg", "g/in/new.jpg", "g/in/x.jpg", "y.jpg"])
+            self.assertEqual(self.run_tool("index", "--check", "--db", self.db)[0], 0)
+
+    def test_a_root_under_a_gallery_takes_in_no_sub_folder_for_the_outer_root(self):
+        self.write("g/in/x.jpg", directives(b"Ax\tc"))
+        self.write("g/.exifac-gallery", b"")
+        self.assertEqual(self.index("-r", self.photos)[0], 0)
+        self.assertEqual(self.index(self.photos / "g/in")[0], 0)  # without -r: x.jpg alone
+        self.write("g/in/sub/y.jpg", directives(b"Ay\tc"))
+        code, counts, err = self.index()
+        self.assertEqual((code, counts["read"]), (0, 0), err)
+        self.assertEqual(self.names(), ["g/in/x.jpg"])
+
+    def test_a_sub_folder_gone_from_a_root_nested_without_r_goes_for_the_outer_root(self):
+        self.write("in/x.jpg", directives(b"Ax\tc"))
+        self.write("in/b/y.jpg", directives(b"Ay\tc"))
+        self.write("z.jpg", directives(b"Az\tc"))  # so that the outer root is not held
+        self.assertEqual(self.index("-r", self.photos)[0], 0)
+        self.assertEqual(self.index(self.photos / "in")[0], 0)
+        os.rename(self.photos / "in/b", self.photos / "b")
+        code, counts, err = self.index()
+        self.assertEqual((code, counts["read"], counts["removed"]), (0, 1, 1), err)
+        self.assertEqual(self.names(), ["b/y.jpg", "in/x.jpg", "z.jpg"])
+
 
 class Check(CatalogueTest):
     """index --check recounts what is kept beside the rows from the rows; --repair rewrites it."""

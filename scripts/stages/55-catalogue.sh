@@ -6,8 +6,9 @@
 # beside an index, a small full file system (a tmpfs mounted as root), files that are no
 # catalogue, links put beside the catalogue (its lock, journal, WAL), hostile paths and texts,
 # catalogues damaged by hand (exit 2 naming the table and row, no memory sized by an id), readers
-# that cannot write the catalogue's folder (dropped to nobody), and the corpus's tree and records
-# against the tool's.
+# that cannot write the catalogue's folder (dropped to nobody), the corpus's tree and records
+# against the tool's, and seeded random sequences of changes and indexes (some killed) held to a
+# model of the catalogue.
 # packages: sqlite3
 set -euo pipefail
 cd "$(dirname "$0")/../.."

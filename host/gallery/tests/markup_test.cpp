@@ -1,34 +1,92 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "digest.h"
-#include "markup.h"
+#include "html.h"
 
 namespace gallery {
 namespace {
 
-// Text goes through escapeHtml, links through encodeUrl: neither leaves a character that could
-// end a text, an attribute value or a path.
-TEST(Markup, TextsAndLinks) {
+using html::Attr;
+using html::Attribute;
+using html::Flag;
+using html::LinkAttr;
+using html::Markup;
+using html::Tag;
+using html::text;
+using html::Url;
+using html::VoidTag;
+using html::operator""_markup;
+
+// Nothing but the builder makes markup: no string, however it came to be, converts to Markup,
+// and a link attribute takes a Url, which encodes the path it is made from. Text goes where
+// markup does only through text(), which escapes it.
+static_assert(!std::is_constructible_v<Markup, std::string>);
+static_assert(!std::is_constructible_v<Markup, const char*>);
+static_assert(!std::is_convertible_v<std::string, const Markup&>);
+static_assert(!std::is_convertible_v<std::string_view, Url>);
+static_assert(!std::is_constructible_v<Attribute, LinkAttr, std::string>);
+static_assert(!std::is_constructible_v<Attribute, Attr, Url>);
+static_assert(std::is_constructible_v<Attribute, Attr, std::string>);  // escaped as it goes in
+
+// Text and attribute values leave no character that could end a text or a quoted value; links
+// no character that could end a path. Bytes of code page 932 pass as they are: none of their
+// second bytes is one of the five.
+TEST(Markup, TextsAttributeValuesAndLinksAreEscapedAsTheyGoIn) {
+  const auto inText = [](const std::string& in) { return text(in).str(); };
+  const auto inValue = [](const std::string& in) {
+    return html::element(VoidTag::Img, {{Attr::Alt, in}}).str();
+  };
+  const auto inLink = [](const std::string& in) {
+    return html::element(Tag::A, {{LinkAttr::Href, Url(in)}}, {}).str();
+  };
   const struct {
-    std::string (*encode)(std::string_view);
+    std::string (*make)(const std::string&);
     std::string in, out;
   } cases[] = {
-      {escapeHtml, "plain 写真 F2.8", "plain 写真 F2.8"},
-      {escapeHtml, "<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
-      {escapeHtml, "\"'><img src=y>", "&quot;&#39;&gt;&lt;img src=y&gt;"},
-      {escapeHtml, "&amp; stays text", "&amp;amp; stays text"},
-      {escapeHtml, std::string("a\0b", 3), std::string("a\0b", 3)},
-      {encodeUrl, "../photos/IMG_0001.JPG", "../photos/IMG_0001.JPG"},
-      {encodeUrl, "a-b.c_d~e/f", "a-b.c_d~e/f"},
-      {encodeUrl, "a b%c#d?e&f+g:h;i=j'k\"l<m>n",
-       "a%20b%25c%23d%3Fe%26f%2Bg%3Ah%3Bi%3Dj%27k%22l%3Cm%3En"},
-      {encodeUrl, "写.jpg", "%E5%86%99.jpg"},
-      {encodeUrl, "\xff\x80\\x", "%FF%80%5Cx"},
-      {encodeUrl, "javascript:alert(1)", "javascript%3Aalert%281%29"},
+      {inText, "plain 写真 F2.8", "plain 写真 F2.8"},
+      {inText, "<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
+      {inText, "\"'><img src=y>", "&quot;&#39;&gt;&lt;img src=y&gt;"},
+      {inText, "&amp; stays text", "&amp;amp; stays text"},
+      {inText, std::string("a\0b", 3), std::string("a\0b", 3)},
+      {inText, "\x95\x5c\x83\x7c<\x82\xa0>", "\x95\x5c\x83\x7c&lt;\x82\xa0&gt;"},
+      {inValue, "a\" onload=\"x", "<img alt=\"a&quot; onload=&quot;x\">"},
+      {inValue, "'&<>写", "<img alt=\"&#39;&amp;&lt;&gt;写\">"},
+      {inValue, "", "<img alt=\"\">"},
+      {inLink, "../photos/IMG_0001.JPG", "<a href=\"../photos/IMG_0001.JPG\"></a>"},
+      {inLink, "a-b.c_d~e/f", "<a href=\"a-b.c_d~e/f\"></a>"},
+      {inLink, "a b%c#d?e&f+g:h;i=j'k\"l<m>n",
+       "<a href=\"a%20b%25c%23d%3Fe%26f%2Bg%3Ah%3Bi%3Dj%27k%22l%3Cm%3En\"></a>"},
+      {inLink, "写.jpg", "<a href=\"%E5%86%99.jpg\"></a>"},
+      {inLink, "\xff\x80\\x", "<a href=\"%FF%80%5Cx\"></a>"},
+      {inLink, "javascript:alert(1)", "<a href=\"javascript%3Aalert%281%29\"></a>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.encode(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(c.make(c.in), c.out) << c.in;
+}
+
+// Elements nest in the order given, attributes in the order listed; an element without content
+// has no end tag, a flag no value, and a fixed value from a literal is written as it is.
+TEST(Markup, ElementsAndAttributesAreWrittenAsListed) {
+  const struct {
+    Markup made;
+    std::string out;
+  } cases[] = {
+      {html::element(Tag::Li, html::element(Tag::B, text("1")) + "\n"_markup),
+       "<li><b>1</b>\n</li>"},
+      {html::element(Tag::Details, {Flag::Open}, html::element(Tag::Summary, text("s"))),
+       "<details open><summary>s</summary></details>"},
+      {html::element(VoidTag::Img,
+                     {{LinkAttr::Src, Url("t/a b.jpg")}, {Attr::Loading, "lazy"}, {Attr::Alt, ""}}),
+       "<img src=\"t/a%20b.jpg\" loading=\"lazy\" alt=\"\">"},
+      {html::element(VoidTag::Meta, {{Attr::HttpEquiv, "x"}, {Attr::Content, "a 'b'"_markup}}),
+       "<meta http-equiv=\"x\" content=\"a 'b'\">"},
+      {html::joined({text("1"), text("<"), text("3")}, text(" ")), "1 &lt; 3"},
+      {html::joined({}, text(" ")), ""},
+      {html::doctype(), "<!DOCTYPE html>\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.made.str(), c.out);
 }
 
 std::string hex(const std::array<std::uint8_t, 32>& digest) {
