@@ -6,8 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
+# Quick: the model-based catalogue test for a few seconds of its seeds, unless its variable says.
 QUICK_STAGES=(10-unit 55-catalogue)
-[ "${1:-}" = quick ] && set -- "${QUICK_STAGES[@]}"
+if [ "${1:-}" = quick ]; then
+  set -- "${QUICK_STAGES[@]}"
+  export EXIFAC_MODEL_SECONDS=${EXIFAC_MODEL_SECONDS:-5}
+fi
 stages=()
 if [ $# -gt 0 ]; then
   for name in "$@"; do stages+=(scripts/stages/*"$name"*.sh); done
