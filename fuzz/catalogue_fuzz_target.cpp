@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_file.h"
-#include "catalogue_reader.h"
-#include "catalogue_schema.h"
-#include "report.h"
-#include "sqlite_db.h"
+#include "catalogue/catalogue_file.h"
+#include "catalogue/catalogue_reader.h"
+#include "catalogue/catalogue_schema.h"
+#include "catalogue/sqlite_db.h"
+#include "report/report.h"
 
 namespace {
 

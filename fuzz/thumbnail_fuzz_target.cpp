@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "thumbnail.h"
+#include "thumbnail/thumbnail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr gallery::DecoderLimits kLimits{4'000'000, std::uint64_t{16} << 20, 1'000'000};

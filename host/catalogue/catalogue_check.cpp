@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/path_order.h"
+#include "core/text_encoding.h"
 #include "id_list.h"
-#include "path_order.h"
-#include "text_encoding.h"
 
 namespace host::catalogue {
 

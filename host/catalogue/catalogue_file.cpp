@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "catalogue_schema.h"
-#include "owned_folder.h"
+#include "core/owned_folder.h"
 
 namespace host::catalogue {
 

@@ -8,7 +8,7 @@
 
 #include "catalogue_file.h"
 #include "checked_rows.h"
-#include "path_order.h"
+#include "core/path_order.h"
 #include "sqlite_db.h"
 
 namespace host::catalogue {

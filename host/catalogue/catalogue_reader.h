@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "category_tree.h"
-#include "condition.h"
-#include "file_result.h"
+#include "core/category_tree.h"
+#include "core/condition.h"
+#include "core/file_result.h"
 
 namespace host::catalogue {
 

@@ -4,10 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/path_order.h"
+#include "core/text_encoding.h"
+#include "core/value_number.h"
 #include "id_list.h"
-#include "path_order.h"
-#include "text_encoding.h"
-#include "value_number.h"
 
 namespace host::catalogue {
 

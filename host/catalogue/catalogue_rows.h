@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "file_result.h"
+#include "core/file_result.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "file_result.h"
+#include "core/file_result.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
 

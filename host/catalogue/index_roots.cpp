@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "path_order.h"
-#include "text_encoding.h"
+#include "core/path_order.h"
+#include "core/text_encoding.h"
 
 namespace host::catalogue {
 

@@ -16,12 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "gallery_marker.h"
+#include "core/gallery_marker.h"
+#include "core/path_order.h"
+#include "core/text_encoding.h"
 #include "id_list.h"
 #include "index_roots.h"
-#include "path_order.h"
 #include "root_owners.h"
-#include "text_encoding.h"
 
 namespace host::catalogue {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "owned_folder.h"
+#include "core/owned_folder.h"
 
 namespace host::catalogue {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "text_encoding.h"
+#include "core/text_encoding.h"
 
 namespace host::catalogue {
 

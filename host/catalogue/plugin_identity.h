@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin_loader.h"
+#include "core/plugin_loader.h"
 #include "sqlite_db.h"
 
 namespace host::catalogue {

@@ -1,6 +1,6 @@
 #include "root_owners.h"
 
-#include "path_order.h"
+#include "core/path_order.h"
 
 namespace host::catalogue {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "owned_folder.h"
+#include "core/owned_folder.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_reader.h"
+#include "catalogue/catalogue_reader.h"
 #include "photo_source.h"
 
 namespace gallery {

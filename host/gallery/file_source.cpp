@@ -10,13 +10,13 @@
 #include <iostream>
 #include <map>
 
-#include "file_request.h"
-#include "ordered_runner.h"
-#include "output.h"
-#include "owned_folder.h"
-#include "progress_bar.h"
-#include "text_encoding.h"
-#include "value_number.h"
+#include "core/file_request.h"
+#include "core/ordered_runner.h"
+#include "core/owned_folder.h"
+#include "core/text_encoding.h"
+#include "core/value_number.h"
+#include "report/output.h"
+#include "report/progress_bar.h"
 
 namespace gallery {
 

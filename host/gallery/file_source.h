@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "condition.h"
-#include "file_list.h"
+#include "core/condition.h"
+#include "core/file_list.h"
+#include "core/plugin_loader.h"
 #include "photo_source.h"
-#include "plugin_loader.h"
 
 namespace gallery {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "file_bytes.h"
-#include "gallery_marker.h"
+#include "core/file_bytes.h"
+#include "core/gallery_marker.h"
 
 namespace gallery {
 
@@ -128,10 +128,6 @@ host::catalogue::LockFile lockOf(const host::OwnedFolder& root,
   return host::catalogue::LockFile(root, kLock, waiting);
 }
 
-std::string causeOf(int error) {
-  return std::strerror(error);
-}
-
 }  // namespace
 
 std::string resolvedPath(const std::string& path) {
@@ -142,28 +138,6 @@ std::string resolvedPath(const std::string& path) {
   const fs::path followed = fs::weakly_canonical(fs::absolute(folder, error), error);
   if (error) return fs::absolute(named).lexically_normal().string();
   return (followed / named.filename()).string();
-}
-
-bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                   std::string& cause) {
-  int error = 0;
-  switch (host::readRegularFile(path, limit, bytes, error)) {
-    case host::WholeRead::Read:
-    case host::WholeRead::Shortened:  // shortened meanwhile: what is there
-      return true;
-    case host::WholeRead::TooLarge:
-      cause = "larger than the limit of " + std::to_string(limit >> 20) + " MiB";
-      return false;
-    case host::WholeRead::NotRegular:
-      cause = "not a regular file";
-      return false;
-    case host::WholeRead::NotOpened:
-    case host::WholeRead::NotExamined:
-    case host::WholeRead::Failed:
-      break;
-  }
-  cause = "not readable: " + causeOf(error);
-  return false;
 }
 
 GalleryFolder::GalleryFolder(const std::string& dir,

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "lock_file.h"
-#include "owned_folder.h"
+#include "catalogue/lock_file.h"
+#include "core/owned_folder.h"
 
 namespace gallery {
 
@@ -23,11 +23,6 @@ struct GalleryError : host::FolderError {
 // followed in turn (a ".." after a link leads up from where the link leads), its own name kept.
 // The path a browser resolves a page's relative link against.
 std::string resolvedPath(const std::string& path);
-
-// Reads the whole of a regular file of at most `limit` bytes into `bytes` (whose memory is
-// used again), or gives false and the cause.
-bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                   std::string& cause);
 
 // The folder a gallery is written to. Its marker file (host::kGalleryMarker) is the gallery's
 // manifest: the names of the files its runs wrote there, the only ones a rerun replaces or

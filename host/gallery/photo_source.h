@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "category_tree.h"
-#include "file_result.h"
+#include "core/category_tree.h"
+#include "core/file_result.h"
 
 namespace gallery {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "style_css.h"
-#include "text_encoding.h"
+#include "core/text_encoding.h"
+#include "gallery/style_css.h"
 
 namespace gallery {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file_result.h"
+#include "core/file_result.h"
 #include "html.h"
 
 namespace gallery {

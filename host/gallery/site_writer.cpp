@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "core/ordered_runner.h"
+#include "core/text_encoding.h"
 #include "digest.h"
-#include "ordered_runner.h"
-#include "output.h"
-#include "progress_bar.h"
+#include "report/output.h"
+#include "report/progress_bar.h"
 #include "site_pages.h"
-#include "text_encoding.h"
-#include "thumbnail.h"
+#include "thumbnail/thumbnail.h"
 
 namespace gallery {
 

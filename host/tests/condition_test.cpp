@@ -1,4 +1,4 @@
-#include "condition.h"
+#include "core/condition.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "value_number.h"
+#include "core/value_number.h"
 
 namespace host::catalogue {
 namespace {

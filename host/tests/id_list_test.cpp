@@ -1,4 +1,4 @@
-#include "id_list.h"
+#include "catalogue/id_list.h"
 
 #include <gtest/gtest.h>
 

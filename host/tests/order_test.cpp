@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "category_tree.h"
-#include "file_list.h"
-#include "path_order.h"
+#include "core/category_tree.h"
+#include "core/file_list.h"
+#include "core/path_order.h"
 #include "tests/support/files.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "owned_folder.h"
+#include "core/owned_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "lock_file.h"
+#include "catalogue/lock_file.h"
 #include "tests/support/files.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "value_number.h"
+#include "core/value_number.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "gallery_files.h"
-#include "jpeg_frame.h"
-#include "thumbnail.h"
+#include "core/file_bytes.h"
+#include "thumbnail/jpeg_frame.h"
+#include "thumbnail/thumbnail.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::vector<std::string> load(const std::filesystem::path& folder, double& megap
     std::string bytes;
     std::string cause;
     if (!entry.is_regular_file() ||
-        !gallery::readWholeFile(entry.path().string(), gallery::kMostFileBytes, bytes, cause) ||
+        !host::readWholeFile(entry.path().string(), gallery::kMostFileBytes, bytes, cause) ||
         !decodeWhole(bytes)) {
       continue;
     }
@@ -80,7 +80,7 @@ int timeEach(int count, char** files) {
     const std::string name = std::filesystem::path(files[i]).filename().string();
     std::string bytes;
     std::string cause;
-    if (!gallery::readWholeFile(files[i], gallery::kMostFileBytes, bytes, cause)) {
+    if (!host::readWholeFile(files[i], gallery::kMostFileBytes, bytes, cause)) {
       std::printf("%-28s %10s %8s  %s\n", name.c_str(), "", "", cause.c_str());
       continue;
     }

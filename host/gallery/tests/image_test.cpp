@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "image.h"
+#include "thumbnail/image.h"
 
 namespace gallery {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "jpeg_frame.h"
 #include "photo_maker.h"
+#include "thumbnail/jpeg_frame.h"
 
 namespace gallery {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <type_traits>
 
-#include "digest.h"
-#include "html.h"
+#include "gallery/digest.h"
+#include "gallery/html.h"
 
 namespace gallery {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "image.h"
+#include "thumbnail/image.h"
 
 namespace gallery::test {
 

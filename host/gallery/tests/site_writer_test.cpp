@@ -5,9 +5,9 @@
 #include <regex>
 #include <sstream>
 
+#include "gallery/site_pages.h"
+#include "gallery/site_writer.h"
 #include "photo_maker.h"
-#include "site_pages.h"
-#include "site_writer.h"
 #include "tests/support/files.h"
 
 namespace gallery {

@@ -6,11 +6,11 @@
 #include <random>
 #include <string>
 
-#include "gallery_files.h"
+#include "core/file_bytes.h"
 #include "photo_maker.h"
 #include "tests/support/corpus.h"
 #include "tests/support/files.h"
-#include "thumbnail.h"
+#include "thumbnail/thumbnail.h"
 
 namespace gallery {
 namespace {
@@ -211,7 +211,7 @@ TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   EXPECT_EQ(thumbnailOf(made.jpeg).image.width, 320u);
   std::string bytes;
   std::string cause;
-  EXPECT_FALSE(readWholeFile(photo, std::filesystem::file_size(photo) - 1, bytes, cause));
+  EXPECT_FALSE(host::readWholeFile(photo, std::filesystem::file_size(photo) - 1, bytes, cause));
   EXPECT_EQ(cause, "larger than the limit of 0 MiB");
 
   ASSERT_TRUE(exifac::test::writeFile(photo, "not a photo"));
@@ -236,7 +236,8 @@ TEST_F(CorpusThumbnail, FilesCutAndGarbled) {
     for (const std::filesystem::path& path : exifac::test::corpusFiles(sub)) {
       std::string bytes;
       std::string cause;
-      ASSERT_TRUE(readWholeFile(path.string(), kMostFileBytes, bytes, cause)) << path << cause;
+      ASSERT_TRUE(host::readWholeFile(path.string(), kMostFileBytes, bytes, cause))
+          << path << cause;
       std::vector<std::string> variants = {bytes, bytes.substr(0, bytes.size() / 3),
                                            bytes.substr(0, bytes.size() * 2 / 3)};
       for (int k = 0; k < 2 && bytes.size() > 2; ++k) {

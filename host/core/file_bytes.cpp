@@ -189,4 +189,26 @@ FileBytes readFileBytes(const std::string& path) {
   return result;
 }
 
+bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& cause) {
+  int error = 0;
+  switch (readRegularFile(path, limit, bytes, error)) {
+    case WholeRead::Read:
+    case WholeRead::Shortened:  // shortened meanwhile: what is there
+      return true;
+    case WholeRead::TooLarge:
+      cause = "larger than the limit of " + std::to_string(limit >> 20) + " MiB";
+      return false;
+    case WholeRead::NotRegular:
+      cause = "not a regular file";
+      return false;
+    case WholeRead::NotOpened:
+    case WholeRead::NotExamined:
+    case WholeRead::Failed:
+      break;
+  }
+  cause = "not readable: " + causeOf(error);
+  return false;
+}
+
 }  // namespace host

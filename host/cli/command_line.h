@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "condition.h"
+#include "core/condition.h"
 
 namespace host::catalogue {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "file_result.h"
+#include "core/file_result.h"
 #include "output.h"
 
 namespace host {

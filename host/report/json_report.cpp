@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
+#include "core/text_encoding.h"
 #include "report.h"
-#include "text_encoding.h"
 
 namespace host {
 

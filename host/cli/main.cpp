@@ -4,15 +4,15 @@
 #include <sstream>
 
 #include "commands.h"
-#include "file_list.h"
-#include "file_request.h"
+#include "core/file_list.h"
+#include "core/file_request.h"
+#include "core/ordered_runner.h"
+#include "core/plugin_loader.h"
+#include "core/text_encoding.h"
 #include "options.h"
-#include "ordered_runner.h"
-#include "output.h"
-#include "plugin_loader.h"
-#include "progress_bar.h"
-#include "report.h"
-#include "text_encoding.h"
+#include "report/output.h"
+#include "report/progress_bar.h"
+#include "report/report.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

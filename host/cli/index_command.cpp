@@ -4,21 +4,21 @@
 #include <iostream>
 #include <memory>
 
-#include "catalogue_file.h"
-#include "catalogue_upgrade.h"
-#include "catalogue_writer.h"
+#include "catalogue/catalogue_file.h"
+#include "catalogue/catalogue_upgrade.h"
+#include "catalogue/catalogue_writer.h"
+#include "catalogue/index_scan.h"
+#include "catalogue/plugin_identity.h"
 #include "command_line.h"
 #include "commands.h"
-#include "file_list.h"
-#include "file_request.h"
+#include "core/file_list.h"
+#include "core/file_request.h"
+#include "core/ordered_runner.h"
+#include "core/text_encoding.h"
 #include "index_check.h"
-#include "index_scan.h"
 #include "options.h"
-#include "ordered_runner.h"
-#include "output.h"
-#include "plugin_identity.h"
-#include "progress_bar.h"
-#include "text_encoding.h"
+#include "report/output.h"
+#include "report/progress_bar.h"
 
 namespace host {
 

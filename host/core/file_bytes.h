@@ -36,4 +36,9 @@ struct FileBytes {
 // As readRegularFile reads them, of at most 4 GiB - 1 bytes: what a request can describe.
 FileBytes readFileBytes(const std::string& path);
 
+// Reads the whole of a regular file of at most `limit` bytes into `bytes` (whose memory is
+// used again), or gives false and the cause.
+bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& cause);
+
 }  // namespace host

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "catalogue_file.h"
+#include "catalogue/catalogue_file.h"
 #include "options.h"
-#include "output.h"
+#include "report/output.h"
 
 namespace host::catalogue {
 

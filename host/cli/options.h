@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "file_list.h"
+#include "core/exit_codes.h"
+#include "core/file_list.h"
 
 namespace CLI {
 class App;
@@ -29,12 +30,6 @@ struct Options {
   bool recordsOnly = false;
   unsigned threads = 1;
 };
-
-// Exit codes.
-constexpr int kAllRead = 0;
-constexpr int kSomeNotRead = 1;
-constexpr int kOutputNotWritten = 1;
-constexpr int kUsageError = 2;
 
 // Fills `options`; returns the exit code when the run ends here: after --help or --version,
 // whose text it leaves in `shown` for standard output, or on a usage error, which it reports on

@@ -2,14 +2,14 @@
 // tool's JSON and CSV forms.
 #include <iostream>
 
-#include "catalogue_file.h"
-#include "catalogue_reader.h"
+#include "catalogue/catalogue_file.h"
+#include "catalogue/catalogue_reader.h"
 #include "command_line.h"
 #include "commands.h"
+#include "core/text_encoding.h"
 #include "options.h"
-#include "output.h"
-#include "report.h"
-#include "text_encoding.h"
+#include "report/output.h"
+#include "report/report.h"
 
 namespace host {
 

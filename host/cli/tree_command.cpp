@@ -1,10 +1,10 @@
 // exifac tree: the category tree with its counts from the catalogue, as exifac --tree prints it
 // from the files, without reading a file.
-#include "catalogue_reader.h"
+#include "catalogue/catalogue_reader.h"
 #include "command_line.h"
 #include "commands.h"
 #include "options.h"
-#include "output.h"
+#include "report/output.h"
 
 namespace host {
 

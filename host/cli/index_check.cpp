@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "catalogue_check.h"
-#include "catalogue_file.h"
-#include "catalogue_upgrade.h"
-#include "check_store.h"
+#include "catalogue/catalogue_check.h"
+#include "catalogue/catalogue_file.h"
+#include "catalogue/catalogue_upgrade.h"
+#include "catalogue/check_store.h"
 #include "command_line.h"
 #include "options.h"
-#include "output.h"
+#include "report/output.h"
 
 namespace host::catalogue {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lock_file.h"
+#include "catalogue/lock_file.h"
 
 namespace host::catalogue {
 

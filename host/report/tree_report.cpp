@@ -1,4 +1,4 @@
-#include "category_tree.h"
+#include "core/category_tree.h"
 #include "report.h"
 
 namespace host {

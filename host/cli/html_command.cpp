@@ -4,19 +4,19 @@
 #include <iostream>
 #include <sstream>
 
-#include "catalogue_source.h"
 #include "command_line.h"
-#include "file_list.h"
-#include "file_source.h"
-#include "gallery_files.h"
+#include "core/file_list.h"
+#include "core/owned_folder.h"
+#include "core/plugin_loader.h"
+#include "core/text_encoding.h"
+#include "gallery/catalogue_source.h"
+#include "gallery/file_source.h"
+#include "gallery/gallery_files.h"
+#include "gallery/site_pages.h"
+#include "gallery/site_writer.h"
 #include "options.h"
-#include "output.h"
-#include "owned_folder.h"
-#include "plugin_loader.h"
-#include "site_pages.h"
-#include "site_writer.h"
-#include "text_encoding.h"
-#include "thumbnail.h"
+#include "report/output.h"
+#include "thumbnail/thumbnail.h"
 
 namespace gallery {
 

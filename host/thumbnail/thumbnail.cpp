@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/file_bytes.h"
 #include "exif_orientation.h"
-#include "gallery_files.h"
 #include "jpeg_frame.h"
 #include "memory_budget.h"
 
@@ -138,7 +138,7 @@ struct Loaded {
 // Reads the file at `source`; why it cannot be decoded, or empty.
 std::string load(const std::string& source, Loaded& loaded) {
   std::string cause;
-  if (!readWholeFile(source, kMostFileBytes, loaded.bytes, cause)) return cause;
+  if (!host::readWholeFile(source, kMostFileBytes, loaded.bytes, cause)) return cause;
   const std::optional<JpegFrame> frame = readJpegFrame(loaded.bytes);
   if (!frame) return "not a JPEG: no frame header before the first scan";
   if (std::string refusal = refusalOf(*frame, kDecoderLimits); !refusal.empty()) return refusal;

@@ -1,5 +1,5 @@
+#include "core/text_encoding.h"
 #include "report.h"
-#include "text_encoding.h"
 
 namespace host {
 

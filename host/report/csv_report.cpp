@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/text_encoding.h"
 #include "report.h"
-#include "text_encoding.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #include "output.h"
 
-#include "options.h"
+#include "core/exit_codes.h"
 
 #include <cerrno>
 #include <cstring>
