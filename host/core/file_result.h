@@ -13,6 +13,14 @@ struct Attribute {
   std::optional<std::string> catPath;  // absent when the plug-in gave none
 };
 
+// An attribute's identity as one string, for sets and maps: whether it has a category path, the
+// path, and the text. The plug-in's texts end at their first zero byte, so a zero byte separates
+// them.
+inline std::string attributeKey(const Attribute& attribute) {
+  std::string key = attribute.catPath ? "+" + *attribute.catPath : "-";
+  return key.append(1, '\0').append(attribute.name);
+}
+
 struct FileResult {
   std::string path;
   std::string error;  // empty when the file was read
