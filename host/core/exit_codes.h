@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "expected.h"
 
@@ -23,7 +24,7 @@ constexpr std::array<int, 4> kExitCodeOfKind = {
 };
 
 constexpr int exitCodeOf(ErrorKind kind) {
-  return kExitCodeOfKind[static_cast<int>(kind)];
+  return kExitCodeOfKind[static_cast<std::size_t>(kind)];
 }
 
 }  // namespace host
