@@ -8,6 +8,7 @@
 
 #include "catalogue_file.h"
 #include "checked_rows.h"
+#include "core/condition_view.h"
 #include "core/path_order.h"
 #include "sqlite_db.h"
 
@@ -178,7 +179,7 @@ std::vector<std::vector<char>> CatalogueReader::meetingRows(
   Attributes& a = *attributes_;
   if (!conditions.empty() && a.levels.empty()) {
     for (const StoredAttribute& row : a.rows) {
-      a.levels.push_back(row.category ? categoryLevels(*row.category) : std::vector<std::string>{});
+      a.levels.push_back(levelsOf(row.category));
     }
   }
   std::vector<std::vector<char>> meeting(conditions.size(), std::vector<char>(a.rows.size()));

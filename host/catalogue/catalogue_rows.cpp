@@ -4,9 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/condition_view.h"
 #include "core/path_order.h"
 #include "core/text_encoding.h"
-#include "core/value_number.h"
 #include "id_list.h"
 
 namespace host::catalogue {
@@ -240,7 +240,7 @@ CatalogueRows::Pair& CatalogueRows::pairOf(const Attribute& attribute) {
   const auto [at, added] = cache_->byKey.try_emplace(keyOf(attribute));
   Pair& pair = at->second;
   if (!added) return pair;
-  const std::string_view value = attributeValue(attribute.name);
+  const ValueTerms value = valueTermsOf(attribute.name);
   Statement& add = statements_->addPair;
   if (attribute.catPath) {
     add.bindBlob(1, *attribute.catPath).bindText(2, cp932ToUtf8(*attribute.catPath));
@@ -248,9 +248,9 @@ CatalogueRows::Pair& CatalogueRows::pairOf(const Attribute& attribute) {
     add.bindNull(1).bindNull(2);
   }
   add.bindBlob(3, attribute.name).bindText(4, cp932ToUtf8(attribute.name));
-  add.bindText(5, cp932ToUtf8(value));
-  if (const std::optional<double> number = numberShown(value)) {
-    add.bindReal(6, *number);
+  add.bindText(5, value.text);
+  if (value.number) {
+    add.bindReal(6, *value.number);
   } else {
     add.bindNull(6);
   }
