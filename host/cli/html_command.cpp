@@ -1,19 +1,12 @@
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
-#include <iostream>
-#include <sstream>
+#include <new>
 
 #include "command_line.h"
-#include "core/file_list.h"
-#include "core/owned_folder.h"
-#include "core/plugin_loader.h"
-#include "core/text_encoding.h"
-#include "gallery/catalogue_source.h"
-#include "gallery/file_source.h"
-#include "gallery/gallery_files.h"
+#include "error_exit.h"
+#include "gallery/html_run.h"
 #include "gallery/site_pages.h"
-#include "gallery/site_writer.h"
 #include "options.h"
 #include "report/output.h"
 #include "thumbnail/thumbnail.h"
@@ -121,72 +114,34 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
   return host::catalogue::parseCommand(app, argc, argv);
 }
 
-// The files to show, but for those inside the gallery's folder: a gallery written into the
-// folder it shows would show its own thumbnails on the next run.
-std::vector<host::Input> inputsOf(const HtmlOptions& options) {
-  return outsideOf(options.dir, host::inputsOf(options.files));
-}
-
-std::string summaryOf(const GallerySummary& s, const std::string& dir) {
-  std::ostringstream text;
-  text << s.photos << (s.photos == 1 ? " photo, " : " photos, ") << s.records
-       << " with records: " << host::displayPath(dir, false) << "/index.html\n"
-       << "thumbnails: " << s.made << " made (" << s.partly << " of files that decode in part), "
-       << s.kept << " kept from earlier runs, " << s.failed << " failed; " << s.removed
-       << " files no page uses removed\n";
-  return text.str();
-}
-
-// Takes the gallery's folder, writes the gallery and its summary; the exit code, as far as the
-// writing goes. A folder that is not taken throws.
-int writeAndReport(PhotoSource& source, const HtmlOptions& options) {
-  GalleryFolder folder(options.dir, [&](const std::string& holder) {
-    std::cerr << "exifac html: " << host::displayPath(options.dir, false) << " is being written by "
-              << (holder.empty() ? std::string("another process") : "process " + holder)
-              << "; waiting for it\n";
-  });
-  GallerySummary summary;
+// The request of the options parsed: the conditions and the files named are read here.
+host::Expected<HtmlRequest> requestOf(HtmlOptions& options) {
+  HtmlRequest request;
+  request.dir = options.dir;
+  request.threads = options.files.threads;
   try {
-    summary = writeGallery(source, folder, options.files.threads);
-  } catch (const host::ForeignEntry& e) {
-    std::cerr << "exifac html: " << e.what() << '\n';
-    return host::kUsageError;
-  } catch (const host::FolderError& e) {  // GalleryError among them
-    std::cerr << "exifac html: " << e.what() << '\n';
-    return host::kSomeNotRead;
+    request.conditions = host::catalogue::parseConditions(options.conditions);
+    if (options.fromCatalogue()) {
+      request.photos = CatalogueToRead{host::catalogue::cataloguePath(options.db)};
+    } else {
+      request.photos =
+          FilesToRead{host::pluginPlaces(options.files.plugin), host::inputsOf(options.files)};
+    }
+  } catch (const std::exception& e) {  // a condition that does not parse, an unreadable list
+    return host::Error{host::ErrorKind::Usage, e.what()};
   }
-  host::Output out(stdout, true);
-  out.write(summaryOf(summary, folder.dir()));
-  return host::finishOutput(out, host::kAllRead);
-}
-
-int writeFromCatalogue(const HtmlOptions& options,
-                       std::vector<host::catalogue::Condition> conditions) {
-  CatalogueSource source(host::catalogue::cataloguePath(options.db), std::move(conditions));
-  return writeAndReport(source, options);
-}
-
-int writeFromFiles(const HtmlOptions& options, std::vector<host::catalogue::Condition> conditions) {
-  const host::Plugin plugin(host::pluginPlaces(options.files.plugin));
-  FileSource source(plugin, inputsOf(options), options.files.threads, std::move(conditions));
-  const int code = writeAndReport(source, options);
-  return code == host::kAllRead && !source.allRead() ? host::kSomeNotRead : code;
+  return request;
 }
 
 int run(int argc, char** argv) {
   HtmlOptions options;
   if (const std::optional<int> code = parseHtmlOptions(argc, argv, options)) return *code;
-  try {
-    std::vector<host::catalogue::Condition> conditions =
-        host::catalogue::parseConditions(options.conditions);
-    return options.fromCatalogue() ? writeFromCatalogue(options, std::move(conditions))
-                                   : writeFromFiles(options, std::move(conditions));
-  } catch (const std::exception& e) {
-    // A condition that does not parse, no catalogue, a plug-in that cannot be loaded, a list of
-    // files that cannot be read, a folder refused.
-    std::cerr << "exifac html: " << e.what() << '\n';
-    return host::kUsageError;
-  }
+  host::Expected<HtmlRequest> request = requestOf(options);
+  if (!request) return host::exitWith(request.error());
+  host::Output out(stdout, true);
+  const host::Expected<HtmlWritten> written = writeHtml(std::move(*request), out);
+  if (!written) return host::exitWith(written.error());
+  return host::finishOutput(out, written->allRead ? host::kAllRead : host::kSomeNotRead);
 }
 
 }  // namespace
@@ -194,5 +149,9 @@ int run(int argc, char** argv) {
 }  // namespace gallery
 
 int host::htmlMain(int argc, char** argv) {
-  return gallery::run(argc, argv);
+  try {
+    return gallery::run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return exitWith({ErrorKind::NotWritten, "out of memory"});
+  }
 }

@@ -1,7 +1,6 @@
 #include "category_tree.h"
 
 #include <set>
-#include <utility>
 
 #include "text_encoding.h"
 
@@ -68,9 +67,9 @@ Category& Category::child(const std::string& childName) {
 
 std::vector<const Attribute*> distinctAttributes(const FileResult& file) {
   std::vector<const Attribute*> distinct;
-  std::set<std::pair<std::optional<std::string>, std::string>> seen;
+  std::set<std::string> seen;
   for (const Attribute& attribute : file.attributes) {
-    if (seen.emplace(attribute.catPath, attribute.name).second) distinct.push_back(&attribute);
+    if (seen.insert(attributeKey(attribute)).second) distinct.push_back(&attribute);
   }
   return distinct;
 }

@@ -27,8 +27,9 @@ struct Category {
   Category& child(const std::string& childName);
 };
 
-// The attributes a file is counted under: each pair of category path and text once, however
-// often the record holds it, in the record's order. Every view that files photos by value uses it.
+// The attributes a file is counted under: each attribute (category path and text) once, however
+// often the record holds it, in the record's order. Every view that files photos by attribute
+// uses it.
 std::vector<const Attribute*> distinctAttributes(const FileResult& file);
 
 class CategoryTree {

@@ -2,6 +2,7 @@
 // the records stored for them, and the tree that `exifac tree` prints for the same files.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,18 @@ namespace gallery {
 
 class CatalogueSource : public PhotoSource {
  public:
-  // Opens the catalogue at `path`; throws as CatalogueReader does when there is none.
-  CatalogueSource(const std::string& path, std::vector<host::catalogue::Condition> conditions);
+  // The catalogue at `path`; refused when there is none, it is not ours or it is damaged.
+  static host::Expected<std::unique_ptr<CatalogueSource>> open(
+      const std::string& path, std::vector<host::catalogue::Condition> conditions);
 
-  void eachPhoto(const std::function<void(const Photo&)>& take) override;
+  host::Expected<void> eachPhoto(const Take& take) override;
   const host::CategoryTree& tree() const override { return tree_; }
 
  private:
-  const host::catalogue::CatalogueReader reader_;
+  CatalogueSource(std::unique_ptr<host::catalogue::CatalogueReader> reader,
+                  std::vector<host::catalogue::Condition> conditions);
+
+  const std::unique_ptr<host::catalogue::CatalogueReader> reader_;
   const std::vector<host::catalogue::Condition> conditions_;
   host::CategoryTree tree_;
 };

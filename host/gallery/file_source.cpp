@@ -10,11 +10,11 @@
 #include <iostream>
 #include <map>
 
+#include "core/condition_view.h"
 #include "core/file_request.h"
 #include "core/ordered_runner.h"
 #include "core/owned_folder.h"
 #include "core/text_encoding.h"
-#include "core/value_number.h"
 #include "report/output.h"
 #include "report/progress_bar.h"
 
@@ -27,17 +27,14 @@ namespace {
 // Whether some attribute of the record meets each condition, as `exifac find` has it.
 bool meetsAll(const std::vector<Condition>& conditions, const host::FileResult& record) {
   if (conditions.empty()) return true;
-  // Each attribute as the catalogue stores it for conditions: the UTF-8 of its category path's
-  // levels, of its value part, and the number that value shows.
+  // Each attribute as the catalogue stores it for conditions.
   std::vector<host::catalogue::AttributeView> views;
-  std::vector<std::string> values;
+  std::vector<host::catalogue::ValueTerms> values;
   values.reserve(record.attributes.size());
   for (const host::Attribute& attribute : record.attributes) {
-    const std::string_view value = host::attributeValue(attribute.name);
-    values.push_back(host::cp932ToUtf8(value));
-    views.push_back({attribute.catPath ? host::catalogue::categoryLevels(*attribute.catPath)
-                                       : std::vector<std::string>{},
-                     values.back(), host::catalogue::numberShown(value)});
+    values.push_back(host::catalogue::valueTermsOf(attribute.name));
+    views.push_back(
+        {host::catalogue::levelsOf(attribute.catPath), values.back().text, values.back().number});
   }
   return std::all_of(conditions.begin(), conditions.end(), [&](const Condition& condition) {
     return std::any_of(views.begin(), views.end(),
@@ -108,7 +105,7 @@ FileSource::FileSource(const host::Plugin& plugin, std::vector<host::Input> inpu
       threads_(threads),
       conditions_(std::move(conditions)) {}
 
-void FileSource::eachPhoto(const std::function<void(const Photo&)>& take) {
+host::Expected<void> FileSource::eachPhoto(const Take& take) {
   const auto work = [&](std::size_t i) {
     host::FileResult file;
     file.path = inputs_[i].path;
@@ -122,6 +119,7 @@ void FileSource::eachPhoto(const std::function<void(const Photo&)>& take) {
     }
   };
   host::ProgressBar bar(inputs_.size(), host::isTerminal(stderr));
+  host::Expected<void> taken;
   const auto deliver = [&](host::FileResult& file) {
     Photo photo;
     struct stat status {};
@@ -139,11 +137,12 @@ void FileSource::eachPhoto(const std::function<void(const Photo&)>& take) {
     photo.modifiedNs = std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
     tree_.addFile(file);
     photo.record = std::move(file);
-    take(photo);
-    return true;
+    taken = take(photo);
+    return taken.ok();
   };
   host::runInOrder(inputs_.size(), threads_, work, deliver,
                    [&](std::size_t done) { bar.update(done); });
+  return taken;
 }
 
 }  // namespace gallery

@@ -25,7 +25,7 @@ class FileSource : public PhotoSource {
 
   // Reads the files on the threads and hands them on in input order. A file that cannot be read
   // is named on standard error with its cause and left out.
-  void eachPhoto(const std::function<void(const Photo&)>& take) override;
+  host::Expected<void> eachPhoto(const Take& take) override;
   const host::CategoryTree& tree() const override { return tree_; }
 
   bool allRead() const { return allRead_; }

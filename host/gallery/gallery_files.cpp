@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #include "core/file_bytes.h"
 #include "core/gallery_marker.h"
@@ -13,6 +14,9 @@
 namespace gallery {
 
 namespace fs = std::filesystem;
+using host::Error;
+using host::ErrorKind;
+using host::Expected;
 
 namespace {
 
@@ -83,49 +87,66 @@ struct Marker {
   bool firstVersion = false;
 };
 
+Error refused(std::string message) {
+  return {ErrorKind::Refused, std::move(message)};
+}
+
+// The owned folder's calls throw: what stands in place of the gallery's own is refused, and a
+// file that cannot be made, written or removed leaves the gallery not written.
+template <typename Call, typename Result = std::invoke_result_t<const Call&>>
+Expected<Result> attempt(const Call& call) {
+  try {
+    if constexpr (std::is_void_v<Result>) {
+      call();
+      return {};
+    } else {
+      return call();
+    }
+  } catch (const host::ForeignEntry& e) {
+    return refused(e.what());
+  } catch (const host::FolderError& e) {
+    return Error{ErrorKind::NotWritten, e.what()};
+  }
+}
+
 // The folder's marker, read and checked: none in a folder that is empty but for the lock, a
-// manifest or the first version's line in an earlier gallery. Throws GalleryError otherwise.
-Marker markerOf(const host::OwnedFolder& root) {
+// manifest or the first version's line in an earlier gallery; refused otherwise.
+Expected<Marker> markerOf(const host::OwnedFolder& root) {
   Marker marker;
   int cause = 0;
-  const host::WholeRead read = root.read(kMarker, kMostManifestBytes, marker.bytes, cause);
-  if (read == host::WholeRead::NotOpened && cause == ENOENT) {
-    for (const host::FolderEntry& entry : root.entries()) {
+  const Expected<host::WholeRead> read =
+      attempt([&] { return root.read(kMarker, kMostManifestBytes, marker.bytes, cause); });
+  if (!read) return read.error();
+  if (*read == host::WholeRead::NotOpened && cause == ENOENT) {
+    const Expected<std::vector<host::FolderEntry>> entries =
+        attempt([&] { return root.entries(); });
+    if (!entries) return entries.error();
+    for (const host::FolderEntry& entry : *entries) {
       if (entry.name != kLock) {
-        throw GalleryError(root.path() +
-                           ": holds files that are not an earlier gallery (it has no " + kMarker +
-                           "); name a new or empty folder");
+        return refused(root.path() + ": holds files that are not an earlier gallery (it has no " +
+                       kMarker + "); name a new or empty folder");
       }
     }
     return marker;
   }
-  if (read != host::WholeRead::Read && read != host::WholeRead::TooLarge) {
-    throw GalleryError("cannot read " + root.pathOf(kMarker) + ": " + std::strerror(cause));
+  if (*read != host::WholeRead::Read && *read != host::WholeRead::TooLarge) {
+    return refused("cannot read " + root.pathOf(kMarker) + ": " + std::strerror(cause));
   }
-  marker.firstVersion = read == host::WholeRead::Read && marker.bytes == kFirstVersion;
+  marker.firstVersion = *read == host::WholeRead::Read && marker.bytes == kFirstVersion;
   if (!marker.firstVersion &&
-      (read != host::WholeRead::Read || !parseManifest(marker.bytes, marker.listed))) {
-    throw GalleryError(root.pathOf(kMarker) +
-                       ": not the manifest of a gallery of exifac html; nothing in the folder is "
-                       "touched; name a new or empty folder");
+      (*read != host::WholeRead::Read || !parseManifest(marker.bytes, marker.listed))) {
+    return refused(root.pathOf(kMarker) +
+                   ": not the manifest of a gallery of exifac html; nothing in the folder is "
+                   "touched; name a new or empty folder");
   }
   return marker;
 }
 
-// The folder the user named; one that is no folder is refused as any other that is no gallery.
-host::OwnedFolder openRoot(const std::string& dir) {
-  try {
-    return host::OwnedFolder::open(dir, true);
-  } catch (const host::ForeignEntry& e) {
-    throw GalleryError(e.what());
-  }
-}
-
 // The lock of a folder that is new, empty or an earlier gallery: no other folder gets a file.
-host::catalogue::LockFile lockOf(const host::OwnedFolder& root,
-                                 const host::catalogue::LockFile::Waiting& waiting) {
-  markerOf(root);
-  return host::catalogue::LockFile(root, kLock, waiting);
+Expected<host::catalogue::LockFile> lockOf(const host::OwnedFolder& root,
+                                           const host::catalogue::LockFile::Waiting& waiting) {
+  if (const Expected<Marker> marker = markerOf(root); !marker) return marker.error();
+  return attempt([&] { return host::catalogue::LockFile(root, kLock, waiting); });
 }
 
 }  // namespace
@@ -140,68 +161,107 @@ std::string resolvedPath(const std::string& path) {
   return (followed / named.filename()).string();
 }
 
-GalleryFolder::GalleryFolder(const std::string& dir,
-                             const host::catalogue::LockFile::Waiting& waiting)
-    : root_(openRoot(dir)), lock_(lockOf(root_, waiting)) {
-  Marker marker = markerOf(root_);  // as it is now that no other run writes
-  if (marker.bytes.empty()) {
-    marker.bytes = kManifestHeading;
-    root_.replace(kMarker, marker.bytes);
+Expected<GalleryFolder> GalleryFolder::open(const std::string& dir,
+                                            const host::catalogue::LockFile::Waiting& waiting) {
+  Expected<host::OwnedFolder> root = attempt([&] { return host::OwnedFolder::open(dir, true); });
+  if (!root) return root.error();
+  Expected<host::catalogue::LockFile> lock = lockOf(*root, waiting);
+  if (!lock) return lock.error();
+  GalleryFolder folder(std::move(*root), std::move(*lock));
+  if (const Expected<void> taken = folder.takeManifest(); !taken) return taken.error();
+  return Expected<GalleryFolder>(std::move(folder));
+}
+
+GalleryFolder::GalleryFolder(host::OwnedFolder root, host::catalogue::LockFile lock)
+    : root_(std::move(root)), lock_(std::move(lock)) {}
+
+// Reads the manifest as it is now that no other run writes, and opens the sub-folders.
+Expected<void> GalleryFolder::takeManifest() {
+  Expected<Marker> marker = markerOf(root_);
+  if (!marker) return marker.error();
+  if (marker->bytes.empty()) {
+    marker->bytes = kManifestHeading;
+    const Expected<void> written = attempt([&] { root_.replace(kMarker, marker->bytes); });
+    if (!written) return written;
   }
   for (const std::string_view sub : kSubFolders) {
-    subFolders_.push_back(root_.folder(std::string(sub)));
+    Expected<host::OwnedFolder> folder = attempt([&] { return root_.folder(std::string(sub)); });
+    if (!folder) return folder.error();
+    subFolders_.push_back(std::move(*folder));
   }
-  listed_ = marker.firstVersion ? filesOfFirstVersion() : std::move(marker.listed);
-  marker_ = std::move(marker.bytes);
+  if (marker->firstVersion) {
+    Expected<std::vector<std::string>> files = attempt([&] { return filesOfFirstVersion(); });
+    if (!files) return files.error();
+    listed_ = std::move(*files);
+  } else {
+    listed_ = std::move(marker->listed);
+  }
+  marker_ = std::move(marker->bytes);
+  return {};
 }
 
-bool GalleryFolder::holds(std::string_view relative) const {
-  const auto [folder, name] = locate(relative);
-  return folder->holdsFile(name);
+Expected<bool> GalleryFolder::holds(std::string_view relative) const {
+  const auto located = locate(relative);
+  if (!located) return located.error();
+  return attempt([&] { return located->first->holdsFile(located->second); });
 }
 
-void GalleryFolder::write(const std::string& relative, std::string_view bytes) {
+Expected<void> GalleryFolder::write(const std::string& relative, std::string_view bytes) {
+  const auto located = locate(relative);
+  if (!located) return located.error();
   // A page that a rerun makes again as it was is left as it is: reading it costs the system
   // less than replacing it, and a library that changed little changes little on disk.
-  const auto [folder, name] = locate(relative);
-  int cause = 0;
-  if (folder->read(name, bytes.size(), earlier_, cause) != host::WholeRead::Read ||
-      earlier_ != bytes) {
-    folder->replace(name, bytes);
-  }
-  written_.insert(relative);
+  const Expected<void> written = attempt([&] {
+    const auto& [folder, name] = *located;
+    int cause = 0;
+    if (folder->read(name, bytes.size(), earlier_, cause) != host::WholeRead::Read ||
+        earlier_ != bytes) {
+      folder->replace(name, bytes);
+    }
+  });
+  if (written) written_.insert(relative);
+  return written;
 }
 
-void GalleryFolder::place(const std::string& relative, std::string_view bytes) const {
-  const auto [folder, name] = locate(relative);
-  folder->replace(name, bytes);
+Expected<void> GalleryFolder::place(const std::string& relative, std::string_view bytes) const {
+  const auto located = locate(relative);
+  if (!located) return located.error();
+  return attempt([&] { located->first->replace(located->second, bytes); });
 }
 
-std::size_t GalleryFolder::finish(const std::set<std::string>& inUse) {
+Expected<std::size_t> GalleryFolder::finish(const std::set<std::string>& inUse) {
   std::set<std::string> site = written_;
   site.insert(inUse.begin(), inUse.end());
   std::size_t removed = 0;
   for (const std::string& relative : listed_) {
     if (site.count(relative)) continue;
-    const auto [folder, name] = locate(relative);
-    if (folder->remove(name)) ++removed;
+    const auto located = locate(relative);
+    if (!located) return located.error();
+    const Expected<bool> gone = attempt([&] { return located->first->remove(located->second); });
+    if (!gone) return gone.error();
+    if (*gone) ++removed;
   }
   std::string manifest(kManifestHeading);
   for (const std::string& relative : site) manifest += relative + '\n';
-  if (manifest != marker_) root_.replace(kMarker, manifest);
+  if (manifest == marker_) return removed;
+  const Expected<void> listed = attempt([&] { root_.replace(kMarker, manifest); });
+  if (!listed) return listed.error();
   return removed;
 }
 
-std::pair<const host::OwnedFolder*, std::string> GalleryFolder::locate(
+Expected<std::pair<const host::OwnedFolder*, std::string>> GalleryFolder::locate(
     std::string_view relative) const {
   const std::size_t slash = relative.find('/');
-  if (slash == std::string_view::npos) return {&root_, std::string(relative)};
+  if (slash == std::string_view::npos) {
+    return std::pair<const host::OwnedFolder*, std::string>(&root_, relative);
+  }
   const auto sub = std::find(kSubFolders.begin(), kSubFolders.end(), relative.substr(0, slash));
   if (sub == kSubFolders.end()) {
-    throw GalleryError("not a file of the gallery: " + std::string(relative));
+    return Error{ErrorKind::NotWritten, "not a file of the gallery: " + std::string(relative)};
   }
-  return {&subFolders_[static_cast<std::size_t>(sub - kSubFolders.begin())],
-          std::string(relative.substr(slash + 1))};
+  return std::pair<const host::OwnedFolder*, std::string>(
+      &subFolders_[static_cast<std::size_t>(sub - kSubFolders.begin())],
+      relative.substr(slash + 1));
 }
 
 // A gallery of the first version lists no files: those of its sub-folders with names of the

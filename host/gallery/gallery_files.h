@@ -3,21 +3,16 @@
 
 #include <cstdint>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "catalogue/lock_file.h"
+#include "core/expected.h"
 #include "core/owned_folder.h"
 
 namespace gallery {
-
-// A gallery that cannot be written: the folder is refused, or a file in it cannot be written.
-struct GalleryError : host::FolderError {
-  using host::FolderError::FolderError;
-};
 
 // The path of the file at `path` as the system finds it: the links and ".." of its folders
 // followed in turn (a ".." after a link leads up from where the link leads), its own name kept.
@@ -26,36 +21,41 @@ std::string resolvedPath(const std::string& path);
 
 // The folder a gallery is written to. Its marker file (host::kGalleryMarker) is the gallery's
 // manifest: the names of the files its runs wrote there, the only ones a rerun replaces or
-// removes. Every file is reached through the folder opened once, never through a link.
+// removes. Every file is reached through the folder opened once, never through a link. A file
+// that cannot be written fails as NotWritten; a link or anything else in place of one of the
+// gallery's own folders or files is Refused.
 class GalleryFolder {
  public:
   // Opens the folder `dir`, made when missing, and takes its lock, calling `waiting` with the
   // holder's process id first when another run holds it. Takes an empty folder or an earlier
-  // gallery; throws GalleryError for anything else (a file, a folder with other things in it, a
-  // marker that is no manifest), host::ForeignEntry for a link or anything else in place of one
-  // of its own folders or files.
-  GalleryFolder(const std::string& dir, const host::catalogue::LockFile::Waiting& waiting);
+  // gallery; refuses anything else (a file, a folder with other things in it, a marker that is
+  // no manifest).
+  static host::Expected<GalleryFolder> open(const std::string& dir,
+                                            const host::catalogue::LockFile::Waiting& waiting);
 
   // The folder as named, and as the system resolved it.
   const std::string& dir() const { return root_.path(); }
   const std::string& realDir() const { return root_.realPath(); }
 
-  // Whether the gallery holds the file `relative` (throws host::ForeignEntry for a link there).
-  bool holds(std::string_view relative) const;
+  // Whether the gallery holds the file `relative`.
+  host::Expected<bool> holds(std::string_view relative) const;
 
   // Writes a page or other file of the site, unless it holds these bytes already, and counts it
   // as part of this run's site.
-  void write(const std::string& relative, std::string_view bytes);
+  host::Expected<void> write(const std::string& relative, std::string_view bytes);
   // Writes a file of the site that is not there yet; safe on several threads at once.
-  void place(const std::string& relative, std::string_view bytes) const;
+  host::Expected<void> place(const std::string& relative, std::string_view bytes) const;
 
   // Ends the run: removes the files of the manifest that are neither written by this run nor in
   // `inUse` (relative paths of files the site holds), lists the rest as the new manifest when it
   // changed, and returns how many files were removed.
-  std::size_t finish(const std::set<std::string>& inUse);
+  host::Expected<std::size_t> finish(const std::set<std::string>& inUse);
 
  private:
-  std::pair<const host::OwnedFolder*, std::string> locate(std::string_view relative) const;
+  GalleryFolder(host::OwnedFolder root, host::catalogue::LockFile lock);
+  host::Expected<void> takeManifest();
+  host::Expected<std::pair<const host::OwnedFolder*, std::string>> locate(
+      std::string_view relative) const;
   std::vector<std::string> filesOfFirstVersion() const;
 
   host::OwnedFolder root_;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/category_tree.h"
+#include "core/expected.h"
 #include "core/file_result.h"
 
 namespace gallery {
@@ -19,8 +20,10 @@ struct Photo {
 class PhotoSource {
  public:
   virtual ~PhotoSource() = default;
-  // Hands every photo to `take` once, in the order the gallery shows them.
-  virtual void eachPhoto(const std::function<void(const Photo&)>& take) = 0;
+  // Hands every photo to `take` once, in the order the gallery shows them; stops at the first
+  // failure, of `take` or of the source itself.
+  using Take = std::function<host::Expected<void>(const Photo&)>;
+  virtual host::Expected<void> eachPhoto(const Take& take) = 0;
   // The category tree over the photos handed out; complete once eachPhoto has returned.
   virtual const host::CategoryTree& tree() const = 0;
 };

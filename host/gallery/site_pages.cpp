@@ -134,7 +134,7 @@ Markup gridCell(const GridCell& cell) {
 
 namespace {
 
-Markup recordTable(const host::FileResult& record, const std::vector<std::string>& valueHrefs) {
+Markup recordTable(const host::FileResult& record, const std::vector<std::string>& gridHrefs) {
   Markup rows =
       element(Tag::Tr, element(Tag::Th, text("属性")) + element(Tag::Th, text("分類"))) + newline();
   for (std::size_t i = 0; i < record.attributes.size(); ++i) {
@@ -142,7 +142,7 @@ Markup recordTable(const host::FileResult& record, const std::vector<std::string
     const Markup category =
         attribute.catPath ? cp932Text(*attribute.catPath) : text("(no category)");
     rows += element(Tag::Tr, classed(Tag::Td, "v", cp932Text(attribute.name)) +
-                                 element(Tag::Td, link(valueHrefs[i], category))) +
+                                 element(Tag::Td, link(gridHrefs[i], category))) +
             newline();
   }
   return element(Tag::Table, newline() + rows) + newline();
@@ -159,14 +159,14 @@ Markup comment(const std::string& cp932Comment) {
 }  // namespace
 
 Markup photoBody(const host::FileResult& record, std::string_view originalHref,
-                 const std::vector<std::string>& valueHrefs) {
+                 const std::vector<std::string>& gridHrefs) {
   const Url original(originalHref);
   const Markup photo = element(
       Tag::A, {{LinkAttr::Href, original}},
       element(VoidTag::Img, {{LinkAttr::Src, original}, {Attr::Alt, fileNameOf(record.path)}}));
   Markup section = newline();
   if (!record.hasRecord) section += element(Tag::P, text("記録なし")) + newline();
-  if (!record.attributes.empty()) section += recordTable(record, valueHrefs);
+  if (!record.attributes.empty()) section += recordTable(record, gridHrefs);
   if (record.comment) section += comment(*record.comment);
   section += element(Tag::H2, text("ファイル")) + newline() +
              classed(Tag::P, "path",

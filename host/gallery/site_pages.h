@@ -44,9 +44,9 @@ struct GridCell {
 html::Markup gridCell(const GridCell& cell);
 
 // The body of a photo's page: the photo large, linked to the original, then its whole record.
-// `valueHrefs` holds the link to the grid of each attribute, in the record's order.
+// `gridHrefs` holds the link to the grid of each attribute, in the record's order.
 html::Markup photoBody(const host::FileResult& record, std::string_view originalHref,
-                       const std::vector<std::string>& valueHrefs);
+                       const std::vector<std::string>& gridHrefs);
 
 // The site's one stylesheet.
 std::string_view stylesheet();

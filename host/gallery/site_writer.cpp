@@ -1,8 +1,8 @@
 #include "site_writer.h"
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
+#include <new>
 #include <unordered_map>
 
 #include "core/ordered_runner.h"
@@ -16,6 +16,8 @@
 namespace gallery {
 
 namespace fs = std::filesystem;
+using host::Error;
+using host::Expected;
 using html::classed;
 using html::element;
 using html::Markup;
@@ -36,8 +38,8 @@ struct Shown {
 
 enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
 
-// A value of the tree: the name of its grid's pages and the photos that carry it, in order.
-struct Value {
+// An attribute of the tree: the name of its grid's pages and the photos that carry it, in order.
+struct Grid {
   std::string id;
   std::vector<std::uint32_t> photos;
 };
@@ -70,23 +72,31 @@ class SiteWriter {
   SiteWriter(GalleryFolder& folder, unsigned threads)
       : folder_(folder), threads_(threads), dir_(folder.realDir()) {}
 
-  GallerySummary write(PhotoSource& source) {
-    source.eachPhoto([this](const Photo& photo) { addPhoto(photo); });
-    makeThumbnails();
-    const host::CategoryTree& tree = source.tree();
-    summary_.photos = tree.files();
-    summary_.records = tree.records();
-    folder_.write("style.css", stylesheet());
-    writeTree(tree);
-    std::vector<std::uint32_t> everyPhoto(photos_.size());
-    for (std::uint32_t i = 0; i < everyPhoto.size(); ++i) everyPhoto[i] = i;
-    writeGrid("all", "すべての写真", "", everyPhoto);
-    summary_.removed = folder_.finish(thumbnailFiles_);
+  Expected<GallerySummary> write(PhotoSource& source) {
+    const Expected<void> written = writePages(source);
+    if (!written) return written.error();
+    const Expected<std::size_t> removed = folder_.finish(thumbnailFiles_);
+    if (!removed) return removed.error();
+    summary_.removed = *removed;
     return summary_;
   }
 
  private:
-  void addPhoto(const Photo& photo) {
+  Expected<void> writePages(PhotoSource& source) {
+    Expected<void> added = source.eachPhoto([this](const Photo& photo) { return addPhoto(photo); });
+    if (!added) return added;
+    if (Expected<void> made = makeThumbnails(); !made) return made;
+    const host::CategoryTree& tree = source.tree();
+    summary_.photos = tree.files();
+    summary_.records = tree.records();
+    if (Expected<void> style = folder_.write("style.css", stylesheet()); !style) return style;
+    if (Expected<void> index = writeTree(tree); !index) return index;
+    std::vector<std::uint32_t> everyPhoto(photos_.size());
+    for (std::uint32_t i = 0; i < everyPhoto.size(); ++i) everyPhoto[i] = i;
+    return writeGrid("all", "すべての写真", "", everyPhoto);
+  }
+
+  Expected<void> addPhoto(const Photo& photo) {
     const host::FileResult& record = photo.record;
     const std::string absolute = resolvedPath(record.path);
     Shown shown;
@@ -97,35 +107,31 @@ class SiteWriter {
         {"thumbnail", absolute, std::to_string(photo.size), std::to_string(photo.modifiedNs)});
     const auto index = static_cast<std::uint32_t>(photos_.size());
     for (const host::Attribute* attribute : host::distinctAttributes(record)) {
-      valueOf(attribute->catPath, attribute->name).photos.push_back(index);
+      gridOf(*attribute).photos.push_back(index);
     }
-    std::vector<std::string> valueHrefs;
+    std::vector<std::string> gridHrefs;
     for (const host::Attribute& attribute : record.attributes) {
-      valueHrefs.push_back("../v/" + valueOf(attribute.catPath, attribute.name).id + ".html");
+      gridHrefs.push_back("../v/" + gridOf(attribute).id + ".html");
     }
     const std::string original =
         "../" + fs::path(absolute).lexically_relative(fs::path(dir_)).string();
-    folder_.write(
+    const Expected<void> written = folder_.write(
         std::string(kPhotoPages) + "/" + shown.page + ".html",
-        page(shown.name, 1, shown.name, "", photoBody(record, original, valueHrefs)).str());
+        page(shown.name, 1, shown.name, "", photoBody(record, original, gridHrefs)).str());
     photos_.push_back(std::move(shown));
+    return written;
   }
 
   // Makes each missing thumbnail once, however often its photo is listed.
-  void makeThumbnails() {
+  Expected<void> makeThumbnails() {
     std::vector<std::size_t> distinct;
     std::unordered_map<std::string, std::size_t> firstOf;
     for (std::size_t i = 0; i < photos_.size(); ++i) {
       if (firstOf.emplace(photos_[i].thumbnail, distinct.size()).second) distinct.push_back(i);
     }
-    std::vector<Outcome> outcomes(distinct.size());
-    std::vector<std::exception_ptr> errors(distinct.size());
+    std::vector<Expected<Outcome>> outcomes(distinct.size(), Outcome::Failed);
     const auto work = [&](std::size_t k) {
-      try {
-        outcomes[k] = thumbnailOutcome(photos_[distinct[k]]);
-      } catch (...) {
-        errors[k] = std::current_exception();
-      }
+      outcomes[k] = thumbnailOutcome(photos_[distinct[k]]);
       return host::FileResult{};
     };
     host::ProgressBar bar(distinct.size(), host::isTerminal(stderr));
@@ -133,32 +139,44 @@ class SiteWriter {
         distinct.size(), threads_, work, [](host::FileResult&) { return true; },
         [&](std::size_t done) { bar.update(done); });
     bar.hide();
-    for (const std::exception_ptr& error : errors) {
-      if (error) std::rethrow_exception(error);
+    for (const Expected<Outcome>& outcome : outcomes) {
+      if (!outcome) return outcome.error();
     }
     for (std::size_t k = 0; k < distinct.size(); ++k) {
-      count(outcomes[k]);
+      count(*outcomes[k]);
       const std::string& key = photos_[distinct[k]].thumbnail;
-      thumbnailFiles_.insert(shows(outcomes[k]) ? thumbnailFile(key) : failureFile(key));
+      thumbnailFiles_.insert(shows(*outcomes[k]) ? thumbnailFile(key) : failureFile(key));
     }
-    for (Shown& photo : photos_) photo.hasThumbnail = shows(outcomes[firstOf[photo.thumbnail]]);
+    for (Shown& photo : photos_) photo.hasThumbnail = shows(*outcomes[firstOf[photo.thumbnail]]);
+    return {};
   }
 
   static bool shows(Outcome outcome) {
     return outcome != Outcome::Failed && outcome != Outcome::FailedBefore;
   }
 
-  Outcome thumbnailOutcome(const Shown& photo) const {
+  // What the photo's thumbnail comes to; a thread of the runner's, so it must not throw.
+  Expected<Outcome> thumbnailOutcome(const Shown& photo) const {
     const std::string file = thumbnailFile(photo.thumbnail);
-    if (folder_.holds(file)) return Outcome::Kept;
-    if (folder_.holds(failureFile(photo.thumbnail))) return Outcome::FailedBefore;
-    const Thumbnail made = thumbnailOfFile(photo.path);
-    if (made.decoded == Decoded::Failed) {
-      folder_.place(failureFile(photo.thumbnail), made.failure + "\n");
-      return Outcome::Failed;
+    const std::string failure = failureFile(photo.thumbnail);
+    const Expected<bool> kept = folder_.holds(file);
+    if (!kept || *kept) return kept ? Expected<Outcome>(Outcome::Kept) : kept.error();
+    const Expected<bool> failedBefore = folder_.holds(failure);
+    if (!failedBefore || *failedBefore) {
+      return failedBefore ? Expected<Outcome>(Outcome::FailedBefore) : failedBefore.error();
     }
-    folder_.place(file, made.jpeg);
-    return made.decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
+    try {
+      const Thumbnail made = thumbnailOfFile(photo.path);
+      if (made.decoded == Decoded::Failed) {
+        const Expected<void> placed = folder_.place(failure, made.failure + "\n");
+        return placed ? Expected<Outcome>(Outcome::Failed) : placed.error();
+      }
+      const Expected<void> placed = folder_.place(file, made.jpeg);
+      if (!placed) return placed.error();
+      return made.decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
+    } catch (const std::bad_alloc&) {
+      return Error{host::ErrorKind::NotWritten, "out of memory"};
+    }
   }
 
   void count(Outcome outcome) {
@@ -179,25 +197,30 @@ class SiteWriter {
     }
   }
 
-  void writeTree(const host::CategoryTree& tree) {
+  Expected<void> writeTree(const host::CategoryTree& tree) {
     Markup levels;
     for (const host::Category& level : tree.levels()) {
-      levels += levelItem(level, {level.name}, level.name, true);
+      Expected<Markup> item = levelItem(level, {level.name}, level.name, true);
+      if (!item) return item.error();
+      levels += *item;
     }
     if (!tree.uncategorised().values.empty()) {
-      levels += levelItem(tree.uncategorised(), {tree.uncategorised().name}, std::nullopt, true);
+      Expected<Markup> item =
+          levelItem(tree.uncategorised(), {tree.uncategorised().name}, std::nullopt, true);
+      if (!item) return item.error();
+      levels += *item;
     }
     const std::string note = std::to_string(tree.files()) + " 枚、うち記録のあるもの " +
                              std::to_string(tree.records()) + " 枚";
     const Markup body =
         classed(Tag::Div, "tree", newline() + list("", levels) + newline()) + newline();
-    folder_.write("index.html", page("分類 - exifac", 0, "分類", note, body).str());
+    return folder_.write("index.html", page("分類 - exifac", 0, "分類", note, body).str());
   }
 
   // A level of the tree with its values and the levels below it; `catPath` is the category
-  // path it stands for, absent for the attributes without one.
-  Markup levelItem(const host::Category& level, const std::vector<std::string>& levels,
-                   const std::optional<std::string>& catPath, bool open) {
+  // path it stands for, absent for the attributes without one. Writes the grids of its values.
+  Expected<Markup> levelItem(const host::Category& level, const std::vector<std::string>& levels,
+                             const std::optional<std::string>& catPath, bool open) {
     Markup out = element(Tag::Summary, text(host::displayText(level.name, false))) + newline();
     if (!level.values.empty()) {
       Markup items;
@@ -205,7 +228,9 @@ class SiteWriter {
         items = valueItems(level, catPath, "");
       } else {
         const std::string stem = nameOf({"level", catPath.value_or(std::string())});
-        writeLevelPages(stem, level, levels, catPath);
+        if (Expected<void> pages = writeLevelPages(stem, level, levels, catPath); !pages) {
+          return pages.error();
+        }
         const html::Url pages(std::string(kLevelPages) + "/" + stem + ".html");
         items = element(Tag::Li, element(Tag::A, {{html::LinkAttr::Href, pages}},
                                          text(std::to_string(level.values.size()) + " 件の値"))) +
@@ -213,9 +238,11 @@ class SiteWriter {
       }
       out += list("values", items) + newline();
       for (const auto& [name, count] : level.values) {
-        const Value& value = valueOf(catPath, name);
-        writeGrid(value.id, host::displayText(host::attributeValue(name), false), trailOf(levels),
-                  value.photos);
+        const Grid& grid = gridOf({name, catPath});
+        const Expected<void> written =
+            writeGrid(grid.id, host::displayText(host::attributeValue(name), false),
+                      trailOf(levels), grid.photos);
+        if (!written) return written.error();
       }
     }
     if (!level.children.empty()) {
@@ -223,8 +250,10 @@ class SiteWriter {
       for (const host::Category& child : level.children) {
         std::vector<std::string> below = levels;
         below.push_back(child.name);
-        children +=
+        Expected<Markup> item =
             levelItem(child, below, catPath.value_or(std::string()) + "\\" + child.name, false);
+        if (!item) return item.error();
+        children += *item;
       }
       out += list("", children) + newline();
     }
@@ -241,18 +270,18 @@ class SiteWriter {
     std::size_t i = 0;
     for (const auto& [name, count] : level.values) {
       if (i >= first && i < last) {
-        items +=
-            valueItem(prefix + std::string(kValuePages) + "/" + valueOf(catPath, name).id + ".html",
-                      name, count);
+        items += valueItem(
+            prefix + std::string(kValuePages) + "/" + gridOf({name, catPath}).id + ".html", name,
+            count);
       }
       ++i;
     }
     return items;
   }
 
-  void writeLevelPages(const std::string& stem, const host::Category& level,
-                       const std::vector<std::string>& levels,
-                       const std::optional<std::string>& catPath) {
+  Expected<void> writeLevelPages(const std::string& stem, const host::Category& level,
+                                 const std::vector<std::string>& levels,
+                                 const std::optional<std::string>& catPath) {
     const std::size_t pages = (level.values.size() + kValuesPerPage - 1) / kValuesPerPage;
     const std::string heading = host::displayText(level.name, false);
     for (std::size_t k = 1; k <= pages; ++k) {
@@ -261,14 +290,17 @@ class SiteWriter {
           valueItems(level, catPath, "../", (k - 1) * kValuesPerPage, k * kValuesPerPage);
       const Markup content =
           links + classed(Tag::Div, "tree", list("values", values)) + newline() + links;
-      folder_.write(std::string(kLevelPages) + "/" + pageName(stem, k),
-                    page(heading, 1, heading, trailOf(levels), content).str());
+      const Expected<void> written =
+          folder_.write(std::string(kLevelPages) + "/" + pageName(stem, k),
+                        page(heading, 1, heading, trailOf(levels), content).str());
+      if (!written) return written;
     }
+    return {};
   }
 
-  // The grid pages of a value (or of every photo): at most kPhotosPerPage thumbnails each.
-  void writeGrid(const std::string& stem, const std::string& heading, const std::string& trail,
-                 const std::vector<std::uint32_t>& members) {
+  // The grid pages of an attribute (or of every photo): at most kPhotosPerPage thumbnails each.
+  Expected<void> writeGrid(const std::string& stem, const std::string& heading,
+                           const std::string& trail, const std::vector<std::uint32_t>& members) {
     const std::size_t pages =
         std::max<std::size_t>(1, (members.size() + kPhotosPerPage - 1) / kPhotosPerPage);
     const std::string note =
@@ -283,36 +315,37 @@ class SiteWriter {
                       photo.hasThumbnail ? "../" + thumbnailFile(photo.thumbnail) : ""});
       }
       const Markup links = pageLinks(stem, k, pages);
-      folder_.write(
+      const Expected<void> written = folder_.write(
           std::string(kValuePages) + "/" + pageName(stem, k),
           page(heading, 1, heading, note, links + list("grid", cells) + newline() + links).str());
+      if (!written) return written;
     }
+    return {};
   }
 
-  // The value that an attribute's category path and text stand for, its name made once.
-  Value& valueOf(const std::optional<std::string>& catPath, const std::string& name) {
-    // Texts from the plug-in hold no NUL byte: the key of one value is no other's.
-    const std::string key = (catPath ? "p" + *catPath : "n") + '\0' + name;
-    Value& value = values_[key];
-    if (value.id.empty()) {
-      value.id =
-          catPath ? nameOf({"value", *catPath, name}) : nameOf({"value without a category", name});
+  // The grid of an attribute, its pages' name made once.
+  Grid& gridOf(const host::Attribute& attribute) {
+    Grid& grid = grids_[host::attributeKey(attribute)];
+    if (grid.id.empty()) {
+      grid.id = attribute.catPath ? nameOf({"value", *attribute.catPath, attribute.name})
+                                  : nameOf({"value without a category", attribute.name});
     }
-    return value;
+    return grid;
   }
 
   GalleryFolder& folder_;
   const unsigned threads_;
   const std::string dir_;
   std::vector<Shown> photos_;
-  std::set<std::string> thumbnailFiles_;  // the thumbnail or placeholder each photo shows
-  std::unordered_map<std::string, Value> values_;
+  std::set<std::string> thumbnailFiles_;         // the thumbnail or placeholder each photo shows
+  std::unordered_map<std::string, Grid> grids_;  // by attributeKey
   GallerySummary summary_;
 };
 
 }  // namespace
 
-GallerySummary writeGallery(PhotoSource& source, GalleryFolder& folder, unsigned threads) {
+Expected<GallerySummary> writeGallery(PhotoSource& source, GalleryFolder& folder,
+                                      unsigned threads) {
   return SiteWriter(folder, threads).write(source);
 }
 

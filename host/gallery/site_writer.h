@@ -19,8 +19,9 @@ struct GallerySummary {
 };
 
 // Writes the gallery of every photo of `source` into `folder`, making the thumbnails that are
-// missing on up to `threads` threads, and removes what earlier runs left that no page uses.
-// Throws GalleryError when a file of the gallery cannot be written.
-GallerySummary writeGallery(PhotoSource& source, GalleryFolder& folder, unsigned threads);
+// missing on up to `threads` threads, and removes what earlier runs left that no page uses. Stops
+// at the first file of the gallery that cannot be written, or the first failure of the source.
+host::Expected<GallerySummary> writeGallery(PhotoSource& source, GalleryFolder& folder,
+                                            unsigned threads);
 
 }  // namespace gallery

@@ -632,7 +632,7 @@ class Upgrade(CatalogueTest):
         message = (f"{self.db}: made by an earlier exifac: run exifac index once to bring it up "
                    "to date (no photo is read again)\n")
         commands = [(["find"], "exifac: "), (["tree"], "exifac: "),
-                    (["html", "-o", self.dir / "site"], "exifac html: ")]
+                    (["html", "-o", self.dir / "site"], "exifac: ")]
         for command, prefix in commands:
             with self.subTest(command=command[0]):
                 code, out, err = self.run_tool(command[0], "--db", self.db, *command[1:])

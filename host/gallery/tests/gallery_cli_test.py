@@ -403,7 +403,7 @@ class Folders(GalleryTest):
             second = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                       text=True)
             self.assertEqual(second.stderr.readline(),
-                             f"exifac html: {self.site} is being written by process {first.pid}; "
+                             f"exifac: {self.site} is being written by process {first.pid}; "
                              "waiting for it\n")
             self.assertIn(b"20 photos", pending.read())
         self.assertEqual(first.wait(timeout=120), 0)

@@ -30,8 +30,11 @@ class ListedPhotos : public PhotoSource {
     tree_.addFile(photo.record);
     photos_.push_back(std::move(photo));
   }
-  void eachPhoto(const std::function<void(const Photo&)>& take) override {
-    for (const Photo& photo : photos_) take(photo);
+  host::Expected<void> eachPhoto(const Take& take) override {
+    for (const Photo& photo : photos_) {
+      if (host::Expected<void> taken = take(photo); !taken) return taken;
+    }
+    return {};
   }
   const host::CategoryTree& tree() const override { return tree_; }
   host::CategoryTree& tree() { return tree_; }
@@ -68,16 +71,22 @@ std::string hrefOf(const std::string& page, const std::string& text) {
 }
 
 // The gallery at `dir`, taken as a run takes it.
-GalleryFolder galleryAt(const fs::path& dir) {
-  return GalleryFolder(dir.string(), [](const std::string&) {});
+host::Expected<GalleryFolder> galleryAt(const fs::path& dir) {
+  return GalleryFolder::open(dir.string(), [](const std::string&) {});
 }
 
 class SiteWriterTest : public ::testing::Test {
  protected:
   fs::path dir() const { return folder_.path() / "gallery"; }
   GallerySummary write(PhotoSource& source) {
-    GalleryFolder gallery = galleryAt(dir());
-    return writeGallery(source, gallery, 2);
+    host::Expected<GalleryFolder> gallery = galleryAt(dir());
+    if (!gallery) {
+      ADD_FAILURE() << gallery.error().message;
+      return {};
+    }
+    const host::Expected<GallerySummary> summary = writeGallery(source, *gallery, 2);
+    if (!summary) ADD_FAILURE() << summary.error().message;
+    return summary ? *summary : GallerySummary{};
   }
 
   exifac::test::TempFolder folder_;
@@ -211,14 +220,23 @@ TEST_F(SiteWriterTest, ARerunKeepsThumbnailsInUseAndRemovesTheRestButNothingElse
 
 TEST_F(SiteWriterTest, OnlyANewOrEmptyFolderOrAnEarlierGalleryIsTaken) {
   fs::create_directories(folder_.path() / "empty");
-  EXPECT_NO_THROW(galleryAt(folder_.path() / "empty"));
-  EXPECT_NO_THROW(galleryAt(folder_.path() / "new" / "deeper"));
-  EXPECT_NO_THROW(galleryAt(folder_.path() / "empty"));  // now a gallery
+  EXPECT_TRUE(galleryAt(folder_.path() / "empty").ok());
+  EXPECT_TRUE(galleryAt(folder_.path() / "new" / "deeper").ok());
+  EXPECT_TRUE(galleryAt(folder_.path() / "empty").ok());  // now a gallery
 
   fs::create_directories(folder_.path() / "photos");
   ASSERT_TRUE(exifac::test::writeFile(folder_.path() / "photos" / "a.jpg", "a photo"));
-  EXPECT_THROW(galleryAt(folder_.path() / "photos"), GalleryError);
-  EXPECT_THROW(galleryAt(folder_.path() / "photos" / "a.jpg"), GalleryError);
+  // A folder that is no gallery is refused; one that cannot be made is a gallery not written.
+  const std::pair<fs::path, host::ErrorKind> refused[] = {
+      {"photos", host::ErrorKind::Refused},
+      {"photos/a.jpg", host::ErrorKind::Refused},
+      {"photos/a.jpg/deeper", host::ErrorKind::NotWritten},
+  };
+  for (const auto& [dir, kind] : refused) {
+    const host::Expected<GalleryFolder> gallery = galleryAt(folder_.path() / dir);
+    ASSERT_FALSE(gallery.ok()) << dir;
+    EXPECT_EQ(gallery.error().kind, kind) << dir << ": " << gallery.error().message;
+  }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path() / "photos"), {}), 1);
 }
 

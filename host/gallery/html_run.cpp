@@ -1,0 +1,84 @@
+#include "html_run.h"
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "catalogue_source.h"
+#include "core/text_encoding.h"
+#include "file_source.h"
+#include "gallery_files.h"
+#include "site_writer.h"
+
+namespace gallery {
+
+using host::Error;
+using host::Expected;
+
+namespace {
+
+std::string summaryOf(const GallerySummary& s, const std::string& dir) {
+  std::ostringstream text;
+  text << s.photos << (s.photos == 1 ? " photo, " : " photos, ") << s.records
+       << " with records: " << host::displayPath(dir, false) << "/index.html\n"
+       << "thumbnails: " << s.made << " made (" << s.partly << " of files that decode in part), "
+       << s.kept << " kept from earlier runs, " << s.failed << " failed; " << s.removed
+       << " files no page uses removed\n";
+  return text.str();
+}
+
+// Takes the gallery's folder and writes the gallery of `source` into it, then its summary.
+Expected<void> writeFrom(PhotoSource& source, const HtmlRequest& request, host::Output& out) {
+  Expected<GalleryFolder> opened = GalleryFolder::open(request.dir, [&](const std::string& holder) {
+    std::cerr << "exifac: " << host::displayPath(request.dir, false) << " is being written by "
+              << (holder.empty() ? std::string("another process") : "process " + holder)
+              << "; waiting for it\n";
+  });
+  if (!opened) return opened.error();
+  GalleryFolder& folder = *opened;
+  const Expected<GallerySummary> summary = writeGallery(source, folder, request.threads);
+  if (!summary) return summary.error();
+  out.write(summaryOf(*summary, folder.dir()));
+  out.flush();
+  return {};
+}
+
+Expected<std::unique_ptr<host::Plugin>> loadPlugin(const std::vector<host::PluginPlace>& places) {
+  try {
+    return std::make_unique<host::Plugin>(places);
+  } catch (const host::PluginError& e) {
+    return Error{host::ErrorKind::Refused, e.what()};
+  }
+}
+
+Expected<HtmlWritten> writeFromFiles(FilesToRead& files, HtmlRequest& request, host::Output& out) {
+  const Expected<std::unique_ptr<host::Plugin>> plugin = loadPlugin(files.plugin);
+  if (!plugin) return plugin.error();
+  // A gallery written into the folder it shows would show its own thumbnails on the next run.
+  FileSource source(**plugin, outsideOf(request.dir, std::move(files.inputs)), request.threads,
+                    std::move(request.conditions));
+  const Expected<void> written = writeFrom(source, request, out);
+  if (!written) return written.error();
+  return HtmlWritten{source.allRead()};
+}
+
+Expected<HtmlWritten> writeFromCatalogue(const CatalogueToRead& catalogue, HtmlRequest& request,
+                                         host::Output& out) {
+  const Expected<std::unique_ptr<CatalogueSource>> source =
+      CatalogueSource::open(catalogue.path, std::move(request.conditions));
+  if (!source) return source.error();
+  const Expected<void> written = writeFrom(**source, request, out);
+  if (!written) return written.error();
+  return HtmlWritten{};
+}
+
+}  // namespace
+
+Expected<HtmlWritten> writeHtml(HtmlRequest request, host::Output& out) {
+  if (auto* files = std::get_if<FilesToRead>(&request.photos)) {
+    return writeFromFiles(*files, request, out);
+  }
+  return writeFromCatalogue(std::get<CatalogueToRead>(request.photos), request, out);
+}
+
+}  // namespace gallery
