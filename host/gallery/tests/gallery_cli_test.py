@@ -171,6 +171,13 @@ class Runs(GalleryTest):
         self.assertEqual(len(self.pages("thumbs")), 2)
         self.assertEqual(len(self.pages("p")), 2)
 
+    def test_a_gallery_folder_that_cannot_be_made_is_a_gallery_not_written(self):
+        a = self.write("a.jpg", photo(b"A"))
+        self.site = a / "deeper"
+        code, out, err = self.html(a)
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, f"exifac: cannot make the folder {self.site}: Not a directory\n")
+
     def test_a_summary_that_cannot_be_written_is_an_error_and_a_closed_pipe_none(self):
         self.write("a.jpg", photo(b"A"))
         command = [TOOL, "html", "--plugin", PLUGIN, "-o", str(self.site), str(self.dir / "photos")]
