@@ -160,19 +160,18 @@ class SiteWriter {
     const std::string file = thumbnailFile(photo.thumbnail);
     const std::string failure = failureFile(photo.thumbnail);
     const Expected<bool> kept = folder_.holds(file);
-    if (!kept || *kept) return kept ? Expected<Outcome>(Outcome::Kept) : kept.error();
+    if (!kept) return kept.error();
+    if (*kept) return Outcome::Kept;
     const Expected<bool> failedBefore = folder_.holds(failure);
-    if (!failedBefore || *failedBefore) {
-      return failedBefore ? Expected<Outcome>(Outcome::FailedBefore) : failedBefore.error();
-    }
+    if (!failedBefore) return failedBefore.error();
+    if (*failedBefore) return Outcome::FailedBefore;
     try {
       const Thumbnail made = thumbnailOfFile(photo.path);
-      if (made.decoded == Decoded::Failed) {
-        const Expected<void> placed = folder_.place(failure, made.failure + "\n");
-        return placed ? Expected<Outcome>(Outcome::Failed) : placed.error();
-      }
-      const Expected<void> placed = folder_.place(file, made.jpeg);
+      const bool failed = made.decoded == Decoded::Failed;
+      const Expected<void> placed =
+          failed ? folder_.place(failure, made.failure + "\n") : folder_.place(file, made.jpeg);
       if (!placed) return placed.error();
+      if (failed) return Outcome::Failed;
       return made.decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
     } catch (const std::bad_alloc&) {
       return Error{host::ErrorKind::NotWritten, "out of memory"};
