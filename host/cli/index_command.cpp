@@ -15,6 +15,7 @@
 #include "core/file_request.h"
 #include "core/ordered_runner.h"
 #include "core/text_encoding.h"
+#include "error_exit.h"
 #include "index_check.h"
 #include "options.h"
 #include "report/output.h"
@@ -93,7 +94,7 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   app.add_option("PATH", options.paths, "folders whose JPEGs are read, or files")->type_name("");
   app.add_flag("-r,--recursive", options.recursive,
                "read the sub-folders too, hidden ones left out (kept for the next index)");
-  auto* nul = addPathListOptions(app, options.pathList, options.nulSeparated);
+  addPathListOptions(app, options.pathList, options.nulSeparated);
   addJobsOption(app, options.threads,
                 "files read at the same time (default: " + std::to_string(kDefaultJobs) + ")");
   addPluginOption(app, options.plugin);
@@ -119,8 +120,7 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   const bool roots =
       !options.paths.empty() || !options.pathList.empty() || options.recursive || options.prune;
   const char* const mistake =
-      nul->count() && options.pathList.empty() ? "-0: needs --files-from"
-      : options.check && options.repair        ? "--check excludes --repair"
+      options.check && options.repair ? "--check excludes --repair"
       : counts && roots ? "--check and --repair exclude PATH, --files-from, -r and --prune"
                         : nullptr;
   if (mistake) {
@@ -254,15 +254,18 @@ int indexMain(int argc, char** argv) {
   }
   try {
     if (!options.pathList.empty()) {
-      for (std::string& named : readPathList(options.pathList, options.nulSeparated)) {
-        options.paths.push_back(std::move(named));
-      }
+      Expected<std::vector<std::string>> listed =
+          readPathList(options.pathList, options.nulSeparated);
+      if (!listed) return exitWith(listed.error());
+      for (std::string& named : *listed) options.paths.push_back(std::move(named));
     }
     path = cataloguePath(options.db);
     if (!holdsCatalogue(path) && options.db.empty()) {
       std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     }
-    plugin = std::make_unique<Plugin>(pluginPlaces(options.plugin));
+    Expected<std::unique_ptr<Plugin>> loaded = Plugin::load(pluginPlaces(options.plugin));
+    if (!loaded) return exitWith(loaded.error());
+    plugin = std::move(*loaded);
   } catch (const std::exception& e) {
     report(e.what());
     return kUsageError;

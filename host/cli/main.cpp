@@ -1,6 +1,8 @@
 // exifac: loads an attribute-generator plug-in like a host application and shows what it gives
 // for each file.
 #include <iostream>
+#include <memory>
+#include <new>
 #include <sstream>
 
 #include "commands.h"
@@ -9,6 +11,7 @@
 #include "core/ordered_runner.h"
 #include "core/plugin_loader.h"
 #include "core/text_encoding.h"
+#include "error_exit.h"
 #include "options.h"
 #include "report/output.h"
 #include "report/progress_bar.h"
@@ -94,6 +97,33 @@ bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const O
   return allRead;
 }
 
+// The tool's own form: the plug-in's details, or every file described.
+int describe(const Options& options) {
+  const Expected<std::unique_ptr<Plugin>> plugin = Plugin::load(pluginPlaces(options.plugin));
+  if (!plugin) return exitWith(plugin.error());
+  Output out(stdout, !options.raw);
+  if (options.info) {
+    out.write(infoText(**plugin, (*plugin)->path(), options.raw));
+    return finishOutput(out, kAllRead);
+  }
+  const Expected<std::vector<Input>> inputs = inputsOf(options);
+  if (!inputs) return exitWith(inputs.error());
+  return finishOutput(out, describeAll(**plugin, *inputs, options, out) ? kAllRead : kSomeNotRead);
+}
+
+int run(int argc, char** argv) {
+  if (const Expected<void> text = textConversionAvailable(); !text) return exitWith(text.error());
+  if (const CommandMain command = argc > 1 ? commandNamed(argv[1]) : nullptr) {
+    return command(argc - 1, argv + 1);
+  }
+  const Expected<CommandLine> line = parseOptions(argc, argv);
+  if (!line) return exitWith(line.error());
+  if (!line->shown) return describe(line->options);
+  Output out(stdout, true);
+  out.write(*line->shown);
+  return finishOutput(out, kAllRead);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,29 +134,9 @@ int main(int argc, char** argv) {
   // quietly with exit code 0, instead of a signal that a script takes for a failure.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  if (const CommandMain command = argc > 1 ? commandNamed(argv[1]) : nullptr) {
-    return command(argc - 1, argv + 1);
-  }
-  Options options;
-  std::string shown;
-  if (const std::optional<int> code = parseOptions(argc, argv, options, shown)) {
-    Output out(stdout, true);
-    out.write(shown);
-    return finishOutput(out, *code);
-  }
-  Output out(stdout, !options.raw);
   try {
-    const Plugin plugin(pluginPlaces(options.plugin));
-    if (options.info) {
-      out.write(infoText(plugin, plugin.path(), options.raw));
-      return finishOutput(out, kAllRead);
-    }
-    const std::vector<Input> inputs = inputsOf(options);
-    return finishOutput(out, describeAll(plugin, inputs, options, out) ? kAllRead : kSomeNotRead);
-  } catch (const std::exception& e) {
-    // The plug-in cannot be loaded, the list of files cannot be read, or the system lacks what
-    // the tool needs to run at all.
-    std::cerr << "exifac: " << e.what() << '\n';
-    return kUsageError;
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return exitWith({ErrorKind::NotRead, "out of memory"});
   }
 }

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <stdexcept>
 #include <system_error>
 
 #include "gallery_marker.h"
@@ -74,7 +73,7 @@ std::string readAll(std::istream& in) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string listBytes(const std::string& source) {
+Expected<std::string> listBytes(const std::string& source) {
   errno = 0;
   try {
     if (source == "-") {
@@ -91,7 +90,7 @@ std::string listBytes(const std::string& source) {
     // A folder, for one, fails only once reading begins; errno tells why.
   }
   const std::string cause = errno ? std::strerror(errno) : "read error";
-  throw std::runtime_error("cannot read the list of files " + source + ": " + cause);
+  return Error{ErrorKind::Usage, "cannot read the list of files " + source + ": " + cause};
 }
 
 }  // namespace
@@ -109,8 +108,10 @@ std::vector<Input> listInputs(const std::vector<std::string>& operands, bool rec
   return out;
 }
 
-std::vector<std::string> readPathList(const std::string& source, bool nulSeparated) {
-  const std::string bytes = listBytes(source);
+Expected<std::vector<std::string>> readPathList(const std::string& source, bool nulSeparated) {
+  const Expected<std::string> read = listBytes(source);
+  if (!read) return read.error();
+  const std::string& bytes = *read;
   const char separator = nulSeparated ? '\0' : '\n';
   std::vector<std::string> paths;
   for (std::size_t start = 0; start < bytes.size();) {
