@@ -13,13 +13,12 @@
 #include "commands.h"
 #include "core/file_list.h"
 #include "core/file_request.h"
-#include "core/ordered_runner.h"
 #include "core/text_encoding.h"
 #include "error_exit.h"
 #include "index_check.h"
 #include "options.h"
+#include "report/file_reading.h"
 #include "report/output.h"
-#include "report/progress_bar.h"
 
 namespace host {
 
@@ -137,46 +136,25 @@ std::vector<RootRequest> rootsNamed(const IndexOptions& options, Database& db) {
   return roots;
 }
 
-struct Counts {
-  std::size_t read = 0;
-  std::size_t failed = 0;
-};
-
 std::string progressNote(const IndexPlan& plan) {
   return std::to_string(plan.unchanged) + " unchanged, " + std::to_string(plan.removals.size()) +
          " removed";
 }
 
 // Reads the plan's files on the runner's threads and hands each to the writer in order.
-Counts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPlan& plan,
-                unsigned threads) {
-  Counts counts;
+FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPlan& plan,
+                    unsigned threads) {
+  FileReading reading;
+  reading.threads = threads;
+  reading.note = progressNote(plan);
   ProgressBar bar(plan.reads.size(), isTerminal(stderr));
-  const std::string note = progressNote(plan);
-  const auto work = [&](std::size_t i) {
-    try {
-      return describeFile(plugin, plan.reads[i].path, Delivery::Path);
-    } catch (const std::exception& e) {
-      FileResult file;
-      file.path = plan.reads[i].path;
-      file.error = e.what();
-      return file;
-    }
-  };
-  const auto deliver = [&](FileResult& file) {
-    if (!file.error.empty()) {
-      bar.hide();
-      std::cerr << "exifac: " << displayPath(file.path, false) << ": " << file.error << '\n';
-      ++counts.failed;
-    } else {
-      ++counts.read;
-    }
-    const std::size_t i = counts.read + counts.failed - 1;
-    return writer.store(plan.reads[i], std::move(file));
-  };
-  runInOrder(plan.reads.size(), threads, work, deliver,
-             [&](std::size_t done) { bar.update(done, note); });
-  return counts;
+  std::size_t next = 0;
+  return readFiles(
+      plugin, reading, bar, plan.reads.size(),
+      [&](std::size_t i) {
+        return Input{plan.reads[i].path, {}};
+      },
+      [&](FileResult& file) { return writer.store(plan.reads[next++], std::move(file)); });
 }
 
 IndexPlan scan(Database& db, const std::vector<RootRequest>& roots, const IndexOptions& options,
@@ -216,7 +194,7 @@ int index(const IndexOptions& options, const std::string& path, const Plugin& pl
     };
   }
   CatalogueWriter writer(*db, id, plan, std::move(batches));
-  const Counts counts = readInto(writer, plugin, plan, options.threads);
+  const FileCounts counts = readInto(writer, plugin, plan, options.threads);
   writer.finish();
   if (!options.quiet) {
     report(std::to_string(counts.read) + " read, " + std::to_string(plan.unchanged) +

@@ -7,14 +7,12 @@
 
 #include "commands.h"
 #include "core/file_list.h"
-#include "core/file_request.h"
-#include "core/ordered_runner.h"
 #include "core/plugin_loader.h"
 #include "core/text_encoding.h"
 #include "error_exit.h"
 #include "options.h"
+#include "report/file_reading.h"
 #include "report/output.h"
-#include "report/progress_bar.h"
 #include "report/report.h"
 
 #ifdef _WIN32
@@ -56,45 +54,27 @@ std::unique_ptr<Report> makeReport(const Options& options, Output& out) {
 // Reads every input and reports it; true when all were read. Stops early when the output fails.
 bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const Options& options,
                  Output& out) {
-  const Delivery delivery = options.memory ? Delivery::Memory : Delivery::Path;
   const std::unique_ptr<Report> report = makeReport(options, out);
-  const auto work = [&](std::size_t i) {
-    const auto unread = [&](const std::string& cause) {
-      FileResult file;
-      file.path = inputs[i].path;
-      file.error = cause;
-      return file;
-    };
-    if (!inputs[i].error.empty()) return unread(inputs[i].error);
-    try {
-      FileResult file = describeFile(plugin, inputs[i].path, delivery);
-      if (file.error.empty()) report->prepare(file);
-      return file;
-    } catch (const std::exception& e) {
-      return unread(e.what());
-    }
-  };
+  FileReading reading;
+  reading.delivery = options.memory ? Delivery::Memory : Delivery::Path;
+  reading.threads = options.threads;
+  reading.prepare = [&](std::size_t, FileResult& file) { report->prepare(file); };
+  reading.beforeNaming = [&] { out.flush(); };
   ProgressBar bar(inputs.size(), isTerminal(stderr));
   const bool outputOnTerminal = isTerminal(stdout);
-  bool allRead = true;
-  const auto deliver = [&](FileResult& file) {
-    if (!file.error.empty()) {
-      bar.hide();
-      out.flush();
-      std::cerr << "exifac: " << displayPath(file.path, false) << ": " << file.error << '\n';
-      allRead = false;
-    } else if (file.hasRecord || !options.recordsOnly) {
+  const auto take = [&](FileResult& file) {
+    if (file.error.empty() && (file.hasRecord || !options.recordsOnly)) {
       if (outputOnTerminal) bar.hide();
       report->add(file);
       if (outputOnTerminal) out.flush();
     }
     return !out.failed();
   };
-  runInOrder(inputs.size(), options.threads, work, deliver,
-             [&](std::size_t done) { bar.update(done); });
+  const FileCounts counts = readFiles(
+      plugin, reading, bar, inputs.size(), [&](std::size_t i) { return inputs[i]; }, take);
   bar.hide();
   report->finish();
-  return allRead;
+  return counts.failed == 0;
 }
 
 // The tool's own form: the plug-in's details, or every file described.
