@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "catalogue/catalogue_file.h"
+#include "error_exit.h"
 #include "options.h"
-#include "report/output.h"
 
 namespace host::catalogue {
 
