@@ -137,8 +137,10 @@ struct Loaded {
 
 // Reads the file at `source`; why it cannot be decoded, or empty.
 std::string load(const std::string& source, Loaded& loaded) {
-  std::string cause;
-  if (!host::readWholeFile(source, kMostFileBytes, loaded.bytes, cause)) return cause;
+  if (const host::Expected<void> read = host::readWholeFile(source, kMostFileBytes, loaded.bytes);
+      !read) {
+    return read.error().message;
+  }
   const std::optional<JpegFrame> frame = readJpegFrame(loaded.bytes);
   if (!frame) return "not a JPEG: no frame header before the first scan";
   if (std::string refusal = refusalOf(*frame, kDecoderLimits); !refusal.empty()) return refusal;

@@ -60,9 +60,8 @@ std::vector<std::string> load(const std::filesystem::path& folder, double& megap
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     std::string bytes;
-    std::string cause;
     if (!entry.is_regular_file() ||
-        !host::readWholeFile(entry.path().string(), gallery::kMostFileBytes, bytes, cause) ||
+        !host::readWholeFile(entry.path().string(), gallery::kMostFileBytes, bytes) ||
         !decodeWhole(bytes)) {
       continue;
     }
@@ -79,9 +78,10 @@ int timeEach(int count, char** files) {
   for (int i = 0; i < count; ++i) {
     const std::string name = std::filesystem::path(files[i]).filename().string();
     std::string bytes;
-    std::string cause;
-    if (!host::readWholeFile(files[i], gallery::kMostFileBytes, bytes, cause)) {
-      std::printf("%-28s %10s %8s  %s\n", name.c_str(), "", "", cause.c_str());
+    if (const host::Expected<void> read =
+            host::readWholeFile(files[i], gallery::kMostFileBytes, bytes);
+        !read) {
+      std::printf("%-28s %10s %8s  %s\n", name.c_str(), "", "", read.error().message.c_str());
       continue;
     }
     const double start = cpuSeconds();

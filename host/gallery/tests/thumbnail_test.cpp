@@ -210,9 +210,10 @@ TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   EXPECT_EQ(made.decoded, Decoded::Whole);
   EXPECT_EQ(thumbnailOf(made.jpeg).image.width, 320u);
   std::string bytes;
-  std::string cause;
-  EXPECT_FALSE(host::readWholeFile(photo, std::filesystem::file_size(photo) - 1, bytes, cause));
-  EXPECT_EQ(cause, "larger than the limit of 0 MiB");
+  const host::Expected<void> read =
+      host::readWholeFile(photo, std::filesystem::file_size(photo) - 1, bytes);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message, "larger than the limit of 0 MiB");
 
   ASSERT_TRUE(exifac::test::writeFile(photo, "not a photo"));
   const Thumbnail none = thumbnailOfFile(photo);
@@ -235,9 +236,8 @@ TEST_F(CorpusThumbnail, FilesCutAndGarbled) {
   for (const char* sub : {"real", "adversarial"}) {
     for (const std::filesystem::path& path : exifac::test::corpusFiles(sub)) {
       std::string bytes;
-      std::string cause;
-      ASSERT_TRUE(host::readWholeFile(path.string(), kMostFileBytes, bytes, cause))
-          << path << cause;
+      const host::Expected<void> read = host::readWholeFile(path.string(), kMostFileBytes, bytes);
+      ASSERT_TRUE(read) << path << read.error().message;
       std::vector<std::string> variants = {bytes, bytes.substr(0, bytes.size() / 3),
                                            bytes.substr(0, bytes.size() * 2 / 3)};
       for (int k = 0; k < 2 && bytes.size() > 2; ++k) {
