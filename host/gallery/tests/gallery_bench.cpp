@@ -85,14 +85,14 @@ int timeEach(int count, char** files) {
       continue;
     }
     const double start = cpuSeconds();
-    const gallery::Thumbnail thumbnail = gallery::thumbnailOf(bytes);
-    if (thumbnail.decoded != gallery::Decoded::Failed) gallery::encodeJpeg(thumbnail.image);
+    const host::Expected<gallery::Thumbnail> thumbnail = gallery::thumbnailOf(bytes);
+    if (thumbnail) gallery::encodeJpeg(thumbnail->image);
     const double seconds = cpuSeconds() - start;
-    const char* outcome = thumbnail.decoded == gallery::Decoded::Whole    ? "made"
-                          : thumbnail.decoded == gallery::Decoded::Partly ? "made, in part: "
-                                                                          : "refused: ";
+    const bool partly = thumbnail && thumbnail->decoded == gallery::Decoded::Partly;
+    const char* outcome = !thumbnail ? "refused: " : partly ? "made, in part: " : "made";
+    const std::string& words = thumbnail ? thumbnail->warning : thumbnail.error().message;
     std::printf("%-28s %10zu %8.2f  %s%s\n", name.c_str(), bytes.size() / 1000, seconds, outcome,
-                thumbnail.decoded == gallery::Decoded::Whole ? "" : thumbnail.failure.c_str());
+                words.c_str());
     std::fflush(stdout);
   }
   return 0;
@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> files = load(set.substr(equals + 1), megapixels);
     if (files.empty()) continue;
     const double thumbnail = medianPerFile(rounds, files, [](const std::string& jpeg) {
-      gallery::encodeJpeg(gallery::thumbnailOf(jpeg).image);
+      if (const host::Expected<gallery::Thumbnail> made = gallery::thumbnailOf(jpeg)) {
+        gallery::encodeJpeg(made->image);
+      }
     });
     const double whole =
         medianPerFile(rounds, files, [](const std::string& jpeg) { decodeWhole(jpeg); });
