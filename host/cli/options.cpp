@@ -133,12 +133,14 @@ Expected<CommandLine> parseOptions(int argc, char** argv) {
   tree->excludes(csv);
   raw->excludes(json)->excludes(csv);
   info->excludes(json)->excludes(tree)->excludes(csv);
-
-  try {
-    app.parse(argc, argv);
+  app.callback([&options] {
     const bool anyFile = !options.operands.empty() || !options.pathList.empty();
     if (options.info && anyFile) throw CLI::ValidationError("--info", "takes no FILE");
     if (!options.info && !anyFile) throw CLI::RequiredError("FILE");
+  });
+
+  try {
+    app.parse(argc, argv);
   } catch (const CLI::Success& success) {
     std::ostringstream text;
     app.exit(success, text);
