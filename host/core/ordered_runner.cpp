@@ -60,7 +60,7 @@ class Workers {
     Slot& slot = slots_[i];
     while (!slot.ready) {
       if (runNext(&tick)) continue;
-      // Every file is taken: the one awaited is in a worker's hands.
+      // Every index is taken: the one awaited is in a worker's hands.
       std::unique_lock<std::mutex> lock(mutex_);
       waiting_ = true;
       readyOne_.wait_for(lock, std::chrono::milliseconds(100), [&] { return slot.ready.load(); });
@@ -72,7 +72,7 @@ class Workers {
   }
 
  private:
-  // Takes the next file and does it, calling `tick`, if given, after it; false when no file is
+  // Takes the next index and does it, calling `tick`, if given, after it; false when none is
   // left.
   bool runNext(const std::function<void(std::size_t)>* tick) {
     const std::size_t i = next_++;
@@ -92,9 +92,9 @@ class Workers {
     return true;
   }
 
-  // Whether work(i) is done, on a cache line of its own, so that threads at work on neighbouring
-  // indices do not take turns holding one.
-  struct alignas(64) Slot {
+  // Whether work(i) is done. Written once an index, a flag shares its cache line with others
+  // at little cost; the results, written as they are made, have lines of their own.
+  struct Slot {
     std::atomic<bool> ready{false};
     std::exception_ptr outOfMemory;
   };
@@ -103,7 +103,7 @@ class Workers {
   std::vector<Slot> slots_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> finished_{0};
-  // The calling thread sleeps only with `waiting_` set, and every file made ready after it was
+  // The calling thread sleeps only with `waiting_` set, and every index made ready after it was
   // set is announced: of the two stores, each thread sees at least the other's.
   std::atomic<bool> waiting_{false};
   std::mutex mutex_;
