@@ -24,7 +24,7 @@ std::string cataloguePath(const std::string& named);
 std::optional<int> parseCommand(CLI::App& app, int argc, char** argv);
 
 // The conditions given, or a usage error.
-std::vector<Condition> parseConditions(const std::vector<std::string>& texts);
+Expected<std::vector<Condition>> parseConditions(const std::vector<std::string>& texts);
 
 // Reports a failure on standard error, as every message of the tool begins.
 void report(const std::string& message);

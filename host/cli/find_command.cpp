@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "core/text_encoding.h"
+#include "error_exit.h"
 #include "options.h"
 #include "report/output.h"
 #include "report/report.h"
@@ -93,8 +94,10 @@ int find(const FindOptions& options, const std::vector<Condition>& conditions) {
 int findMain(int argc, char** argv) {
   FindOptions options;
   if (const std::optional<int> code = parse(argc, argv, options)) return *code;
+  const Expected<std::vector<Condition>> conditions = parseConditions(options.conditions);
+  if (!conditions) return exitWith(conditions.error());
   try {
-    return find(options, parseConditions(options.conditions));
+    return find(options, *conditions);
   } catch (const std::exception& e) {
     report(e.what());
     return kUsageError;

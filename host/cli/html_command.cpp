@@ -98,7 +98,7 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
       ->allow_extra_args(false)
       ->type_name("CONDITION");
   app.add_flag("-r,--recursive", options.files.recursive, "read the files of sub-folders too");
-  auto* nul = host::addPathListOptions(app, options.files.pathList, options.files.nulSeparated);
+  host::addPathListOptions(app, options.files.pathList, options.files.nulSeparated);
   host::addPluginOption(app, options.files.plugin);
   host::addJobsOption(
       app, options.files.threads,
@@ -106,9 +106,6 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
   app.callback([&] {
     if (!options.db.empty() && !options.fromCatalogue()) {
       throw CLI::ValidationError("--db", "takes no FILE: the photos are the catalogue's");
-    }
-    if (nul->count() && options.files.pathList.empty()) {
-      throw CLI::ValidationError("-0", "needs --files-from");
     }
   });
   return host::catalogue::parseCommand(app, argc, argv);
@@ -119,17 +116,17 @@ host::Expected<HtmlRequest> requestOf(HtmlOptions& options) {
   HtmlRequest request;
   request.dir = options.dir;
   request.threads = options.files.threads;
-  try {
-    request.conditions = host::catalogue::parseConditions(options.conditions);
-    if (options.fromCatalogue()) {
-      request.photos = CatalogueToRead{host::catalogue::cataloguePath(options.db)};
-    } else {
-      request.photos =
-          FilesToRead{host::pluginPlaces(options.files.plugin), host::inputsOf(options.files)};
-    }
-  } catch (const std::exception& e) {  // a condition that does not parse, an unreadable list
-    return host::Error{host::ErrorKind::Usage, e.what()};
+  host::Expected<std::vector<host::catalogue::Condition>> conditions =
+      host::catalogue::parseConditions(options.conditions);
+  if (!conditions) return conditions.error();
+  request.conditions = std::move(*conditions);
+  if (options.fromCatalogue()) {
+    request.photos = CatalogueToRead{host::catalogue::cataloguePath(options.db)};
+    return request;
   }
+  host::Expected<std::vector<host::Input>> inputs = host::inputsOf(options.files);
+  if (!inputs) return inputs.error();
+  request.photos = FilesToRead{host::pluginPlaces(options.files.plugin), std::move(*inputs)};
   return request;
 }
 

@@ -7,8 +7,8 @@
 #include "catalogue/catalogue_upgrade.h"
 #include "catalogue/check_store.h"
 #include "command_line.h"
+#include "error_exit.h"
 #include "options.h"
-#include "report/output.h"
 
 namespace host::catalogue {
 

@@ -13,12 +13,12 @@
 #include "commands.h"
 #include "core/file_list.h"
 #include "core/file_request.h"
-#include "core/ordered_runner.h"
 #include "core/text_encoding.h"
+#include "error_exit.h"
 #include "index_check.h"
 #include "options.h"
+#include "report/file_reading.h"
 #include "report/output.h"
-#include "report/progress_bar.h"
 
 namespace host {
 
@@ -93,7 +93,7 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   app.add_option("PATH", options.paths, "folders whose JPEGs are read, or files")->type_name("");
   app.add_flag("-r,--recursive", options.recursive,
                "read the sub-folders too, hidden ones left out (kept for the next index)");
-  auto* nul = addPathListOptions(app, options.pathList, options.nulSeparated);
+  addPathListOptions(app, options.pathList, options.nulSeparated);
   addJobsOption(app, options.threads,
                 "files read at the same time (default: " + std::to_string(kDefaultJobs) + ")");
   addPluginOption(app, options.plugin);
@@ -119,8 +119,7 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   const bool roots =
       !options.paths.empty() || !options.pathList.empty() || options.recursive || options.prune;
   const char* const mistake =
-      nul->count() && options.pathList.empty() ? "-0: needs --files-from"
-      : options.check && options.repair        ? "--check excludes --repair"
+      options.check && options.repair ? "--check excludes --repair"
       : counts && roots ? "--check and --repair exclude PATH, --files-from, -r and --prune"
                         : nullptr;
   if (mistake) {
@@ -137,46 +136,25 @@ std::vector<RootRequest> rootsNamed(const IndexOptions& options, Database& db) {
   return roots;
 }
 
-struct Counts {
-  std::size_t read = 0;
-  std::size_t failed = 0;
-};
-
 std::string progressNote(const IndexPlan& plan) {
   return std::to_string(plan.unchanged) + " unchanged, " + std::to_string(plan.removals.size()) +
          " removed";
 }
 
 // Reads the plan's files on the runner's threads and hands each to the writer in order.
-Counts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPlan& plan,
-                unsigned threads) {
-  Counts counts;
+FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPlan& plan,
+                    unsigned threads) {
+  FileReading reading;
+  reading.threads = threads;
+  reading.note = progressNote(plan);
   ProgressBar bar(plan.reads.size(), isTerminal(stderr));
-  const std::string note = progressNote(plan);
-  const auto work = [&](std::size_t i) {
-    try {
-      return describeFile(plugin, plan.reads[i].path, Delivery::Path);
-    } catch (const std::exception& e) {
-      FileResult file;
-      file.path = plan.reads[i].path;
-      file.error = e.what();
-      return file;
-    }
-  };
-  const auto deliver = [&](FileResult& file) {
-    if (!file.error.empty()) {
-      bar.hide();
-      std::cerr << "exifac: " << displayPath(file.path, false) << ": " << file.error << '\n';
-      ++counts.failed;
-    } else {
-      ++counts.read;
-    }
-    const std::size_t i = counts.read + counts.failed - 1;
-    return writer.store(plan.reads[i], std::move(file));
-  };
-  runInOrder(plan.reads.size(), threads, work, deliver,
-             [&](std::size_t done) { bar.update(done, note); });
-  return counts;
+  std::size_t next = 0;
+  return readFiles(
+      plugin, reading, bar, plan.reads.size(),
+      [&](std::size_t i) {
+        return Input{plan.reads[i].path, {}};
+      },
+      [&](FileResult& file) { return writer.store(plan.reads[next++], std::move(file)); });
 }
 
 IndexPlan scan(Database& db, const std::vector<RootRequest>& roots, const IndexOptions& options,
@@ -216,7 +194,7 @@ int index(const IndexOptions& options, const std::string& path, const Plugin& pl
     };
   }
   CatalogueWriter writer(*db, id, plan, std::move(batches));
-  const Counts counts = readInto(writer, plugin, plan, options.threads);
+  const FileCounts counts = readInto(writer, plugin, plan, options.threads);
   writer.finish();
   if (!options.quiet) {
     report(std::to_string(counts.read) + " read, " + std::to_string(plan.unchanged) +
@@ -254,15 +232,18 @@ int indexMain(int argc, char** argv) {
   }
   try {
     if (!options.pathList.empty()) {
-      for (std::string& named : readPathList(options.pathList, options.nulSeparated)) {
-        options.paths.push_back(std::move(named));
-      }
+      Expected<std::vector<std::string>> listed =
+          readPathList(options.pathList, options.nulSeparated);
+      if (!listed) return exitWith(listed.error());
+      for (std::string& named : *listed) options.paths.push_back(std::move(named));
     }
     path = cataloguePath(options.db);
     if (!holdsCatalogue(path) && options.db.empty()) {
       std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     }
-    plugin = std::make_unique<Plugin>(pluginPlaces(options.plugin));
+    Expected<std::unique_ptr<Plugin>> loaded = Plugin::load(pluginPlaces(options.plugin));
+    if (!loaded) return exitWith(loaded.error());
+    plugin = std::move(*loaded);
   } catch (const std::exception& e) {
     report(e.what());
     return kUsageError;

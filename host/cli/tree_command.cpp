@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_reader.h"
 #include "command_line.h"
 #include "commands.h"
+#include "error_exit.h"
 #include "options.h"
 #include "report/output.h"
 
@@ -38,9 +39,11 @@ std::optional<int> parse(int argc, char** argv, TreeOptions& options) {
 int treeMain(int argc, char** argv) {
   TreeOptions options;
   if (const std::optional<int> code = parse(argc, argv, options)) return *code;
+  const Expected<std::vector<Condition>> conditions = parseConditions(options.conditions);
+  if (!conditions) return exitWith(conditions.error());
   try {
     const CatalogueReader reader(cataloguePath(options.db));
-    const std::string text = reader.tree(parseConditions(options.conditions)).render(options.raw);
+    const std::string text = reader.tree(*conditions).render(options.raw);
     Output out(stdout, !options.raw);
     out.write(text);
     return finishOutput(out, kAllRead);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "descriptor.h"
 #include "file_bytes.h"
 
 namespace host {
@@ -32,27 +33,6 @@ struct FolderError : std::runtime_error {
 // would be made). A path that cannot be looked at is given back as it is, for the open that
 // follows to report.
 std::string followedPath(const std::string& path);
-
-// Owns a file descriptor: closed once, on every path.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor();
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now; false when the system reports that the written bytes did not all arrive.
-  bool close();
-
- private:
-  int release();
-  int fd_ = -1;
-};
 
 enum class EntryKind { Missing, File, Folder, Link, Other };
 

@@ -12,7 +12,6 @@
 
 namespace gallery {
 
-using host::Error;
 using host::Expected;
 
 namespace {
@@ -43,16 +42,8 @@ Expected<void> writeFrom(PhotoSource& source, const HtmlRequest& request, host::
   return {};
 }
 
-Expected<std::unique_ptr<host::Plugin>> loadPlugin(const std::vector<host::PluginPlace>& places) {
-  try {
-    return std::make_unique<host::Plugin>(places);
-  } catch (const host::PluginError& e) {
-    return Error{host::ErrorKind::Refused, e.what()};
-  }
-}
-
 Expected<HtmlWritten> writeFromFiles(FilesToRead& files, HtmlRequest& request, host::Output& out) {
-  const Expected<std::unique_ptr<host::Plugin>> plugin = loadPlugin(files.plugin);
+  const Expected<std::unique_ptr<host::Plugin>> plugin = host::Plugin::load(files.plugin);
   if (!plugin) return plugin.error();
   // A gallery written into the folder it shows would show its own thumbnails on the next run.
   FileSource source(**plugin, outsideOf(request.dir, std::move(files.inputs)), request.threads,

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <new>
+#include <optional>
 #include <unordered_map>
 
 #include "core/ordered_runner.h"
@@ -16,7 +16,6 @@
 namespace gallery {
 
 namespace fs = std::filesystem;
-using host::Error;
 using host::Expected;
 using html::classed;
 using html::element;
@@ -122,32 +121,38 @@ class SiteWriter {
     return written;
   }
 
-  // Makes each missing thumbnail once, however often its photo is listed.
+  // Makes each missing thumbnail once, however often its photo is listed; stops at the first
+  // that cannot be written.
   Expected<void> makeThumbnails() {
     std::vector<std::size_t> distinct;
     std::unordered_map<std::string, std::size_t> firstOf;
     for (std::size_t i = 0; i < photos_.size(); ++i) {
       if (firstOf.emplace(photos_[i].thumbnail, distinct.size()).second) distinct.push_back(i);
     }
-    std::vector<Expected<Outcome>> outcomes(distinct.size(), Outcome::Failed);
-    const auto work = [&](std::size_t k) {
-      outcomes[k] = thumbnailOutcome(photos_[distinct[k]]);
-      return host::FileResult{};
+    // The runner holds each outcome until its turn: none before it is made.
+    using Made = std::optional<Expected<Outcome>>;
+    const auto work = [&](std::size_t k) { return Made(thumbnailOutcome(photos_[distinct[k]])); };
+    std::vector<char> shown(distinct.size());
+    std::size_t next = 0;
+    Expected<void> made;
+    const auto deliver = [&](const Made& outcome) {
+      if (!*outcome) {
+        made = outcome->error();
+        return false;
+      }
+      const std::size_t k = next++;
+      count(**outcome);
+      shown[k] = shows(**outcome);
+      const std::string& key = photos_[distinct[k]].thumbnail;
+      thumbnailFiles_.insert(shown[k] ? thumbnailFile(key) : failureFile(key));
+      return true;
     };
     host::ProgressBar bar(distinct.size(), host::isTerminal(stderr));
-    host::runInOrder(
-        distinct.size(), threads_, work, [](host::FileResult&) { return true; },
-        [&](std::size_t done) { bar.update(done); });
+    host::runInOrder(distinct.size(), threads_, work, deliver,
+                     [&](std::size_t done) { bar.update(done); });
     bar.hide();
-    for (const Expected<Outcome>& outcome : outcomes) {
-      if (!outcome) return outcome.error();
-    }
-    for (std::size_t k = 0; k < distinct.size(); ++k) {
-      count(*outcomes[k]);
-      const std::string& key = photos_[distinct[k]].thumbnail;
-      thumbnailFiles_.insert(shows(*outcomes[k]) ? thumbnailFile(key) : failureFile(key));
-    }
-    for (Shown& photo : photos_) photo.hasThumbnail = shows(*outcomes[firstOf[photo.thumbnail]]);
+    if (!made) return made;
+    for (Shown& photo : photos_) photo.hasThumbnail = shown[firstOf[photo.thumbnail]] != 0;
     return {};
   }
 
@@ -155,7 +160,7 @@ class SiteWriter {
     return outcome != Outcome::Failed && outcome != Outcome::FailedBefore;
   }
 
-  // What the photo's thumbnail comes to; a thread of the runner's, so it must not throw.
+  // What the photo's thumbnail comes to, on a thread of the runner's.
   Expected<Outcome> thumbnailOutcome(const Shown& photo) const {
     const std::string file = thumbnailFile(photo.thumbnail);
     const std::string failure = failureFile(photo.thumbnail);
@@ -165,17 +170,12 @@ class SiteWriter {
     const Expected<bool> failedBefore = folder_.holds(failure);
     if (!failedBefore) return failedBefore.error();
     if (*failedBefore) return Outcome::FailedBefore;
-    try {
-      const Thumbnail made = thumbnailOfFile(photo.path);
-      const bool failed = made.decoded == Decoded::Failed;
-      const Expected<void> placed =
-          failed ? folder_.place(failure, made.failure + "\n") : folder_.place(file, made.jpeg);
-      if (!placed) return placed.error();
-      if (failed) return Outcome::Failed;
-      return made.decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
-    } catch (const std::bad_alloc&) {
-      return Error{host::ErrorKind::NotWritten, "out of memory"};
-    }
+    const Expected<Thumbnail> made = thumbnailOfFile(photo.path);
+    const Expected<void> placed = made ? folder_.place(file, made->jpeg)
+                                       : folder_.place(failure, made.error().message + "\n");
+    if (!placed) return placed.error();
+    if (!made) return Outcome::Failed;
+    return made->decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
   }
 
   void count(Outcome outcome) {
