@@ -9,6 +9,7 @@
 #include "core/path_order.h"
 #include "core/text_encoding.h"
 #include "id_list.h"
+#include "index_plan.h"
 
 namespace host::catalogue {
 
@@ -192,11 +193,11 @@ void CatalogueCheck::Recount::readFiles(CheckRows& rows, std::int64_t& read,
     file.path = joinPath(path->second, row.name.text);
     file.nameAt = file.path.size() - row.name.text.size();
     const std::optional<std::int64_t> state = integerOf(row.state);
-    if (!state || *state < 0 || *state > 2) {
+    if (!state || *state < kReadWithoutRecord || *state > kNotRead) {
       differ(fileName(row.id) + ": its state " + shown(row.state) + " is none of 0, 1, 2");
     } else {
-      read += *state != 2;
-      records += *state == 1;
+      read += *state != kNotRead;
+      records += *state == kReadWithRecord;
     }
     readRecord(row.id, row.attributes, file);
   });

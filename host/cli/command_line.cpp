@@ -28,8 +28,9 @@ void addCatalogueOption(CLI::App& app, std::string& path) {
       ->type_name("FILE");
 }
 
-std::string cataloguePath(const std::string& named) {
-  return named.empty() ? defaultCataloguePath() : named;
+Expected<std::string> cataloguePath(const std::string& named) {
+  if (named.empty()) return defaultCataloguePath();
+  return named;
 }
 
 std::optional<int> parseCommand(CLI::App& app, int argc, char** argv) {
@@ -42,21 +43,28 @@ std::optional<int> parseCommand(CLI::App& app, int argc, char** argv) {
     out.write(text.str());
     return finishOutput(out, code);
   } catch (const CLI::ParseError& error) {
-    std::cerr << "exifac " << argv[0] << ": " << error.what()
-              << "\nRun with --help for more information.\n";
+    std::cerr << "exifac: " << error.what() << "\nRun with --help for more information.\n";
     return kUsageError;
   }
   return std::nullopt;
 }
 
-std::vector<Condition> parseConditions(const std::vector<std::string>& texts) {
+Expected<std::vector<Condition>> parseConditions(const std::vector<std::string>& texts) {
   std::vector<Condition> conditions;
-  for (const std::string& text : texts) conditions.push_back(parseCondition(text));
+  try {
+    for (const std::string& text : texts) conditions.push_back(parseCondition(text));
+  } catch (const ConditionError& e) {
+    return Error{ErrorKind::Usage, e.what()};
+  }
   return conditions;
 }
 
-void report(const std::string& message) {
-  std::cerr << "exifac: " << message << '\n';
+Expected<Query> queryOf(const std::string& named, const std::vector<std::string>& texts) {
+  Expected<std::vector<Condition>> conditions = parseConditions(texts);
+  if (!conditions) return std::move(conditions).error();
+  Expected<std::string> path = cataloguePath(named);
+  if (!path) return std::move(path).error();
+  return Query{std::move(*path), std::move(*conditions)};
 }
 
 }  // namespace host::catalogue

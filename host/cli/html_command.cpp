@@ -9,6 +9,7 @@
 #include "core/owned_folder.h"
 #include "core/plugin_loader.h"
 #include "core/text_encoding.h"
+#include "error_exit.h"
 #include "gallery/catalogue_source.h"
 #include "gallery/file_source.h"
 #include "gallery/gallery_files.h"
@@ -162,7 +163,9 @@ int writeAndReport(PhotoSource& source, const HtmlOptions& options) {
 
 int writeFromCatalogue(const HtmlOptions& options,
                        std::vector<host::catalogue::Condition> conditions) {
-  CatalogueSource source(host::catalogue::cataloguePath(options.db), std::move(conditions));
+  const host::Expected<std::string> path = host::catalogue::cataloguePath(options.db);
+  if (!path) return host::exitWith(path.error());
+  CatalogueSource source(*path, std::move(conditions));
   return writeAndReport(source, options);
 }
 
@@ -177,10 +180,11 @@ int run(int argc, char** argv) {
   HtmlOptions options;
   if (const std::optional<int> code = parseHtmlOptions(argc, argv, options)) return *code;
   try {
-    std::vector<host::catalogue::Condition> conditions =
+    host::Expected<std::vector<host::catalogue::Condition>> conditions =
         host::catalogue::parseConditions(options.conditions);
-    return options.fromCatalogue() ? writeFromCatalogue(options, std::move(conditions))
-                                   : writeFromFiles(options, std::move(conditions));
+    if (!conditions) return host::exitWith(conditions.error());
+    return options.fromCatalogue() ? writeFromCatalogue(options, std::move(*conditions))
+                                   : writeFromFiles(options, std::move(*conditions));
   } catch (const std::exception& e) {
     // A condition that does not parse, no catalogue, a plug-in that cannot be loaded, a list of
     // files that cannot be read, a folder refused.

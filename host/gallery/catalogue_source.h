@@ -2,6 +2,7 @@
 // the records stored for them, and the tree that `exifac tree` prints for the same files.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ class CatalogueSource : public PhotoSource {
   const host::CategoryTree& tree() const override { return tree_; }
 
  private:
-  const host::catalogue::CatalogueReader reader_;
+  const std::unique_ptr<host::catalogue::CatalogueReader> reader_;
   const std::vector<host::catalogue::Condition> conditions_;
   host::CategoryTree tree_;
 };

@@ -125,7 +125,10 @@ host::OwnedFolder openRoot(const std::string& dir) {
 host::catalogue::LockFile lockOf(const host::OwnedFolder& root,
                                  const host::catalogue::LockFile::Waiting& waiting) {
   markerOf(root);
-  return host::catalogue::LockFile(root, kLock, waiting);
+  host::Expected<host::catalogue::LockFile> lock =
+      host::catalogue::LockFile::take(root, kLock, waiting);
+  if (!lock) throw GalleryError(lock.error().message);
+  return std::move(*lock);
 }
 
 }  // namespace

@@ -197,7 +197,9 @@ TEST_F(OwnedFolderTest, ALockWaitsForItsHolderAndNamesItWritingNothing) {
   const pid_t holder = fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
-    const catalogue::LockFile lock(open(), "x.lock", [](const std::string&) { _exit(3); });
+    const Expected<catalogue::LockFile> lock =
+        catalogue::LockFile::take(open(), "x.lock", [](const std::string&) { _exit(3); });
+    if (!lock) _exit(5);
     char byte = 0;
     if (write(held[1], &byte, 1) != 1 || read(release[0], &byte, 1) != 1) _exit(4);
     _exit(0);
@@ -206,10 +208,12 @@ TEST_F(OwnedFolderTest, ALockWaitsForItsHolderAndNamesItWritingNothing) {
   ASSERT_EQ(read(held[0], &byte, 1), 1);
   std::string named;
   {
-    const catalogue::LockFile lock(open(), "x.lock", [&](const std::string& pid) {
-      named = pid;
-      EXPECT_EQ(write(release[1], &byte, 1), 1);
-    });
+    const Expected<catalogue::LockFile> lock =
+        catalogue::LockFile::take(open(), "x.lock", [&](const std::string& pid) {
+          named = pid;
+          EXPECT_EQ(write(release[1], &byte, 1), 1);
+        });
+    EXPECT_TRUE(lock);
   }
   int status = 0;
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
