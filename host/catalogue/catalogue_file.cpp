@@ -99,7 +99,7 @@ constexpr std::array<const char*, 3> kCompanions = {"-journal", "-wal", "-shm"};
 
 Expected<void> refuseLinkedCompanions(const OwnedFolder& folder, const std::string& name) {
   for (const char* suffix : kCompanions) {
-    const Expected<bool> file = inCatalogueTerms([&] { return folder.holdsFile(name + suffix); });
+    const Expected<bool> file = folder.holdsFile(name + suffix);
     if (!file) return file.error();
   }
   return {};
@@ -109,7 +109,7 @@ Expected<void> refuseLinkedCompanions(const OwnedFolder& folder, const std::stri
 Expected<void> create(const OwnedFolder& folder, const std::string& name) {
   const std::string made = name + ".new";
   if (Expected<void> refused = refuseLinkedCompanions(folder, made); !refused) return refused;
-  if (Expected<void> new_ = inCatalogueTerms([&] { folder.makeNew(made); }); !new_) return new_;
+  if (Expected<void> new_ = folder.makeNew(made); !new_) return new_;
   {
     Expected<std::unique_ptr<Database>> opened =
         Database::open(folder, made, SQLITE_OPEN_READWRITE);
@@ -124,7 +124,7 @@ Expected<void> create(const OwnedFolder& folder, const std::string& name) {
     db.exec("PRAGMA journal_mode = WAL");
     if (Expected<void> status = db.status(); !status) return status;
   }
-  return inCatalogueTerms([&] { folder.rename(made, name); });
+  return folder.rename(made, name);
 }
 
 // The catalogue just opened, whose header reads as `header`, ready to be read.
@@ -220,8 +220,7 @@ template <typename Then>
 Expected<void> besideCatalogue(const std::string& path, const Then& then) {
   const std::filesystem::path real(followedPath(path));
   const std::string name = real.filename().string();
-  Expected<OwnedFolder> folder =
-      inCatalogueTerms([&] { return OwnedFolder::open(real.parent_path().string(), false); });
+  Expected<OwnedFolder> folder = OwnedFolder::open(real.parent_path().string(), false);
   if (!folder) return std::move(folder).error();
   if (Expected<void> refused = refuseLinkedCompanions(*folder, name); !refused) return refused;
   return then(*folder, name);

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "core/expected.h"
 #include "core/owned_folder.h"
@@ -17,24 +16,6 @@ namespace host::catalogue {
 
 // The schema this build writes and reads (PRAGMA user_version).
 constexpr int kSchemaVersion = 2;
-
-// The call `call` to host::OwnedFolder in the catalogue's terms: a foreign entry refused, a
-// folder or file that cannot be made or written leaves the catalogue not written.
-template <typename Call>
-auto inCatalogueTerms(const Call& call) -> Expected<decltype(call())> {
-  try {
-    if constexpr (std::is_void_v<decltype(call())>) {
-      call();
-      return {};
-    } else {
-      return call();
-    }
-  } catch (const ForeignEntry& e) {
-    return Error{ErrorKind::Refused, e.what()};
-  } catch (const FolderError& e) {
-    return Error{ErrorKind::NotWritten, e.what()};
-  }
-}
 
 // "no catalogue at PATH", for every command that reads one.
 Error noCatalogueAt(const std::string& path);

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "catalogue_file.h"
-
 namespace host::catalogue {
 
 namespace {
@@ -48,7 +46,7 @@ Expected<void> lock(int fd, const std::string& path, const LockFile::Waiting& wa
 // file while a second one waits on the old.
 Expected<LockFile> LockFile::take(const OwnedFolder& folder, const std::string& name,
                                   const Waiting& waiting) {
-  Expected<Descriptor> fd = inCatalogueTerms([&] { return folder.openToLock(name); });
+  Expected<Descriptor> fd = folder.openToLock(name);
   if (!fd) return std::move(fd).error();
   if (Expected<void> locked = lock(fd->get(), folder.pathOf(name), waiting); !locked) {
     return std::move(locked).error();
@@ -58,8 +56,7 @@ Expected<LockFile> LockFile::take(const OwnedFolder& folder, const std::string& 
 
 Expected<LockFile> LockFile::take(const std::string& path, const Waiting& waiting) {
   const std::filesystem::path named(path);
-  const Expected<OwnedFolder> folder =
-      inCatalogueTerms([&] { return OwnedFolder::open(named.parent_path().string(), false); });
+  const Expected<OwnedFolder> folder = OwnedFolder::open(named.parent_path().string(), false);
   if (!folder) return folder.error();
   return take(*folder, named.filename().string(), waiting);
 }

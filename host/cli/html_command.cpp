@@ -149,12 +149,9 @@ int writeAndReport(PhotoSource& source, const HtmlOptions& options) {
   GallerySummary summary;
   try {
     summary = writeGallery(source, folder, options.files.threads);
-  } catch (const host::ForeignEntry& e) {
+  } catch (const GalleryError& e) {
     std::cerr << "exifac html: " << e.what() << '\n';
-    return host::kUsageError;
-  } catch (const host::FolderError& e) {  // GalleryError among them
-    std::cerr << "exifac html: " << e.what() << '\n';
-    return host::kSomeNotRead;
+    return host::exitCodeOf(e.kind);
   }
   host::Output out(stdout, true);
   out.write(summaryOf(summary, folder.dir()));

@@ -83,14 +83,25 @@ struct Marker {
   bool firstVersion = false;
 };
 
+// The answer of the owned folder, or its failure thrown as the gallery's.
+template <typename T>
+T taken(host::Expected<T> answer) {
+  if (!answer) throw GalleryError(answer.error().message, answer.error().kind);
+  return std::move(*answer);
+}
+
+void taken(const host::Expected<void>& done) {
+  if (!done) throw GalleryError(done.error().message, done.error().kind);
+}
+
 // The folder's marker, read and checked: none in a folder that is empty but for the lock, a
 // manifest or the first version's line in an earlier gallery. Throws GalleryError otherwise.
 Marker markerOf(const host::OwnedFolder& root) {
   Marker marker;
   int cause = 0;
-  const host::WholeRead read = root.read(kMarker, kMostManifestBytes, marker.bytes, cause);
+  const host::WholeRead read = taken(root.read(kMarker, kMostManifestBytes, marker.bytes, cause));
   if (read == host::WholeRead::NotOpened && cause == ENOENT) {
-    for (const host::FolderEntry& entry : root.entries()) {
+    for (const host::FolderEntry& entry : taken(root.entries())) {
       if (entry.name != kLock) {
         throw GalleryError(root.path() +
                            ": holds files that are not an earlier gallery (it has no " + kMarker +
@@ -114,21 +125,14 @@ Marker markerOf(const host::OwnedFolder& root) {
 
 // The folder the user named; one that is no folder is refused as any other that is no gallery.
 host::OwnedFolder openRoot(const std::string& dir) {
-  try {
-    return host::OwnedFolder::open(dir, true);
-  } catch (const host::ForeignEntry& e) {
-    throw GalleryError(e.what());
-  }
+  return taken(host::OwnedFolder::open(dir, true));
 }
 
 // The lock of a folder that is new, empty or an earlier gallery: no other folder gets a file.
 host::catalogue::LockFile lockOf(const host::OwnedFolder& root,
                                  const host::catalogue::LockFile::Waiting& waiting) {
   markerOf(root);
-  host::Expected<host::catalogue::LockFile> lock =
-      host::catalogue::LockFile::take(root, kLock, waiting);
-  if (!lock) throw GalleryError(lock.error().message);
-  return std::move(*lock);
+  return taken(host::catalogue::LockFile::take(root, kLock, waiting));
 }
 
 }  // namespace
@@ -149,10 +153,10 @@ GalleryFolder::GalleryFolder(const std::string& dir,
   Marker marker = markerOf(root_);  // as it is now that no other run writes
   if (marker.bytes.empty()) {
     marker.bytes = kManifestHeading;
-    root_.replace(kMarker, marker.bytes);
+    taken(root_.replace(kMarker, marker.bytes));
   }
   for (const std::string_view sub : kSubFolders) {
-    subFolders_.push_back(root_.folder(std::string(sub)));
+    subFolders_.push_back(taken(root_.folder(std::string(sub))));
   }
   listed_ = marker.firstVersion ? filesOfFirstVersion() : std::move(marker.listed);
   marker_ = std::move(marker.bytes);
@@ -160,7 +164,7 @@ GalleryFolder::GalleryFolder(const std::string& dir,
 
 bool GalleryFolder::holds(std::string_view relative) const {
   const auto [folder, name] = locate(relative);
-  return folder->holdsFile(name);
+  return taken(folder->holdsFile(name));
 }
 
 void GalleryFolder::write(const std::string& relative, std::string_view bytes) {
@@ -168,16 +172,16 @@ void GalleryFolder::write(const std::string& relative, std::string_view bytes) {
   // less than replacing it, and a library that changed little changes little on disk.
   const auto [folder, name] = locate(relative);
   int cause = 0;
-  if (folder->read(name, bytes.size(), earlier_, cause) != host::WholeRead::Read ||
+  if (taken(folder->read(name, bytes.size(), earlier_, cause)) != host::WholeRead::Read ||
       earlier_ != bytes) {
-    folder->replace(name, bytes);
+    taken(folder->replace(name, bytes));
   }
   written_.insert(relative);
 }
 
 void GalleryFolder::place(const std::string& relative, std::string_view bytes) const {
   const auto [folder, name] = locate(relative);
-  folder->replace(name, bytes);
+  taken(folder->replace(name, bytes));
 }
 
 std::size_t GalleryFolder::finish(const std::set<std::string>& inUse) {
@@ -187,11 +191,11 @@ std::size_t GalleryFolder::finish(const std::set<std::string>& inUse) {
   for (const std::string& relative : listed_) {
     if (site.count(relative)) continue;
     const auto [folder, name] = locate(relative);
-    if (folder->remove(name)) ++removed;
+    if (taken(folder->remove(name))) ++removed;
   }
   std::string manifest(kManifestHeading);
   for (const std::string& relative : site) manifest += relative + '\n';
-  if (manifest != marker_) root_.replace(kMarker, manifest);
+  if (manifest != marker_) taken(root_.replace(kMarker, manifest));
   return removed;
 }
 
@@ -213,7 +217,7 @@ std::pair<const host::OwnedFolder*, std::string> GalleryFolder::locate(
 std::vector<std::string> GalleryFolder::filesOfFirstVersion() const {
   std::vector<std::string> files;
   for (std::size_t i = 0; i < kSubFolders.size(); ++i) {
-    for (const host::FolderEntry& entry : subFolders_[i].entries()) {
+    for (const host::FolderEntry& entry : taken(subFolders_[i].entries())) {
       if (entry.kind == host::EntryKind::File && isGalleryName(entry.name, true)) {
         files.push_back(std::string(kSubFolders[i]) + "/" + entry.name);
       }

@@ -14,9 +14,13 @@
 
 namespace gallery {
 
-// A gallery that cannot be written: the folder is refused, or a file in it cannot be written.
-struct GalleryError : host::FolderError {
-  using host::FolderError::FolderError;
+// A gallery that cannot be written: the folder is refused (what stands in place of a folder or
+// file of its own), or a file in it cannot be written; `kind` tells which.
+struct GalleryError : std::runtime_error {
+  explicit GalleryError(const std::string& message,
+                        host::ErrorKind failed = host::ErrorKind::NotWritten)
+      : std::runtime_error(message), kind(failed) {}
+  host::ErrorKind kind;
 };
 
 // The path of the file at `path` as the system finds it: the links and ".." of its folders
@@ -32,15 +36,15 @@ class GalleryFolder {
   // Opens the folder `dir`, made when missing, and takes its lock, calling `waiting` with the
   // holder's process id first when another run holds it. Takes an empty folder or an earlier
   // gallery; throws GalleryError for anything else (a file, a folder with other things in it, a
-  // marker that is no manifest), host::ForeignEntry for a link or anything else in place of one
-  // of its own folders or files.
+  // marker that is no manifest, a link or anything else in place of one of its own folders or
+  // files).
   GalleryFolder(const std::string& dir, const host::catalogue::LockFile::Waiting& waiting);
 
   // The folder as named, and as the system resolved it.
   const std::string& dir() const { return root_.path(); }
   const std::string& realDir() const { return root_.realPath(); }
 
-  // Whether the gallery holds the file `relative` (throws host::ForeignEntry for a link there).
+  // Whether the gallery holds the file `relative` (throws GalleryError for a link there).
   bool holds(std::string_view relative) const;
 
   // Writes a page or other file of the site, unless it holds these bytes already, and counts it
