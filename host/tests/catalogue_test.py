@@ -1015,6 +1015,37 @@ class CommandLine(CatalogueTest):
         self.assertTrue((self.dir / "data" / "exifac" / "catalogue.db").is_file())
 
 
+    def test_a_failure_is_told_once_and_its_kind_gives_the_exit_code(self):
+        """A catalogue not written exits 1; none, one not ours or damaged, and a usage error, 2;
+        each said once, after the tool's name alone."""
+        self.write("a.jpg", directives(b"Aa"))
+        self.assertEqual(self.index(self.photos)[0], 0)
+        with closing(sqlite3.connect(self.db)) as db, db:
+            db.execute("UPDATE file SET attributes = 'x'")
+        (self.dir / "a file").write_bytes(b"")
+        under_a_file = dict(os.environ, XDG_DATA_HOME=str(self.dir / "a file" / "data"))
+        none = self.dir / "none.db"
+        cases = [
+            (["index", "--db", self.db, self.photos], None, 2,
+             "damaged catalogue: file: attributes is not a JSON array of positive ids (byte 0: "
+             f"'[' expected) (in {self.db})\n"),
+            (["index", self.photos], under_a_file, 1,
+             f"cannot open the catalogue {self.dir}/a file/data/exifac/catalogue.db: "
+             "Not a directory\n"),
+            (["find", "--db", none], None, 2, f"no catalogue at {none} (exifac index makes it)\n"),
+            (["tree", "--db", none], None, 2, f"no catalogue at {none} (exifac index makes it)\n"),
+        ] + [([command, "--bogus"], None, 2,
+              "The following argument was not expected: --bogus\n"
+              "Run with --help for more information.\n") for command in ("index", "find", "tree")]
+        for args, env, code, message in cases:
+            with self.subTest(args=args[:2]):
+                self.assertEqual(self.run_tool(*args, env=env), (code, b"", "exifac: " + message))
+        # html reading a catalogue says what find says of it, in the same words.
+        code, _, err = self.run_tool("html", "--db", none, "-o", self.dir / "site")
+        self.assertEqual(code, 2)
+        self.assertTrue(err.endswith(f": no catalogue at {none} (exifac index makes it)\n"), err)
+
+
 class Damaged(CatalogueTest):
     """A catalogue arranged by someone else: each value out of range makes every command that
     reads it exit 2 with a message that names the table and the row, never die of a signal."""
