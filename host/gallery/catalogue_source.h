@@ -13,7 +13,7 @@ namespace gallery {
 
 class CatalogueSource : public PhotoSource {
  public:
-  // Opens the catalogue at `path`; throws as CatalogueReader does when there is none.
+  // Opens the catalogue at `path`; throws what CatalogueReader refuses, as when there is none.
   CatalogueSource(const std::string& path, std::vector<host::catalogue::Condition> conditions);
 
   void eachPhoto(const std::function<void(const Photo&)>& take) override;
