@@ -27,7 +27,7 @@ constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-// Every (category path, text) pair that some file carries, with what conditions look at.
+// Every attribute that some file carries, with what conditions look at.
 struct CatalogueReader::Attributes {
   std::vector<StoredAttribute> rows;
   std::vector<std::vector<std::string>> levels;  // categoryLevels of each row, once asked for
@@ -52,7 +52,7 @@ struct CatalogueReader::Match {
   std::int64_t id;
   std::string path;
   std::optional<FileRow> row;  // when the way it was found read it
-  std::int64_t carrierOf = 0;  // the pair through whose carriers it was found, if so
+  std::int64_t carrierOf = 0;  // the attribute through whose carriers it was found, if so
 };
 
 FileResult StoredFile::result() const {
@@ -144,8 +144,8 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
   const Attributes& a = *attributes_;
   std::vector<Match> found;
   if (const std::optional<std::size_t> few = fewestCarriers(meeting)) {
-    // The files that carry a pair meeting the most selective condition, found with their place
-    // beside the pair; their rows are read only to check the other conditions.
+    // The files that carry an attribute meeting the most selective condition, found with their
+    // place beside it; their rows are read only to check the other conditions.
     CheckedRows carriers(*db_, "attribute_file",
                          "SELECT attribute, file, folder, name FROM attribute_file "
                          "WHERE attribute = ?1",
@@ -248,7 +248,7 @@ std::vector<std::size_t> CatalogueReader::attributeRows(const CheckedRows& row, 
   return rows;
 }
 
-// The first file of row `row` among `firsts`, which must hold the pair at its first position.
+// The first file of row `row` among `firsts`, which must hold the attribute at its first position.
 const CatalogueReader::FirstFile& CatalogueReader::firstOf(
     const std::unordered_map<std::int64_t, FirstFile>& firsts, std::size_t row) const {
   const Attributes& a = *attributes_;
@@ -273,7 +273,7 @@ const CatalogueReader::FirstFile& CatalogueReader::firstOf(
   return first->second;
 }
 
-// The condition whose pairs the fewest files carry, when they are few enough that looking each
+// The condition whose attributes the fewest files carry, when they are few enough that looking each
 // one up costs less than reading every file's row.
 std::optional<std::size_t> CatalogueReader::fewestCarriers(
     const std::vector<std::vector<char>>& meeting) const {
@@ -353,9 +353,9 @@ Expected<CategoryTree> CatalogueReader::tree(const std::vector<Condition>& condi
   return db_->checked(std::move(tree));
 }
 
-// The tree from the counts the index keeps, with no file read: each pair is added in the order
+// The tree from the counts the index keeps, with no file read: each attribute is added in the order
 // of the first file that carries it and its place in that record, which makes the levels in
-// the order a listing of the files meets them. False when some pair's first file is not known
+// the order a listing of the files meets them. False when some attribute's first file is not known
 // (an index that removed it has not finished): then the files tell.
 bool CatalogueReader::treeFromCounts(CategoryTree& tree) const {
   const Attributes& a = *attributes_;
