@@ -280,12 +280,6 @@ Expected<bool> OwnedFolder::remove(const std::string& name) const {
   return failAt(name, "remove", errno);
 }
 
-FileIdentity OwnedFolder::identity() const {
-  struct stat status {};
-  ::fstat(fd(), &status);
-  return {status.st_dev, status.st_ino};
-}
-
 std::string OwnedFolder::pathOf(const std::string& name) const {
   return joined(shown_, name);
 }

@@ -99,7 +99,6 @@ class OwnedFolder {
   // Removes the regular file `name`; false when there is none. Refused for anything else there.
   Expected<bool> remove(const std::string& name) const;
 
-  FileIdentity identity() const;
   int fd() const { return fd_.get(); }
   // The path as the user named it, for messages, and the path the system resolved it to.
   const std::string& path() const { return shown_; }

@@ -155,7 +155,6 @@ TEST_F(OwnedFolderTest, TheUsersPathIsFollowedOnceAndNothingBelowIt) {
   EXPECT_TRUE(made.replace("a.jpg", "a thumbnail"));
   EXPECT_EQ(contentOf(inside() / "thumbs" / "a.jpg"), "a thumbnail");
   EXPECT_EQ(made.path(), (temp_.path() / "named" / "thumbs").string());
-  EXPECT_EQ(folder.identity(), open().identity());
 
   EXPECT_TRUE(OwnedFolder::open((temp_.path() / "new" / "deeper").string(), true));
   EXPECT_TRUE(fs::is_directory(temp_.path() / "new" / "deeper"));
