@@ -83,7 +83,9 @@ const std::vector<std::vector<Condition>>& conditionSets() {
     for (const auto& texts : std::vector<std::vector<const char*>>{
              {}, {"Exif\\Camera"}, {"Exif\\F=2.8"}, {"Exif\\Camera~nikon", "Exif\\Time<2010"}}) {
       std::vector<Condition>& conditions = made.emplace_back();
-      for (const char* text : texts) conditions.push_back(host::catalogue::parseCondition(text));
+      for (const char* text : texts) {
+        conditions.push_back(host::catalogue::parseCondition(text).value());
+      }
     }
     return made;
   }();

@@ -78,7 +78,8 @@ Expected<int> checkCatalogue(const std::string& path, bool mend, bool quiet) {
   if (const Expected<void> status = (*db)->status(); !status) {
     writeLines(out, {"cannot read the catalogue: " + status.error().message}, "");
   }
-  return finishOutput(out, code);
+  if (Expected<void> finished = out.finish(); !finished) return std::move(finished).error();
+  return code;
 }
 
 }  // namespace host::catalogue

@@ -8,24 +8,17 @@
 #include "catalogue_upgrade.h"
 #include "catalogue_writer.h"
 #include "core/exit_codes.h"
-#include "core/file_request.h"
-#include "core/ordered_runner.h"
-#include "core/text_encoding.h"
+#include "core/file_list.h"
 #include "index_check.h"
 #include "index_scan.h"
 #include "notice.h"
 #include "plugin_identity.h"
+#include "report/file_reading.h"
 #include "report/output.h"
-#include "report/progress_bar.h"
 
 namespace host::catalogue {
 
 namespace {
-
-struct Counts {
-  std::size_t read = 0;
-  std::size_t failed = 0;
-};
 
 Expected<std::vector<RootRequest>> rootsNamed(const IndexSettings& settings, Database& db) {
   if (settings.paths.empty()) return storedRoots(db);
@@ -40,35 +33,19 @@ std::string progressNote(const IndexPlan& plan) {
 }
 
 // Reads the plan's files on the runner's threads and hands each to the writer in order.
-Counts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPlan& plan,
-                unsigned threads) {
-  Counts counts;
+FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPlan& plan,
+                    unsigned threads) {
+  FileReading reading;
+  reading.threads = threads;
+  reading.note = progressNote(plan);
   ProgressBar bar(plan.reads.size(), isTerminal(stderr));
-  const std::string note = progressNote(plan);
-  const auto work = [&](std::size_t i) {
-    try {
-      return describeFile(plugin, plan.reads[i].path, Delivery::Path);
-    } catch (const std::exception& e) {
-      FileResult file;
-      file.path = plan.reads[i].path;
-      file.error = e.what();
-      return file;
-    }
-  };
-  const auto deliver = [&](FileResult& file) {
-    if (!file.error.empty()) {
-      bar.hide();
-      notice(displayPath(file.path, false) + ": " + file.error);
-      ++counts.failed;
-    } else {
-      ++counts.read;
-    }
-    const std::size_t i = counts.read + counts.failed - 1;
-    return writer.store(plan.reads[i], std::move(file));
-  };
-  runInOrder(plan.reads.size(), threads, work, deliver,
-             [&](std::size_t done) { bar.update(done, note); });
-  return counts;
+  std::size_t next = 0;
+  return readFiles(
+      plugin, reading, bar, plan.reads.size(),
+      [&](std::size_t i) {
+        return Input{plan.reads[i].path, {}};
+      },
+      [&](FileResult& file) { return writer.store(plan.reads[next++], std::move(file)); });
 }
 
 Expected<IndexPlan> scan(Database& db, const std::vector<RootRequest>& roots,
@@ -108,7 +85,7 @@ Expected<int> write(Database& db, const IndexPlan& plan, const IndexSettings& se
   Expected<std::unique_ptr<CatalogueWriter>> writer =
       CatalogueWriter::start(db, id, plan, batchesOf(settings));
   if (!writer) return std::move(writer).error();
-  const Counts counts = readInto(**writer, plugin, plan, settings.threads);
+  const FileCounts counts = readInto(**writer, plugin, plan, settings.threads);
   if (Expected<void> finished = (*writer)->finish(); !finished) {
     return std::move(finished).error();
   }

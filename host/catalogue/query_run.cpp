@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "catalogue_reader.h"
-#include "core/exit_codes.h"
 #include "core/text_encoding.h"
 #include "report/output.h"
 #include "report/report.h"
@@ -31,7 +30,7 @@ void writePaths(const std::vector<std::string>& paths, FindForm form, Output& ou
   }
 }
 
-// The files of `reader` that meet the conditions, written to `out` in the report `report`.
+// The files of `reader` that meet the conditions, handed to `report`.
 Expected<void> writeFiles(const CatalogueReader& reader, const std::vector<Condition>& conditions,
                           Report& report) {
   const Expected<void> each = reader.forEachFile(conditions, [&](const StoredFile& stored) {
@@ -45,31 +44,32 @@ Expected<void> writeFiles(const CatalogueReader& reader, const std::vector<Condi
 
 }  // namespace
 
-Expected<int> runFind(const std::string& path, const std::vector<Condition>& conditions,
-                      FindForm form) {
+Expected<void> runFind(const std::string& path, const std::vector<Condition>& conditions,
+                       FindForm form) {
   const Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(path);
   if (!reader) return reader.error();
   Output out(stdout, form != FindForm::Nul);
   if (const std::unique_ptr<Report> report = reportFor(form, out)) {
     if (const Expected<void> written = writeFiles(**reader, conditions, *report); !written) {
-      return written.error();
+      return written;
     }
-    return finishOutput(out, kAllRead);
+    return out.finish();
   }
   const Expected<std::vector<std::string>> paths = (*reader)->paths(conditions);
   if (!paths) return paths.error();
   writePaths(*paths, form, out);
-  return finishOutput(out, kAllRead);
+  return out.finish();
 }
 
-Expected<int> runTree(const std::string& path, const std::vector<Condition>& conditions, bool raw) {
+Expected<void> runTree(const std::string& path, const std::vector<Condition>& conditions,
+                       bool raw) {
   const Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(path);
   if (!reader) return reader.error();
   const Expected<CategoryTree> tree = (*reader)->tree(conditions);
   if (!tree) return tree.error();
   Output out(stdout, !raw);
   out.write(tree->render(raw));
-  return finishOutput(out, kAllRead);
+  return out.finish();
 }
 
 }  // namespace host::catalogue

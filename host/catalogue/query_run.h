@@ -12,12 +12,12 @@ namespace host::catalogue {
 
 enum class FindForm { Lines, Nul, Json, Csv };
 
-// Writes the files of the catalogue at `path` that meet every condition; the exit code once the
-// output is out, or the Error of a catalogue refused.
-Expected<int> runFind(const std::string& path, const std::vector<Condition>& conditions,
-                      FindForm form);
+// Writes the files of the catalogue at `path` that meet every condition, every byte out; or the
+// Error of a catalogue refused or of output not written.
+Expected<void> runFind(const std::string& path, const std::vector<Condition>& conditions,
+                       FindForm form);
 
 // Writes the category tree of the same files; with `raw` the plug-in's bytes unchanged.
-Expected<int> runTree(const std::string& path, const std::vector<Condition>& conditions, bool raw);
+Expected<void> runTree(const std::string& path, const std::vector<Condition>& conditions, bool raw);
 
 }  // namespace host::catalogue

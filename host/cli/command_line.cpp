@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "catalogue/catalogue_file.h"
+#include "error_exit.h"
 #include "options.h"
-#include "report/output.h"
 
 namespace host::catalogue {
 
@@ -51,10 +51,10 @@ std::optional<int> parseCommand(CLI::App& app, int argc, char** argv) {
 
 Expected<std::vector<Condition>> parseConditions(const std::vector<std::string>& texts) {
   std::vector<Condition> conditions;
-  try {
-    for (const std::string& text : texts) conditions.push_back(parseCondition(text));
-  } catch (const ConditionError& e) {
-    return Error{ErrorKind::Usage, e.what()};
+  for (const std::string& text : texts) {
+    Expected<Condition> condition = parseCondition(text);
+    if (!condition) return std::move(condition).error();
+    conditions.push_back(std::move(*condition));
   }
   return conditions;
 }

@@ -11,4 +11,9 @@ int exitWith(const Error& error) {
   return exitCodeOf(error.kind);
 }
 
+int finishOutput(Output& out, int code) {
+  const Expected<void> finished = out.finish();
+  return finished ? code : exitWith(finished.error());
+}
+
 }  // namespace host

@@ -2,10 +2,14 @@
 #pragma once
 
 #include "core/expected.h"
+#include "report/output.h"
 
 namespace host {
 
 // Prints "exifac: " and the message on standard error; returns the exit code of its kind.
 int exitWith(const Error& error);
+
+// Ends a run with `code` once every byte of the output is out, or as the output not written.
+int finishOutput(Output& out, int code);
 
 }  // namespace host

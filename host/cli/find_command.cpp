@@ -3,6 +3,7 @@
 #include "catalogue/query_run.h"
 #include "command_line.h"
 #include "commands.h"
+#include "core/exit_codes.h"
 #include "error_exit.h"
 
 namespace host {
@@ -50,8 +51,8 @@ int findMain(int argc, char** argv) {
   if (const std::optional<int> code = parse(argc, argv, options)) return *code;
   const Expected<Query> query = queryOf(options.db, options.conditions);
   if (!query) return exitWith(query.error());
-  const Expected<int> code = runFind(query->path, query->conditions, options.form);
-  return code ? *code : exitWith(code.error());
+  const Expected<void> done = runFind(query->path, query->conditions, options.form);
+  return done ? kAllRead : exitWith(done.error());
 }
 
 }  // namespace host

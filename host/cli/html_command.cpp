@@ -106,7 +106,7 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
       ->allow_extra_args(false)
       ->type_name("CONDITION");
   app.add_flag("-r,--recursive", options.files.recursive, "read the files of sub-folders too");
-  auto* nul = host::addPathListOptions(app, options.files.pathList, options.files.nulSeparated);
+  host::addPathListOptions(app, options.files.pathList, options.files.nulSeparated);
   host::addPluginOption(app, options.files.plugin);
   host::addJobsOption(
       app, options.files.threads,
@@ -115,17 +115,16 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
     if (!options.db.empty() && !options.fromCatalogue()) {
       throw CLI::ValidationError("--db", "takes no FILE: the photos are the catalogue's");
     }
-    if (nul->count() && options.files.pathList.empty()) {
-      throw CLI::ValidationError("-0", "needs --files-from");
-    }
   });
   return host::catalogue::parseCommand(app, argc, argv);
 }
 
 // The files to show, but for those inside the gallery's folder: a gallery written into the
 // folder it shows would show its own thumbnails on the next run.
-std::vector<host::Input> inputsOf(const HtmlOptions& options) {
-  return outsideOf(options.dir, host::inputsOf(options.files));
+host::Expected<std::vector<host::Input>> inputsOf(const HtmlOptions& options) {
+  host::Expected<std::vector<host::Input>> inputs = host::inputsOf(options.files);
+  if (!inputs) return inputs;
+  return outsideOf(options.dir, std::move(*inputs));
 }
 
 std::string summaryOf(const GallerySummary& s, const std::string& dir) {
@@ -167,8 +166,12 @@ int writeFromCatalogue(const HtmlOptions& options,
 }
 
 int writeFromFiles(const HtmlOptions& options, std::vector<host::catalogue::Condition> conditions) {
-  const host::Plugin plugin(host::pluginPlaces(options.files.plugin));
-  FileSource source(plugin, inputsOf(options), options.files.threads, std::move(conditions));
+  const host::Expected<std::unique_ptr<host::Plugin>> plugin =
+      host::Plugin::load(host::pluginPlaces(options.files.plugin));
+  if (!plugin) return host::exitWith(plugin.error());
+  host::Expected<std::vector<host::Input>> inputs = inputsOf(options);
+  if (!inputs) return host::exitWith(inputs.error());
+  FileSource source(**plugin, std::move(*inputs), options.files.threads, std::move(conditions));
   const int code = writeAndReport(source, options);
   return code == host::kAllRead && !source.allRead() ? host::kSomeNotRead : code;
 }
@@ -176,10 +179,10 @@ int writeFromFiles(const HtmlOptions& options, std::vector<host::catalogue::Cond
 int run(int argc, char** argv) {
   HtmlOptions options;
   if (const std::optional<int> code = parseHtmlOptions(argc, argv, options)) return *code;
+  host::Expected<std::vector<host::catalogue::Condition>> conditions =
+      host::catalogue::parseConditions(options.conditions);
+  if (!conditions) return host::exitWith(conditions.error());
   try {
-    host::Expected<std::vector<host::catalogue::Condition>> conditions =
-        host::catalogue::parseConditions(options.conditions);
-    if (!conditions) return host::exitWith(conditions.error());
     return options.fromCatalogue() ? writeFromCatalogue(options, std::move(*conditions))
                                    : writeFromFiles(options, std::move(*conditions));
   } catch (const std::exception& e) {

@@ -75,7 +75,7 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
       ->type_name("");
   app.add_flag("-r,--recursive", options.run.recursive,
                "read the sub-folders too, hidden ones left out (kept for the next index)");
-  auto* nul = addPathListOptions(app, options.pathList, options.nulSeparated);
+  addPathListOptions(app, options.pathList, options.nulSeparated);
   addJobsOption(app, options.run.threads,
                 "files read at the same time (default: " + std::to_string(kDefaultJobs) + ")");
   addPluginOption(app, options.plugin);
@@ -101,8 +101,7 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   const bool roots = !options.run.paths.empty() || !options.pathList.empty() ||
                      options.run.recursive || options.run.prune;
   const char* const mistake =
-      nul->count() && options.pathList.empty() ? "-0: needs --files-from"
-      : options.check && options.repair        ? "--check excludes --repair"
+      options.check && options.repair ? "--check excludes --repair"
       : counts && roots ? "--check and --repair exclude PATH, --files-from, -r and --prune"
                         : nullptr;
   if (mistake) {
@@ -112,22 +111,11 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   return std::nullopt;
 }
 
-// A usage error in place of what `call` throws: a list of files that cannot be read, a plug-in
-// that does not load.
-template <typename Call>
-auto asUsage(const Call& call) -> Expected<decltype(call())> {
-  try {
-    return call();
-  } catch (const std::exception& e) {
-    return Error{ErrorKind::Usage, e.what()};
-  }
-}
-
 // The files listed, the catalogue's path and the plug-in: what the index needs before it runs.
 Expected<int> prepareAndIndex(IndexOptions& options) {
   if (!options.pathList.empty()) {
     Expected<std::vector<std::string>> listed =
-        asUsage([&] { return readPathList(options.pathList, options.nulSeparated); });
+        readPathList(options.pathList, options.nulSeparated);
     if (!listed) return std::move(listed).error();
     for (std::string& named : *listed) options.run.paths.push_back(std::move(named));
   }
@@ -136,8 +124,7 @@ Expected<int> prepareAndIndex(IndexOptions& options) {
   if (options.db.empty()) {
     if (Expected<void> place = makeDefaultPlace(*path); !place) return std::move(place).error();
   }
-  const Expected<std::unique_ptr<Plugin>> plugin =
-      asUsage([&] { return std::make_unique<Plugin>(pluginPlaces(options.plugin)); });
+  const Expected<std::unique_ptr<Plugin>> plugin = Plugin::load(pluginPlaces(options.plugin));
   if (!plugin) return plugin.error();
   return runIndex(*path, options.run, **plugin);
 }

@@ -1,17 +1,18 @@
 // exifac: loads an attribute-generator plug-in like a host application and shows what it gives
 // for each file.
 #include <iostream>
+#include <memory>
+#include <new>
 #include <sstream>
 
 #include "commands.h"
 #include "core/file_list.h"
-#include "core/file_request.h"
-#include "core/ordered_runner.h"
 #include "core/plugin_loader.h"
 #include "core/text_encoding.h"
+#include "error_exit.h"
 #include "options.h"
+#include "report/file_reading.h"
 #include "report/output.h"
-#include "report/progress_bar.h"
 #include "report/report.h"
 
 #ifdef _WIN32
@@ -53,45 +54,54 @@ std::unique_ptr<Report> makeReport(const Options& options, Output& out) {
 // Reads every input and reports it; true when all were read. Stops early when the output fails.
 bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const Options& options,
                  Output& out) {
-  const Delivery delivery = options.memory ? Delivery::Memory : Delivery::Path;
   const std::unique_ptr<Report> report = makeReport(options, out);
-  const auto work = [&](std::size_t i) {
-    const auto unread = [&](const std::string& cause) {
-      FileResult file;
-      file.path = inputs[i].path;
-      file.error = cause;
-      return file;
-    };
-    if (!inputs[i].error.empty()) return unread(inputs[i].error);
-    try {
-      FileResult file = describeFile(plugin, inputs[i].path, delivery);
-      if (file.error.empty()) report->prepare(file);
-      return file;
-    } catch (const std::exception& e) {
-      return unread(e.what());
-    }
-  };
+  FileReading reading;
+  reading.delivery = options.memory ? Delivery::Memory : Delivery::Path;
+  reading.threads = options.threads;
+  reading.prepare = [&](std::size_t, FileResult& file) { report->prepare(file); };
+  reading.beforeNaming = [&] { out.flush(); };
   ProgressBar bar(inputs.size(), isTerminal(stderr));
   const bool outputOnTerminal = isTerminal(stdout);
-  bool allRead = true;
-  const auto deliver = [&](FileResult& file) {
-    if (!file.error.empty()) {
-      bar.hide();
-      out.flush();
-      std::cerr << "exifac: " << displayPath(file.path, false) << ": " << file.error << '\n';
-      allRead = false;
-    } else if (file.hasRecord || !options.recordsOnly) {
+  const auto take = [&](FileResult& file) {
+    if (file.error.empty() && (file.hasRecord || !options.recordsOnly)) {
       if (outputOnTerminal) bar.hide();
       report->add(file);
       if (outputOnTerminal) out.flush();
     }
     return !out.failed();
   };
-  runInOrder(inputs.size(), options.threads, work, deliver,
-             [&](std::size_t done) { bar.update(done); });
+  const FileCounts counts = readFiles(
+      plugin, reading, bar, inputs.size(), [&](std::size_t i) { return inputs[i]; }, take);
   bar.hide();
   report->finish();
-  return allRead;
+  return counts.failed == 0;
+}
+
+// The tool's own form: the plug-in's details, or every file described.
+int describe(const Options& options) {
+  const Expected<std::unique_ptr<Plugin>> plugin = Plugin::load(pluginPlaces(options.plugin));
+  if (!plugin) return exitWith(plugin.error());
+  Output out(stdout, !options.raw);
+  if (options.info) {
+    out.write(infoText(**plugin, (*plugin)->path(), options.raw));
+    return finishOutput(out, kAllRead);
+  }
+  const Expected<std::vector<Input>> inputs = inputsOf(options);
+  if (!inputs) return exitWith(inputs.error());
+  return finishOutput(out, describeAll(**plugin, *inputs, options, out) ? kAllRead : kSomeNotRead);
+}
+
+int run(int argc, char** argv) {
+  if (const Expected<void> text = textConversionAvailable(); !text) return exitWith(text.error());
+  if (const CommandMain command = argc > 1 ? commandNamed(argv[1]) : nullptr) {
+    return command(argc - 1, argv + 1);
+  }
+  const Expected<CommandLine> line = parseOptions(argc, argv);
+  if (!line) return exitWith(line.error());
+  if (!line->shown) return describe(line->options);
+  Output out(stdout, true);
+  out.write(*line->shown);
+  return finishOutput(out, kAllRead);
 }
 
 }  // namespace
@@ -104,29 +114,9 @@ int main(int argc, char** argv) {
   // quietly with exit code 0, instead of a signal that a script takes for a failure.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  if (const CommandMain command = argc > 1 ? commandNamed(argv[1]) : nullptr) {
-    return command(argc - 1, argv + 1);
-  }
-  Options options;
-  std::string shown;
-  if (const std::optional<int> code = parseOptions(argc, argv, options, shown)) {
-    Output out(stdout, true);
-    out.write(shown);
-    return finishOutput(out, *code);
-  }
-  Output out(stdout, !options.raw);
   try {
-    const Plugin plugin(pluginPlaces(options.plugin));
-    if (options.info) {
-      out.write(infoText(plugin, plugin.path(), options.raw));
-      return finishOutput(out, kAllRead);
-    }
-    const std::vector<Input> inputs = inputsOf(options);
-    return finishOutput(out, describeAll(plugin, inputs, options, out) ? kAllRead : kSomeNotRead);
-  } catch (const std::exception& e) {
-    // The plug-in cannot be loaded, the list of files cannot be read, or the system lacks what
-    // the tool needs to run at all.
-    std::cerr << "exifac: " << e.what() << '\n';
-    return kUsageError;
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return exitWith({ErrorKind::NotRead, "out of memory"});
   }
 }

@@ -1,20 +1,19 @@
 // The catalogue's commands in a build without the catalogue (Windows, the 32-bit builds): each
 // says so and exits as a usage error does.
-#include <cstdio>
+#include <string>
 
 #include "commands.h"
-#include "options.h"
+#include "error_exit.h"
 
 namespace host {
 
 namespace {
 
 int unavailable(const char* command) {
-  std::fprintf(stderr,
-               "exifac: %s: this build has no catalogue (it is built for native Linux with "
-               "SQLite); exifac FILE... describes files as ever\n",
-               command);
-  return kUsageError;
+  return exitWith(
+      {ErrorKind::Usage, std::string(command) +
+                             ": this build has no catalogue (it is built for native Linux with "
+                             "SQLite); exifac FILE... describes files as ever"});
 }
 
 }  // namespace

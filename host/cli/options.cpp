@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
-#include <iostream>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -62,12 +61,17 @@ unsigned defaultThreadCount() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
 }
 
-CLI::Option* addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated) {
+void addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated) {
   app.add_option("--files-from", pathList,
                  "read the paths listed in this file too, one a line; - for standard input")
       ->type_name("PATH");
-  return app.add_flag("-0,--null", nulSeparated,
-                      "the paths in the --files-from list end with NUL bytes, not lines");
+  const CLI::Option* nul =
+      app.add_flag("-0,--null", nulSeparated,
+                   "the paths in the --files-from list end with NUL bytes, not lines");
+  // Once the whole command line is read: -0 may come before --files-from.
+  app.parse_complete_callback([nul, &pathList] {
+    if (nul->count() && pathList.empty()) throw CLI::ValidationError("-0", "needs --files-from");
+  });
 }
 
 void addPluginOption(CLI::App& app, std::string& plugin) {
@@ -83,17 +87,20 @@ void addJobsOption(CLI::App& app, unsigned& threads, const std::string& help) {
       ->type_name("N");
 }
 
-std::vector<Input> inputsOf(const Options& options) {
+Expected<std::vector<Input>> inputsOf(const Options& options) {
   std::vector<std::string> operands = options.operands;
   if (!options.pathList.empty()) {
-    for (std::string& path : readPathList(options.pathList, options.nulSeparated)) {
-      operands.push_back(std::move(path));
-    }
+    Expected<std::vector<std::string>> listed =
+        readPathList(options.pathList, options.nulSeparated);
+    if (!listed) return std::move(listed).error();
+    for (std::string& path : *listed) operands.push_back(std::move(path));
   }
   return listInputs(operands, options.recursive);
 }
 
-std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown) {
+Expected<CommandLine> parseOptions(int argc, char** argv) {
+  CommandLine line;
+  Options& options = line.options;
   CLI::App app(
       "Shows in UTF-8 what an Exif attribute-generator plug-in gives JPEG files:\n"
       "attributes with their category paths, and a comment.",
@@ -107,7 +114,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::st
   app.add_flag("-r,--recursive", options.recursive,
                "read the files of sub-folders too, hidden folders left out (without -r, "
                "sub-folders are passed over)");
-  auto* nul = addPathListOptions(app, options.pathList, options.nulSeparated);
+  addPathListOptions(app, options.pathList, options.nulSeparated);
   auto* json = app.add_flag("--json", "one JSON array with an object per file");
   auto* tree = app.add_flag("--tree", "the category tree over all the files, with counts");
   auto* csv = app.add_flag("--csv", "a table: a row per file, a column per category path");
@@ -126,29 +133,28 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::st
   tree->excludes(csv);
   raw->excludes(json)->excludes(csv);
   info->excludes(json)->excludes(tree)->excludes(csv);
-
-  try {
-    app.parse(argc, argv);
+  app.callback([&options] {
     const bool anyFile = !options.operands.empty() || !options.pathList.empty();
     if (options.info && anyFile) throw CLI::ValidationError("--info", "takes no FILE");
     if (!options.info && !anyFile) throw CLI::RequiredError("FILE");
-    if (nul->count() && options.pathList.empty()) {
-      throw CLI::ValidationError("-0", "needs --files-from");
-    }
+  });
+
+  try {
+    app.parse(argc, argv);
   } catch (const CLI::Success& success) {
     std::ostringstream text;
-    const int code = app.exit(success, text);
-    shown = text.str();
-    return code;
+    app.exit(success, text);
+    line.shown = text.str();
+    return line;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "exifac: " << error.what() << "\nRun with --help for more information.\n";
-    return kUsageError;
+    return Error{ErrorKind::Usage,
+                 std::string(error.what()) + "\nRun with --help for more information."};
   }
   options.format = json->count()   ? Format::Json
                    : tree->count() ? Format::Tree
                    : csv->count()  ? Format::Csv
                                    : Format::Text;
-  return std::nullopt;
+  return line;
 }
 
 }  // namespace host

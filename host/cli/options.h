@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/exit_codes.h"
+#include "core/expected.h"
 #include "core/file_list.h"
 
 namespace CLI {
@@ -31,22 +32,27 @@ struct Options {
   unsigned threads = 1;
 };
 
-// Fills `options`; returns the exit code when the run ends here: after --help or --version,
-// whose text it leaves in `shown` for standard output, or on a usage error, which it reports on
-// standard error.
-std::optional<int> parseOptions(int argc, char** argv, Options& options, std::string& shown);
+// What the command line asks: a run with `options`, or, with --help or --version, only the text
+// `shown` on standard output.
+struct CommandLine {
+  Options options;
+  std::optional<std::string> shown;
+};
+
+// The command line, or a usage error that points to --help.
+Expected<CommandLine> parseOptions(int argc, char** argv);
 
 // The default of -j: the number of cores.
 unsigned defaultThreadCount();
 
-// The options that the tool, `exifac index` and `exifac html` share: --files-from with -0
-// (returned, to check that it comes with a list), --plugin, and -j with its help `help`.
-CLI::Option* addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated);
+// The options that the tool, `exifac index` and `exifac html` share: --files-from with -0 (a
+// usage error without a list), --plugin, and -j with its help `help`.
+void addPathListOptions(CLI::App& app, std::string& pathList, bool& nulSeparated);
 void addPluginOption(CLI::App& app, std::string& plugin);
 void addJobsOption(CLI::App& app, unsigned& threads, const std::string& help);
 
 // The files that the operands and the --files-from list name, the list's after the operands, as
-// listInputs gives them. Throws as readPathList does when the list cannot be read.
-std::vector<Input> inputsOf(const Options& options);
+// listInputs gives them, or readPathList's error when the list cannot be read.
+Expected<std::vector<Input>> inputsOf(const Options& options);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include "catalogue/query_run.h"
 #include "command_line.h"
 #include "commands.h"
+#include "core/exit_codes.h"
 #include "error_exit.h"
 
 namespace host {
@@ -39,8 +40,8 @@ int treeMain(int argc, char** argv) {
   if (const std::optional<int> code = parse(argc, argv, options)) return *code;
   const Expected<Query> query = queryOf(options.db, options.conditions);
   if (!query) return exitWith(query.error());
-  const Expected<int> code = runTree(query->path, query->conditions, options.raw);
-  return code ? *code : exitWith(code.error());
+  const Expected<void> done = runTree(query->path, query->conditions, options.raw);
+  return done ? kAllRead : exitWith(done.error());
 }
 
 }  // namespace host

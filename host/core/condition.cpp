@@ -67,12 +67,13 @@ bool compares(const Condition& condition, const AttributeView& attribute) {
 
 }  // namespace
 
-Condition parseCondition(std::string_view text) {
+Expected<Condition> parseCondition(std::string_view text) {
   Condition condition;
   const std::size_t at = text.find_first_of("=<>~");
   condition.category = std::string(text.substr(0, at));
   if (condition.category.empty()) {
-    throw ConditionError("the condition '" + std::string(text) + "' names no category path");
+    return Error{ErrorKind::Usage,
+                 "the condition '" + std::string(text) + "' names no category path"};
   }
   if (at == std::string_view::npos) return condition;
   for (const Operator& op : kOperators) {

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "expected.h"
 
 namespace host::catalogue {
 
@@ -20,13 +21,9 @@ struct Condition {
   std::optional<double> number;  // the operand, when it is a number as a whole
 };
 
-struct ConditionError : std::invalid_argument {
-  using std::invalid_argument::invalid_argument;
-};
-
 // Parses "CATPATH", "CATPATH=VALUE", "CATPATH<VALUE" and so on: the first of = < > ~ ends the
-// category path, so a value may hold any of them. Throws ConditionError naming what is wrong.
-Condition parseCondition(std::string_view text);
+// category path, so a value may hold any of them. A usage error names what is wrong.
+Expected<Condition> parseCondition(std::string_view text);
 
 // An attribute as conditions see it: the UTF-8 of its category path and of every level above
 // it ("Exif", "Exif\撮影時刻", "Exif\撮影時刻\年"; none without a category path), its value part

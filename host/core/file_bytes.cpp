@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
+
+#include "descriptor.h"
 
 namespace host {
 namespace {
@@ -44,9 +48,6 @@ long long readSome(int file, char* into, std::size_t bytes) {
       file, into,
       static_cast<unsigned>(std::min<std::size_t>(bytes, std::numeric_limits<int>::max())));
 }
-void closeFile(int file) {
-  _close(file);
-}
 #else
 using FileStatus = struct stat;
 int statOf(const char* path, FileStatus* status) {
@@ -71,18 +72,7 @@ bool readBlocking(int file) {
 long long readSome(int file, char* into, std::size_t bytes) {
   return read(file, into, bytes);
 }
-void closeFile(int file) {
-  close(file);
-}
 #endif
-
-// A file descriptor, closed however the reading ends.
-struct OpenFile {
-  int descriptor;
-  ~OpenFile() {
-    if (descriptor >= 0) closeFile(descriptor);
-  }
-};
 
 // Read when `status` describes a regular file of at most `limit` bytes, else what it is not.
 WholeRead fitOf(const FileStatus& status, std::uintmax_t limit) {
@@ -91,32 +81,38 @@ WholeRead fitOf(const FileStatus& status, std::uintmax_t limit) {
   return WholeRead::Read;
 }
 
-// What the tool says of a file that `read` ended, `cause` its errno value; empty when it was read.
-std::string messageOf(WholeRead read, int cause) {
+Error notRead(std::string message) {
+  return {ErrorKind::NotRead, std::move(message)};
+}
+
+Error notReadable(int cause) {
+  return notRead("not readable: " + causeOf(cause));
+}
+
+Error notExamined(int cause) {
+  return notRead(cause == ENOENT ? "no such file" : "cannot access: " + causeOf(cause));
+}
+
+// What the tool says of a file to describe that `read` ended, `cause` its errno value; none when
+// it was read.
+std::optional<Error> describedFailure(WholeRead read, int cause) {
   switch (read) {
     case WholeRead::Read:
-      return {};
+      return std::nullopt;
     case WholeRead::Shortened:
-      return "changed while being read";
+      return notRead("changed while being read");
     case WholeRead::TooLarge:
-      return "too large: a file of 4 GiB or more cannot be described to the plug-in";
+      return notRead("too large: a file of 4 GiB or more cannot be described to the plug-in");
     case WholeRead::NotOpened:
-      return cause == ENOENT ? "no such file" : "not readable: " + causeOf(cause);
+      return cause == ENOENT ? notRead("no such file") : notReadable(cause);
     case WholeRead::NotExamined:
-      return "cannot access: " + causeOf(cause);
+      return notExamined(cause);
     case WholeRead::NotRegular:
-      return "not a regular file";
+      return notRead("not a regular file");
     case WholeRead::Failed:
       break;
   }
-  return "not readable: " + causeOf(cause);
-}
-
-// The length of what `status` describes, or an error that names the cause.
-std::uint32_t sizeOf(const FileStatus& status, std::string& error) {
-  const WholeRead fit = fitOf(status, std::numeric_limits<std::uint32_t>::max());
-  error = messageOf(fit, 0);
-  return fit == WholeRead::Read ? static_cast<std::uint32_t>(status.st_size) : 0;
+  return notReadable(cause);
 }
 
 // The `size` bytes of `file` into `bytes`; fewer when the file ends sooner.
@@ -138,30 +134,30 @@ WholeRead readAll(int file, std::size_t size, std::string& bytes, int& cause) {
   return got < size ? WholeRead::Shortened : WholeRead::Read;
 }
 
-}  // namespace
-
-std::uint32_t fileSize(const std::string& path, std::string& error) {
-  FileStatus status;
-  errno = 0;
-  if (statOf(path.c_str(), &status) == 0) return sizeOf(status, error);
-  error = errno == ENOENT ? "no such file" : "cannot access: " + causeOf(errno);
-  return 0;
-}
-
-bool mayRead(const std::string& path, std::string& error) {
-  errno = 0;
-  if (accessOf(path.c_str(), kReadable) == 0) return true;
-  error = "not readable: " + causeOf(errno);
-  return false;
-}
-
 WholeRead readRegularFile(const std::string& path, std::uint64_t limit, std::string& bytes,
                           int& cause) {
   errno = 0;
-  const OpenFile file{openToRead(path.c_str())};
+  const Descriptor file(openToRead(path.c_str()));
   cause = errno;
-  if (file.descriptor < 0) return WholeRead::NotOpened;
-  return readOpenedFile(file.descriptor, limit, bytes, cause);
+  if (!file.valid()) return WholeRead::NotOpened;
+  return readOpenedFile(file.get(), limit, bytes, cause);
+}
+
+}  // namespace
+
+Expected<std::uint32_t> fileSize(const std::string& path) {
+  FileStatus status;
+  errno = 0;
+  if (statOf(path.c_str(), &status) != 0) return notExamined(errno);
+  const WholeRead fit = fitOf(status, std::numeric_limits<std::uint32_t>::max());
+  if (std::optional<Error> failure = describedFailure(fit, 0)) return std::move(*failure);
+  return static_cast<std::uint32_t>(status.st_size);
+}
+
+Expected<void> mayRead(const std::string& path) {
+  errno = 0;
+  if (accessOf(path.c_str(), kReadable) == 0) return {};
+  return notReadable(errno);
 }
 
 WholeRead readOpenedFile(int file, std::uint64_t limit, std::string& bytes, int& cause) {
@@ -180,35 +176,31 @@ WholeRead readOpenedFile(int file, std::uint64_t limit, std::string& bytes, int&
   return readAll(file, static_cast<std::size_t>(status.st_size), bytes, cause);
 }
 
-FileBytes readFileBytes(const std::string& path) {
-  FileBytes result;
+Expected<std::string> readFileBytes(const std::string& path) {
+  std::string bytes;
   int cause = 0;
   const WholeRead read =
-      readRegularFile(path, std::numeric_limits<std::uint32_t>::max(), result.bytes, cause);
-  result.error = messageOf(read, cause);
-  return result;
+      readRegularFile(path, std::numeric_limits<std::uint32_t>::max(), bytes, cause);
+  if (std::optional<Error> failure = describedFailure(read, cause)) return std::move(*failure);
+  return bytes;
 }
 
-bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                   std::string& cause) {
-  int error = 0;
-  switch (readRegularFile(path, limit, bytes, error)) {
+Expected<void> readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes) {
+  int cause = 0;
+  switch (readRegularFile(path, limit, bytes, cause)) {
     case WholeRead::Read:
     case WholeRead::Shortened:  // shortened meanwhile: what is there
-      return true;
+      return {};
     case WholeRead::TooLarge:
-      cause = "larger than the limit of " + std::to_string(limit >> 20) + " MiB";
-      return false;
+      return notRead("larger than the limit of " + std::to_string(limit >> 20) + " MiB");
     case WholeRead::NotRegular:
-      cause = "not a regular file";
-      return false;
+      return *describedFailure(WholeRead::NotRegular, cause);
     case WholeRead::NotOpened:
     case WholeRead::NotExamined:
     case WholeRead::Failed:
       break;
   }
-  cause = "not readable: " + causeOf(error);
-  return false;
+  return notReadable(cause);
 }
 
 }  // namespace host

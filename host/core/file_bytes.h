@@ -5,40 +5,35 @@
 #include <cstdint>
 #include <string>
 
+#include "expected.h"
+
 namespace host {
 
-// The length of the regular file at `path`, from one look at it, or an error that names the cause.
-std::uint32_t fileSize(const std::string& path, std::string& error);
+// The length of the regular file at `path`, from one look at it, or the error that names the
+// cause.
+Expected<std::uint32_t> fileSize(const std::string& path);
 
-// True when the file at `path` may be opened for reading, else an error that names the cause. In
+// Whether the file at `path` may be opened for reading, or the error that names the cause. In
 // path mode the plug-in opens the file itself: asking whether it may costs less than opening.
-bool mayRead(const std::string& path, std::string& error);
+Expected<void> mayRead(const std::string& path);
 
 // How reading a whole file ended; `cause` (an errno value) tells more of the failures that
-// carry one.
+// carry one. The folders the tool writes in tell these apart for themselves; every other reader
+// gets an Expected below.
 enum class WholeRead { Read, Shortened, TooLarge, NotOpened, NotExamined, NotRegular, Failed };
 
-// Reads the regular file at `path` into `bytes`, whose memory is used again, unless it is longer
-// than `limit` bytes. It opens first and looks at what it opened, then reads: a pipe or a device
-// put in place of the file after another look at the path gives NotRegular at once, never a
-// wait. A file that ends sooner than its length said gives Shortened, with what it held.
-WholeRead readRegularFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                          int& cause);
-// The same for a file opened (without waiting) as `file`, which stays open.
+// Reads the regular file opened (without waiting) as `file`, which stays open, into `bytes`,
+// whose memory is used again, unless it is longer than `limit` bytes. It looks at what was
+// opened, then reads: a pipe or a device put in place of the file gives NotRegular at once,
+// never a wait. A file that ends sooner than its length said gives Shortened, with what it held.
 WholeRead readOpenedFile(int file, std::uint64_t limit, std::string& bytes, int& cause);
 
-// The bytes of the regular file at `path`, read whole, or an error that names the cause.
-struct FileBytes {
-  std::string bytes;
-  std::string error;  // empty when every byte was read
-};
+// The bytes of the regular file at `path`, read whole, opened as readOpenedFile takes it, of at
+// most 4 GiB - 1 bytes (what a request can describe), or the error that names the cause.
+Expected<std::string> readFileBytes(const std::string& path);
 
-// As readRegularFile reads them, of at most 4 GiB - 1 bytes: what a request can describe.
-FileBytes readFileBytes(const std::string& path);
-
-// Reads the whole of a regular file of at most `limit` bytes into `bytes` (whose memory is
-// used again), or gives false and the cause.
-bool readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                   std::string& cause);
+// Reads the whole of the regular file at `path` of at most `limit` bytes into `bytes` (whose
+// memory is used again), what it holds when it was shortened meanwhile, or gives the cause.
+Expected<void> readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes);
 
 }  // namespace host

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
+
 namespace host {
 
 // A file to read, or a place that could not be listed together with the cause.
@@ -21,7 +23,7 @@ std::vector<Input> listInputs(const std::vector<std::string>& operands, bool rec
 
 // The paths listed in the file at `source` ("-" for standard input), one a line (a CR before the
 // line feed is dropped), or with `nulSeparated` each ended by a NUL byte; empty entries are
-// skipped. Throws std::runtime_error naming the list and the cause when it cannot be read.
-std::vector<std::string> readPathList(const std::string& source, bool nulSeparated);
+// skipped. A usage error names the list and the cause when it cannot be read.
+Expected<std::vector<std::string>> readPathList(const std::string& source, bool nulSeparated);
 
 }  // namespace host

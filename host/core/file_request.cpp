@@ -31,6 +31,25 @@ void copyRecord(const Plugin& plugin, const AC* ac, FileResult& result) {
   if (const char* comment = plugin.getComment(ac)) result.comment = comment;
 }
 
+// What the plug-in is handed of a file: its bytes in memory mode, and its length.
+struct Handed {
+  std::string bytes;
+  std::uint32_t size = 0;
+};
+
+Expected<Handed> handedOf(const std::string& path, Delivery delivery) {
+  if (delivery == Delivery::Memory) {
+    Expected<std::string> bytes = readFileBytes(path);
+    if (!bytes) return std::move(bytes).error();
+    const auto size = static_cast<std::uint32_t>(bytes->size());
+    return Handed{std::move(*bytes), size};
+  }
+  const Expected<std::uint32_t> size = fileSize(path);
+  if (!size) return size.error();
+  if (const Expected<void> readable = mayRead(path); !readable) return readable.error();
+  return Handed{{}, *size};
+}
+
 }  // namespace
 
 FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery delivery) {
@@ -38,25 +57,19 @@ FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery 
   result.path = path;
   // The plug-in takes a non-null data pointer as "the bytes are here", even for an empty file.
   static const unsigned char kNoBytes = 0;
-  FileBytes file;
-  std::uint32_t size = 0;
-  if (delivery == Delivery::Memory) {
-    file = readFileBytes(path);
-    result.error = std::move(file.error);
-    size = static_cast<std::uint32_t>(file.bytes.size());
-  } else {
-    size = fileSize(path, result.error);
-    if (result.error.empty()) mayRead(path, result.error);
+  const Expected<Handed> file = handedOf(path, delivery);
+  if (!file) {
+    result.error = file.error().message;
+    return result;
   }
-  if (!result.error.empty()) return result;
 
   PIState state{};
   state.flags = PI_FLAG_SIZE | PI_FLAG_PATH;
   state.path = path.c_str();
-  state.size = size;
+  state.size = file->size;
   if (delivery == Delivery::Memory) {
-    state.data =
-        file.bytes.empty() ? &kNoBytes : reinterpret_cast<const unsigned char*>(file.bytes.data());
+    state.data = file->bytes.empty() ? &kNoBytes
+                                     : reinterpret_cast<const unsigned char*>(file->bytes.data());
   }
   const Record record(plugin.getAC(&state, nullptr), Release{&plugin});
   if (record) copyRecord(plugin, record.get(), result);

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -24,12 +26,12 @@ bool threadsPay(Clock::duration elapsed, std::size_t done, std::size_t left) {
          elapsed * static_cast<Clock::rep>(left) >= kWorthThreads * static_cast<Clock::rep>(done);
 }
 
-// The files, taken one at a time from a shared count by the workers and by the calling thread,
-// which also hands the results on in order. A file costs a thread no lock: only a calling
+// The indices, taken one at a time from a shared count by the workers and by the calling
+// thread, which also hands them on in order. An index costs a thread no lock: only a calling
 // thread that has nothing left to take sleeps, and only then is it woken.
 class Workers {
  public:
-  Workers(std::size_t count, const std::function<FileResult(std::size_t)>& work)
+  Workers(std::size_t count, const std::function<void(std::size_t)>& work)
       : work_(work), slots_(count) {}
 
   // Stops and joins the workers, so that an early end leaves none behind.
@@ -51,14 +53,14 @@ class Workers {
     }
   }
 
-  // Returns result i once it is done, working on the files no one has taken meanwhile; calls
-  // tick with the number finished.
-  FileResult& take(std::size_t i, const std::function<void(std::size_t)>& tick) {
+  // Returns once work(i) is done, working on the indices no one has taken meanwhile; calls tick
+  // with the number finished. Memory that ran out in work(i) runs out here.
+  void await(std::size_t i, const std::function<void(std::size_t)>& tick) {
     tick(finished_);
     Slot& slot = slots_[i];
     while (!slot.ready) {
       if (runNext(&tick)) continue;
-      // Every file is taken: the one awaited is in a worker's hands.
+      // Every index is taken: the one awaited is in a worker's hands.
       std::unique_lock<std::mutex> lock(mutex_);
       waiting_ = true;
       readyOne_.wait_for(lock, std::chrono::milliseconds(100), [&] { return slot.ready.load(); });
@@ -66,16 +68,20 @@ class Workers {
       lock.unlock();
       tick(finished_);
     }
-    return slot.result;
+    if (slot.outOfMemory) std::rethrow_exception(slot.outOfMemory);
   }
 
  private:
-  // Takes the next file and does it, calling `tick`, if given, after it; false when no file is
+  // Takes the next index and does it, calling `tick`, if given, after it; false when none is
   // left.
   bool runNext(const std::function<void(std::size_t)>* tick) {
     const std::size_t i = next_++;
     if (i >= slots_.size()) return false;
-    slots_[i].result = work_(i);
+    try {
+      work_(i);
+    } catch (const std::bad_alloc&) {  // the thread's end: what no thread may let pass
+      slots_[i].outOfMemory = std::current_exception();
+    }
     slots_[i].ready = true;
     const std::size_t finished = ++finished_;
     if (tick) (*tick)(finished);
@@ -86,18 +92,18 @@ class Workers {
     return true;
   }
 
-  // A file's result, written by one thread, read once it is ready; a cache line or more of its
-  // own, so that threads at work on neighbouring files do not take turns holding one.
-  struct alignas(64) Slot {
-    FileResult result;
+  // Whether work(i) is done. Written once an index, a flag shares its cache line with others
+  // at little cost; the results, written as they are made, have lines of their own.
+  struct Slot {
     std::atomic<bool> ready{false};
+    std::exception_ptr outOfMemory;
   };
 
-  const std::function<FileResult(std::size_t)>& work_;
+  const std::function<void(std::size_t)>& work_;
   std::vector<Slot> slots_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> finished_{0};
-  // The calling thread sleeps only with `waiting_` set, and every file made ready after it was
+  // The calling thread sleeps only with `waiting_` set, and every index made ready after it was
   // set is announced: of the two stores, each thread sees at least the other's.
   std::atomic<bool> waiting_{false};
   std::mutex mutex_;
@@ -105,26 +111,12 @@ class Workers {
   std::vector<std::thread> threads_;
 };
 
-void runHere(std::size_t count, const std::function<FileResult(std::size_t)>& work,
-             const std::function<bool(FileResult&)>& deliver,
-             const std::function<void(std::size_t)>& tick) {
-  for (std::size_t i = 0; i < count; ++i) {
-    FileResult result = work(i);
-    tick(i + 1);
-    if (!deliver(result)) return;
-  }
-}
-
 }  // namespace
 
-void runInOrder(std::size_t count, unsigned threads,
-                const std::function<FileResult(std::size_t)>& work,
-                const std::function<bool(FileResult&)>& deliver,
-                const std::function<void(std::size_t)>& tick) {
-  if (threads <= 1 || count <= 1) {
-    runHere(count, work, deliver, tick);
-    return;
-  }
+void runIndicesInOrder(std::size_t count, unsigned threads,
+                       const std::function<void(std::size_t)>& work,
+                       const std::function<bool(std::size_t)>& deliver,
+                       const std::function<void(std::size_t)>& tick) {
   Workers workers(count, work);
   const Clock::time_point begun = Clock::now();
   bool started = false;
@@ -133,10 +125,8 @@ void runInOrder(std::size_t count, unsigned threads,
       workers.start(threads);
       started = true;
     }
-    FileResult& result = workers.take(i, tick);
-    const bool more = deliver(result);
-    result = FileResult{};  // delivered: its memory can go
-    if (!more) return;
+    workers.await(i, tick);
+    if (!deliver(i)) return;
   }
 }
 

@@ -89,28 +89,6 @@ std::string followedPath(const std::string& path) {
   return error || followed.empty() ? path : trimmed(followed.string());
 }
 
-Descriptor::~Descriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-bool Descriptor::close() {
-  return ::close(release()) == 0;
-}
-
-int Descriptor::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 OwnedFolder::OwnedFolder(Descriptor fd, std::string shown, std::string real)
     : fd_(std::move(fd)), shown_(std::move(shown)), real_(std::move(real)) {}
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "descriptor.h"
 #include "expected.h"
 #include "file_bytes.h"
 
@@ -26,28 +27,6 @@ namespace host {
 // would be made). A path that cannot be looked at is given back as it is, for the open that
 // follows to report.
 std::string followedPath(const std::string& path);
-
-// Owns a file descriptor: closed once, on every path.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor();
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now; false when the system reports that the written bytes did not all arrive.
-  bool close();
-  // Hands the descriptor over to a new owner (fdopendir's DIR) and owns none.
-  int release();
-
- private:
-  int fd_ = -1;
-};
 
 enum class EntryKind { Missing, File, Folder, Link, Other };
 

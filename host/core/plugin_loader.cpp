@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,9 +19,9 @@ namespace {
 
 const char* const kLibraryName = "exifac.dll";
 
-void* openLibrary(const PluginPlace& place, std::string& error) {
+Expected<void*> openLibrary(const PluginPlace& place) {
   HMODULE module = LoadLibraryA(place.path.c_str());
-  if (!module) error = "error " + std::to_string(GetLastError());
+  if (!module) return Error{ErrorKind::Refused, "error " + std::to_string(GetLastError())};
   return reinterpret_cast<void*>(module);
 }
 
@@ -42,12 +43,12 @@ std::string executablePath() {
 
 const char* const kLibraryName = "libexifac.so";
 
-void* openLibrary(const PluginPlace& place, std::string& error) {
+Expected<void*> openLibrary(const PluginPlace& place) {
   // A file name without a slash would make dlopen search the system's folders.
   const bool bare = place.path.find('/') == std::string::npos;
   const std::string file = bare && !place.searched ? "./" + place.path : place.path;
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) error = dlerror();
+  if (!handle) return Error{ErrorKind::Refused, dlerror()};
   return handle;
 }
 
@@ -78,47 +79,45 @@ std::string describe(const PluginPlace& place) {
 
 }  // namespace
 
-Plugin::Plugin(const std::vector<PluginPlace>& places) : handle_(nullptr) {
+Expected<std::unique_ptr<Plugin>> Plugin::load(const std::vector<PluginPlace>& places) {
   std::string failures;
   for (const PluginPlace& place : places) {
-    std::string error;
-    handle_ = openLibrary(place, error);
-    if (handle_) {
-      path_ = place.path;
-      break;
-    }
-    failures +=
-        (failures.empty() ? "cannot load plug-in " : "\n  nor ") + describe(place) + ": " + error;
+    Expected<void*> handle = openLibrary(place);
+    if (handle) return withEntryPoints(place.path, *handle);
+    failures += (failures.empty() ? "cannot load plug-in " : "\n  nor ") + describe(place) + ": " +
+                handle.error().message;
   }
-  if (!handle_) throw PluginError(failures);
-  try {
-    getAC = entryPoint<acGetAC_fn>("acGetAC");
-    getAttName = entryPoint<acGetAttName_fn>("acGetAttName");
-    getAttNum = entryPoint<acGetAttNum_fn>("acGetAttNum");
-    getCatPath = entryPoint<acGetCatPath_fn>("acGetCatPath");
-    getComment = entryPoint<acGetComment_fn>("acGetComment");
-    getRequireOfPIState = entryPoint<acGetRequireOfPIState_fn>("acGetRequireOfPIState");
-    getSummary = entryPoint<acGetSummary_fn>("acGetSummary");
-    getVersion = entryPoint<acGetVersion_fn>("acGetVersion");
-    releaseAC = entryPoint<acReleaseAC_fn>("acReleaseAC");
-  } catch (...) {
-    closeLibrary(handle_);
-    throw;
-  }
+  return Error{ErrorKind::Refused, failures};
 }
+
+Expected<std::unique_ptr<Plugin>> Plugin::withEntryPoints(const std::string& path, void* handle) {
+  std::unique_ptr<Plugin> plugin(new Plugin(path, handle));
+  const char* missing = nullptr;
+  const auto bind = [&](auto& fn, const char* name) {
+    void* symbol = findSymbol(handle, name);
+    if (!symbol && !missing) missing = name;
+    static_assert(sizeof fn == sizeof symbol, "entry points must fit a data pointer");
+    std::memcpy(&fn, &symbol, sizeof fn);
+  };
+  bind(plugin->getAC, "acGetAC");
+  bind(plugin->getAttName, "acGetAttName");
+  bind(plugin->getAttNum, "acGetAttNum");
+  bind(plugin->getCatPath, "acGetCatPath");
+  bind(plugin->getComment, "acGetComment");
+  bind(plugin->getRequireOfPIState, "acGetRequireOfPIState");
+  bind(plugin->getSummary, "acGetSummary");
+  bind(plugin->getVersion, "acGetVersion");
+  bind(plugin->releaseAC, "acReleaseAC");
+  if (missing) {
+    return Error{ErrorKind::Refused, "plug-in " + path + " lacks the entry point " + missing};
+  }
+  return plugin;
+}
+
+Plugin::Plugin(std::string path, void* handle) : path_(std::move(path)), handle_(handle) {}
 
 Plugin::~Plugin() {
   closeLibrary(handle_);
-}
-
-template <typename Fn>
-Fn Plugin::entryPoint(const char* name) const {
-  void* symbol = findSymbol(handle_, name);
-  if (!symbol) throw PluginError("plug-in " + path_ + " lacks the entry point " + name);
-  Fn fn;
-  static_assert(sizeof fn == sizeof symbol, "entry points must fit a data pointer");
-  std::memcpy(&fn, &symbol, sizeof fn);
-  return fn;
 }
 
 std::vector<PluginPlace> pluginPlaces(const std::string& named) {

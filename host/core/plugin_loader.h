@@ -1,17 +1,14 @@
 // Loads a plug-in library at run time and finds its nine entry points by name, as a host does.
 #pragma once
 
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "exifac.h"
+#include "expected.h"
 
 namespace host {
-
-struct PluginError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // A place to load a plug-in from: a file, or a name that the system's loader looks up in its own
 // search path.
@@ -23,9 +20,9 @@ struct PluginPlace {
 // The entry points of one loaded library. The library stays loaded as long as the object lives.
 class Plugin {
  public:
-  // Loads the first of `places` that the system can load. Throws PluginError naming each place
-  // and its cause when none loads, or the library and the entry point it lacks.
-  explicit Plugin(const std::vector<PluginPlace>& places);
+  // Loads the first of `places` that the system can load; a refusal names each place and its
+  // cause when none loads, or the library and the entry point it lacks.
+  static Expected<std::unique_ptr<Plugin>> load(const std::vector<PluginPlace>& places);
   ~Plugin();
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
@@ -44,8 +41,8 @@ class Plugin {
   const std::string& path() const { return path_; }
 
  private:
-  template <typename Fn>
-  Fn entryPoint(const char* name) const;
+  Plugin(std::string path, void* handle);
+  static Expected<std::unique_ptr<Plugin>> withEntryPoints(const std::string& path, void* handle);
 
   std::string path_;
   void* handle_;

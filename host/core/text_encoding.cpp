@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -59,16 +58,18 @@ bool decodeCharacter(const char* bytes, std::size_t length, std::string& out) {
 
 class Cp932Converter {
  public:
-  Cp932Converter() : handle_(iconv_open("UTF-8", "CP932")) {
-    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error("no converter from code page 932 to UTF-8 on this system");
-    }
+  Cp932Converter() : handle_(iconv_open("UTF-8", "CP932")) {}
+  ~Cp932Converter() {
+    if (available()) iconv_close(handle_);
   }
-  ~Cp932Converter() { iconv_close(handle_); }
   Cp932Converter(const Cp932Converter&) = delete;
   Cp932Converter& operator=(const Cp932Converter&) = delete;
 
+  bool available() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+  // False, as for an invalid character, when there is no converter: the tool checks for one first.
   bool convert(const char* bytes, std::size_t length, std::string& out) const {
+    if (!available()) return false;
     char in[2];
     std::memcpy(in, bytes, length);
     char utf8[8];
@@ -88,11 +89,15 @@ class Cp932Converter {
   iconv_t handle_;
 };
 
-// Appends the UTF-8 of one code page 932 character; false when it is not a valid one.
 // Called only while the table below makes a row, one thread at a time: one converter serves.
-bool decodeCharacter(const char* bytes, std::size_t length, std::string& out) {
+const Cp932Converter& converter() {
   static const Cp932Converter converter;
-  return converter.convert(bytes, length, out);
+  return converter;
+}
+
+// Appends the UTF-8 of one code page 932 character; false when it is not a valid one.
+bool decodeCharacter(const char* bytes, std::size_t length, std::string& out) {
+  return converter().convert(bytes, length, out);
 }
 
 #endif
@@ -278,6 +283,15 @@ void appendUtf8Escaped(std::string& out, std::string_view text, bool controlsEsc
 }
 
 }  // namespace
+
+Expected<void> textConversionAvailable() {
+#ifndef _WIN32
+  if (!converter().available()) {
+    return Error{ErrorKind::Refused, "no converter from code page 932 to UTF-8 on this system"};
+  }
+#endif
+  return {};
+}
 
 std::string cp932ToUtf8(std::string_view bytes) {
   std::string out;

@@ -6,7 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "expected.h"
+
 namespace host {
+
+// A refusal when this system cannot turn code page 932 into UTF-8: the tool checks before it
+// shows any text, since without it each would show every double-byte character as escapes.
+Expected<void> textConversionAvailable();
 
 // Every form but --raw shows a text so that each "\xNN" in it stands for one byte that is not
 // shown as it is: a byte that starts no valid character, a control character in the forms for a

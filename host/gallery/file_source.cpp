@@ -7,16 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <map>
 
-#include "core/file_request.h"
-#include "core/ordered_runner.h"
 #include "core/owned_folder.h"
 #include "core/text_encoding.h"
 #include "core/value_number.h"
+#include "report/file_reading.h"
 #include "report/output.h"
-#include "report/progress_bar.h"
 
 namespace gallery {
 
@@ -109,41 +106,40 @@ FileSource::FileSource(const host::Plugin& plugin, std::vector<host::Input> inpu
       conditions_(std::move(conditions)) {}
 
 void FileSource::eachPhoto(const std::function<void(const Photo&)>& take) {
-  const auto work = [&](std::size_t i) {
-    host::FileResult file;
-    file.path = inputs_[i].path;
-    file.error = inputs_[i].error;
-    if (!file.error.empty()) return file;
-    try {
-      return host::describeFile(plugin_, inputs_[i].path, host::Delivery::Path);
-    } catch (const std::exception& e) {
-      file.error = e.what();
-      return file;
+  // The size and time of each file read, looked at on its reading thread.
+  struct Stamp {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+  };
+  std::vector<Stamp> stamps(inputs_.size());
+  host::FileReading reading;
+  reading.threads = threads_;
+  reading.prepare = [&](std::size_t i, host::FileResult& file) {
+    struct stat status {};
+    if (::stat(file.path.c_str(), &status) != 0) {
+      file.error = std::string("cannot access: ") + std::strerror(errno);
+      return;
     }
+    stamps[i].size = static_cast<std::uint64_t>(status.st_size);
+    stamps[i].modifiedNs =
+        std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
   };
   host::ProgressBar bar(inputs_.size(), host::isTerminal(stderr));
+  std::size_t next = 0;
   const auto deliver = [&](host::FileResult& file) {
-    Photo photo;
-    struct stat status {};
-    if (file.error.empty() && ::stat(file.path.c_str(), &status) != 0) {
-      file.error = std::string("cannot access: ") + std::strerror(errno);
-    }
-    if (!file.error.empty()) {
-      bar.hide();
-      std::cerr << "exifac: " << host::displayPath(file.path, false) << ": " << file.error << '\n';
-      allRead_ = false;
-      return true;
-    }
-    if (!meetsAll(conditions_, file)) return true;
-    photo.size = static_cast<std::uint64_t>(status.st_size);
-    photo.modifiedNs = std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+    const Stamp& stamp = stamps[next++];
+    if (!file.error.empty() || !meetsAll(conditions_, file)) return true;
     tree_.addFile(file);
+    Photo photo;
+    photo.size = stamp.size;
+    photo.modifiedNs = stamp.modifiedNs;
     photo.record = std::move(file);
     take(photo);
     return true;
   };
-  host::runInOrder(inputs_.size(), threads_, work, deliver,
-                   [&](std::size_t done) { bar.update(done); });
+  const host::FileCounts counts = host::readFiles(
+      plugin_, reading, bar, inputs_.size(), [&](std::size_t i) { return inputs_[i]; }, deliver);
+  allRead_ = counts.failed == 0;
 }
 
 }  // namespace gallery

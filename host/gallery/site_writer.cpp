@@ -152,13 +152,13 @@ class SiteWriter {
     const std::string file = thumbnailFile(photo.thumbnail);
     if (folder_.holds(file)) return Outcome::Kept;
     if (folder_.holds(failureFile(photo.thumbnail))) return Outcome::FailedBefore;
-    const Thumbnail made = thumbnailOfFile(photo.path);
-    if (made.decoded == Decoded::Failed) {
-      folder_.place(failureFile(photo.thumbnail), made.failure + "\n");
+    const host::Expected<Thumbnail> made = thumbnailOfFile(photo.path);
+    if (!made) {
+      folder_.place(failureFile(photo.thumbnail), made.error().message + "\n");
       return Outcome::Failed;
     }
-    folder_.place(file, made.jpeg);
-    return made.decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
+    folder_.place(file, made->jpeg);
+    return made->decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
   }
 
   void count(Outcome outcome) {

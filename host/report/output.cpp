@@ -1,7 +1,5 @@
 #include "output.h"
 
-#include "core/exit_codes.h"
-
 #include <cerrno>
 #include <cstring>
 
@@ -83,23 +81,16 @@ void Output::flush() {
   if (std::fflush(stream_) != 0) fail(errno);
 }
 
-bool Output::readerGone() const {
-  return error_ == EPIPE;
-}
-
-std::string Output::cause() const {
-  return std::strerror(error_);
+Expected<void> Output::finish() {
+  flush();
+  // The reader went away, as `| head` does when it has what it wants.
+  if (!failed() || error_ == EPIPE) return {};
+  return Error{ErrorKind::NotWritten,
+               std::string("cannot write the output: ") + std::strerror(error_)};
 }
 
 void Output::fail(int error) {
   error_ = error != 0 ? error : EIO;
-}
-
-int finishOutput(Output& out, int code) {
-  out.flush();
-  if (!out.failed() || out.readerGone()) return code;
-  std::fprintf(stderr, "exifac: cannot write the output: %s\n", out.cause().c_str());
-  return kOutputNotWritten;
 }
 
 }  // namespace host

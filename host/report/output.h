@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/expected.h"
+
 namespace host {
 
 bool isTerminal(std::FILE* stream);
@@ -21,12 +23,11 @@ class Output {
   void write(std::string_view bytes);
   // Hands the buffered bytes to the system; the last call of a run tells whether all arrived.
   void flush();
+  // The last call of a run: every byte out, or the reader gone (nothing to complain of), or why
+  // the output was not written.
+  Expected<void> finish();
 
   bool failed() const { return error_ != 0; }
-  // The reader went away, as `| head` does when it has what it wants: nothing to complain of.
-  bool readerGone() const;
-  // The cause of the first failure, as the system words it.
-  std::string cause() const;
 
  private:
   void fail(int error);
@@ -37,9 +38,5 @@ class Output {
 #endif
   int error_ = 0;
 };
-
-// Ends the run once every byte of the output is out, or tells why they are not: `code`, or the
-// exit code of output not written.
-int finishOutput(Output& out, int code);
 
 }  // namespace host

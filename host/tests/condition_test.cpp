@@ -43,7 +43,7 @@ TEST(ParseCondition, TheFirstOperatorEndsThePathAndTwoCharacterOnesComeFirst) {
       {"a b=c d", "a b", Comparison::Equal, "c d", std::nullopt},
   };
   for (const ParseCase& c : cases) {
-    const Condition parsed = parseCondition(c.text);
+    const Condition parsed = parseCondition(c.text).value();
     EXPECT_EQ(parsed.category, c.category) << c.text;
     EXPECT_EQ(parsed.comparison, c.comparison) << c.text;
     EXPECT_EQ(parsed.operand, c.operand) << c.text;
@@ -53,12 +53,10 @@ TEST(ParseCondition, TheFirstOperatorEndsThePathAndTwoCharacterOnesComeFirst) {
 
 TEST(ParseCondition, AConditionWithoutACategoryPathIsAnErrorNamingIt) {
   for (const std::string text : {"", "=x", "<=5", "~", ">"}) {
-    try {
-      parseCondition(text);
-      ADD_FAILURE() << "accepted '" << text << "'";
-    } catch (const ConditionError& error) {
-      EXPECT_EQ(error.what(), "the condition '" + text + "' names no category path");
-    }
+    const Expected<Condition> parsed = parseCondition(text);
+    ASSERT_FALSE(parsed) << "accepted '" << text << "'";
+    EXPECT_EQ(parsed.error().kind, ErrorKind::Usage);
+    EXPECT_EQ(parsed.error().message, "the condition '" + text + "' names no category path");
   }
 }
 
@@ -87,7 +85,7 @@ struct MeetsCase {
 // The attribute as the catalogue hands it to conditions, its number the one its value shows.
 bool meetsValue(const MeetsCase& c) {
   const AttributeView attribute{categoryLevels(c.catPath), c.value, numberShown(c.value)};
-  return meets(parseCondition(c.condition), attribute);
+  return meets(parseCondition(c.condition).value(), attribute);
 }
 
 void expectMeets(const std::vector<MeetsCase>& cases) {
@@ -110,7 +108,7 @@ TEST(Meets, ACategoryPathTakesItsOwnLevelAndThoseBelowIt) {
       {"exif", kYear, "2008年", false},
       {"Exif\\", kYear, "2008年", false},
   });
-  EXPECT_FALSE(meets(parseCondition("Exif"), {{}, "x", std::nullopt}));  // no category path
+  EXPECT_FALSE(meets(parseCondition("Exif").value(), {{}, "x", std::nullopt}));  // no category path
 }
 
 TEST(Meets, ContainsIgnoresTheCaseOfAsciiLettersOnly) {

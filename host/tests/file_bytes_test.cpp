@@ -13,6 +13,14 @@
 namespace host {
 namespace {
 
+// Why the file at `path` was not read, the failure being one of a file not read.
+std::string failureOf(const std::string& path) {
+  const Expected<std::string> read = readFileBytes(path);
+  if (read) return "read";
+  EXPECT_EQ(read.error().kind, ErrorKind::NotRead) << path;
+  return read.error().message;
+}
+
 class FileBytesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,10 +43,8 @@ class FileBytesTest : public ::testing::Test {
 
 TEST_F(FileBytesTest, ARegularFileIsReadWhole) {
   const std::string bytes("\xFF\xD8 jpeg\0bytes", 13);
-  const FileBytes file = readFileBytes(write("a.jpg", bytes));
-  EXPECT_EQ(file.error, "");
-  EXPECT_EQ(std::string(file.bytes.begin(), file.bytes.end()), bytes);
-  EXPECT_EQ(readFileBytes(write("empty.jpg", "")).bytes.size(), 0u);
+  EXPECT_EQ(readFileBytes(write("a.jpg", bytes)).value(), bytes);
+  EXPECT_EQ(readFileBytes(write("empty.jpg", "")).value(), "");
 }
 
 // What a path may hold in place of the file, as when it is swapped between a look at the path
@@ -49,15 +55,15 @@ TEST_F(FileBytesTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
   const std::string pipe = path("pipe");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
-  EXPECT_EQ(readFileBytes(pipe).error, "not a regular file") << "a pipe without a writer";
+  EXPECT_EQ(failureOf(pipe), "not a regular file") << "a pipe without a writer";
   const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "bytes", 5), 5);
-  EXPECT_EQ(readFileBytes(pipe).error, "not a regular file") << "a pipe with bytes waiting";
+  EXPECT_EQ(failureOf(pipe), "not a regular file") << "a pipe with bytes waiting";
   close(writer);
-  EXPECT_EQ(readFileBytes(path("folder")).error, "not a regular file");
-  EXPECT_EQ(readFileBytes("/dev/null").error, "not a regular file");
-  EXPECT_EQ(readFileBytes(path("missing.jpg")).error, "no such file");
+  EXPECT_EQ(failureOf(path("folder")), "not a regular file");
+  EXPECT_EQ(failureOf("/dev/null"), "not a regular file");
+  EXPECT_EQ(failureOf(path("missing.jpg")), "no such file");
 }
 
 }  // namespace

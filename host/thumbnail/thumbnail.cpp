@@ -24,10 +24,8 @@ struct TurboFree {
   void operator()(unsigned char* buffer) const { tjFree(buffer); }
 };
 
-Thumbnail failed(std::string why) {
-  Thumbnail thumbnail;
-  thumbnail.failure = std::move(why);
-  return thumbnail;
+host::Error failed(std::string why) {
+  return {host::ErrorKind::NotRead, std::move(why)};
 }
 
 std::string scansOf(std::uint32_t scans) {
@@ -101,13 +99,12 @@ std::uint64_t decoderBytesOf(const JpegFrame& frame) {
 }
 
 // The frame decoded, as the limits allow it.
-Thumbnail decode(std::string_view jpeg, const JpegFrame& frame) {
+host::Expected<Thumbnail> decode(std::string_view jpeg, const JpegFrame& frame) {
   const Turbo decoder(tjInitDecompress());
   if (!decoder) return failed("the decoder cannot start");
   const Output out = outputOf(frame);
   std::vector<std::uint8_t> pixels(out.bytes);
   Thumbnail thumbnail;
-  thumbnail.decoded = Decoded::Whole;
   // The scans were counted above; the decoder's own limit stands behind the count.
   if (tjDecompress2(decoder.get(), reinterpret_cast<const unsigned char*>(jpeg.data()),
                     static_cast<unsigned long>(jpeg.size()), pixels.data(), out.width, 0,
@@ -116,7 +113,7 @@ Thumbnail decode(std::string_view jpeg, const JpegFrame& frame) {
       return failed(tjGetErrorStr2(decoder.get()));
     }
     thumbnail.decoded = Decoded::Partly;
-    thumbnail.failure = tjGetErrorStr2(decoder.get());
+    thumbnail.warning = tjGetErrorStr2(decoder.get());
   }
   const auto width = static_cast<std::uint32_t>(out.width);
   const auto height = static_cast<std::uint32_t>(out.height);
@@ -137,8 +134,10 @@ struct Loaded {
 
 // Reads the file at `source`; why it cannot be decoded, or empty.
 std::string load(const std::string& source, Loaded& loaded) {
-  std::string cause;
-  if (!host::readWholeFile(source, kMostFileBytes, loaded.bytes, cause)) return cause;
+  if (const host::Expected<void> read = host::readWholeFile(source, kMostFileBytes, loaded.bytes);
+      !read) {
+    return read.error().message;
+  }
   const std::optional<JpegFrame> frame = readJpegFrame(loaded.bytes);
   if (!frame) return "not a JPEG: no frame header before the first scan";
   if (std::string refusal = refusalOf(*frame, kDecoderLimits); !refusal.empty()) return refusal;
@@ -148,11 +147,11 @@ std::string load(const std::string& source, Loaded& loaded) {
 }
 
 // The thumbnail of a file read, encoded.
-Thumbnail encoded(const Loaded& loaded) {
-  Thumbnail thumbnail = decode(loaded.bytes, loaded.frame);
-  if (thumbnail.decoded == Decoded::Failed) return thumbnail;
-  thumbnail.jpeg = encodeJpeg(thumbnail.image);
-  if (thumbnail.jpeg.empty()) return failed("the encoder failed");
+host::Expected<Thumbnail> encoded(const Loaded& loaded) {
+  host::Expected<Thumbnail> thumbnail = decode(loaded.bytes, loaded.frame);
+  if (!thumbnail) return thumbnail;
+  thumbnail->jpeg = encodeJpeg(thumbnail->image);
+  if (thumbnail->jpeg.empty()) return failed("the encoder failed");
   return thumbnail;
 }
 
@@ -166,7 +165,7 @@ std::uint64_t lengthOf(const std::string& source) {
 
 }  // namespace
 
-Thumbnail thumbnailOf(std::string_view jpeg, const DecoderLimits& limits) {
+host::Expected<Thumbnail> thumbnailOf(std::string_view jpeg, const DecoderLimits& limits) {
   const std::optional<JpegFrame> frame = readJpegFrame(jpeg);
   if (!frame) return failed("not a JPEG: no frame header before the first scan");
   if (std::string refusal = refusalOf(*frame, limits); !refusal.empty()) return failed(refusal);
@@ -187,7 +186,7 @@ std::string encodeJpeg(const Image& image) {
   return std::string(reinterpret_cast<const char*>(buffer), size);
 }
 
-Thumbnail thumbnailOfFile(const std::string& source) {
+host::Expected<Thumbnail> thumbnailOfFile(const std::string& source) {
   static MemoryBudget budget(kDecoderMemoryBytes);
   // The file's length is known before it is read, what its decoding holds only after. When that
   // does not fit now, the file is let go and read again once the whole fits: a thread never

@@ -60,9 +60,8 @@ std::vector<std::string> load(const std::filesystem::path& folder, double& megap
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     std::string bytes;
-    std::string cause;
     if (!entry.is_regular_file() ||
-        !host::readWholeFile(entry.path().string(), gallery::kMostFileBytes, bytes, cause) ||
+        !host::readWholeFile(entry.path().string(), gallery::kMostFileBytes, bytes) ||
         !decodeWhole(bytes)) {
       continue;
     }
@@ -79,20 +78,21 @@ int timeEach(int count, char** files) {
   for (int i = 0; i < count; ++i) {
     const std::string name = std::filesystem::path(files[i]).filename().string();
     std::string bytes;
-    std::string cause;
-    if (!host::readWholeFile(files[i], gallery::kMostFileBytes, bytes, cause)) {
-      std::printf("%-28s %10s %8s  %s\n", name.c_str(), "", "", cause.c_str());
+    if (const host::Expected<void> read =
+            host::readWholeFile(files[i], gallery::kMostFileBytes, bytes);
+        !read) {
+      std::printf("%-28s %10s %8s  %s\n", name.c_str(), "", "", read.error().message.c_str());
       continue;
     }
     const double start = cpuSeconds();
-    const gallery::Thumbnail thumbnail = gallery::thumbnailOf(bytes);
-    if (thumbnail.decoded != gallery::Decoded::Failed) gallery::encodeJpeg(thumbnail.image);
+    const host::Expected<gallery::Thumbnail> thumbnail = gallery::thumbnailOf(bytes);
+    if (thumbnail) gallery::encodeJpeg(thumbnail->image);
     const double seconds = cpuSeconds() - start;
-    const char* outcome = thumbnail.decoded == gallery::Decoded::Whole    ? "made"
-                          : thumbnail.decoded == gallery::Decoded::Partly ? "made, in part: "
-                                                                          : "refused: ";
+    const bool partly = thumbnail && thumbnail->decoded == gallery::Decoded::Partly;
+    const char* outcome = !thumbnail ? "refused: " : partly ? "made, in part: " : "made";
+    const std::string& words = thumbnail ? thumbnail->warning : thumbnail.error().message;
     std::printf("%-28s %10zu %8.2f  %s%s\n", name.c_str(), bytes.size() / 1000, seconds, outcome,
-                thumbnail.decoded == gallery::Decoded::Whole ? "" : thumbnail.failure.c_str());
+                words.c_str());
     std::fflush(stdout);
   }
   return 0;
@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> files = load(set.substr(equals + 1), megapixels);
     if (files.empty()) continue;
     const double thumbnail = medianPerFile(rounds, files, [](const std::string& jpeg) {
-      gallery::encodeJpeg(gallery::thumbnailOf(jpeg).image);
+      if (const host::Expected<gallery::Thumbnail> made = gallery::thumbnailOf(jpeg)) {
+        gallery::encodeJpeg(made->image);
+      }
     });
     const double whole =
         medianPerFile(rounds, files, [](const std::string& jpeg) { decodeWhole(jpeg); });

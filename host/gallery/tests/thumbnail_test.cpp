@@ -58,18 +58,26 @@ void expectQuarters(const Image& image) {
   EXPECT_TRUE(near(image, 0.75, 0.75, {255, 255, 255}));
 }
 
+// Why no thumbnail was made, as a file not read; "made" when one was.
+std::string failureOf(const host::Expected<Thumbnail>& thumbnail) {
+  if (thumbnail) return "made";
+  EXPECT_EQ(thumbnail.error().kind, host::ErrorKind::NotRead);
+  return thumbnail.error().message;
+}
+
 TEST(Thumbnail, EveryOrientationComesOutUprightAt320) {
   const Image scene = quarters();
   for (int orientation = 0; orientation <= 8; ++orientation) {
     for (const bool progressive : {false, true}) {
       SCOPED_TRACE(testing::Message()
                    << "orientation " << orientation << ", progressive " << progressive);
-      const Thumbnail thumbnail =
+      const host::Expected<Thumbnail> thumbnail =
           thumbnailOf(test::photoJpeg(scene, {"cam", "", "", orientation}, 90, progressive));
-      ASSERT_EQ(thumbnail.decoded, Decoded::Whole) << thumbnail.failure;
-      EXPECT_EQ(thumbnail.image.width, 320u);
-      EXPECT_EQ(thumbnail.image.height, 240u);
-      expectQuarters(thumbnail.image);
+      ASSERT_TRUE(thumbnail) << thumbnail.error().message;
+      ASSERT_EQ(thumbnail->decoded, Decoded::Whole);
+      EXPECT_EQ(thumbnail->image.width, 320u);
+      EXPECT_EQ(thumbnail->image.height, 240u);
+      expectQuarters(thumbnail->image);
     }
   }
 }
@@ -83,14 +91,16 @@ TEST(Thumbnail, CmykFilesComeOutInTheirColours) {
   for (const test::CmykCoding coding :
        {test::CmykCoding::AdobeYcck, test::CmykCoding::AdobeCmyk, test::CmykCoding::PlainCmyk}) {
     SCOPED_TRACE(testing::Message() << "coding " << static_cast<int>(coding));
-    const Thumbnail thumbnail = thumbnailOf(test::cmykJpeg(quarters(colours), coding));
-    ASSERT_EQ(thumbnail.decoded, Decoded::Whole) << thumbnail.failure;
-    EXPECT_EQ(thumbnail.image.width, 320u);
-    EXPECT_EQ(thumbnail.image.height, 240u);
-    EXPECT_TRUE(near(thumbnail.image, 0.25, 0.25, colours[0], 10));
-    EXPECT_TRUE(near(thumbnail.image, 0.75, 0.25, colours[1], 10));
-    EXPECT_TRUE(near(thumbnail.image, 0.25, 0.75, colours[2], 10));
-    EXPECT_TRUE(near(thumbnail.image, 0.75, 0.75, colours[3], 10));
+    const host::Expected<Thumbnail> thumbnail =
+        thumbnailOf(test::cmykJpeg(quarters(colours), coding));
+    ASSERT_TRUE(thumbnail) << thumbnail.error().message;
+    ASSERT_EQ(thumbnail->decoded, Decoded::Whole);
+    EXPECT_EQ(thumbnail->image.width, 320u);
+    EXPECT_EQ(thumbnail->image.height, 240u);
+    EXPECT_TRUE(near(thumbnail->image, 0.25, 0.25, colours[0], 10));
+    EXPECT_TRUE(near(thumbnail->image, 0.75, 0.25, colours[1], 10));
+    EXPECT_TRUE(near(thumbnail->image, 0.25, 0.75, colours[2], 10));
+    EXPECT_TRUE(near(thumbnail->image, 0.75, 0.75, colours[3], 10));
   }
 }
 
@@ -103,22 +113,24 @@ TEST(Thumbnail, SmallImagesKeepTheirSizeAndLargeOnesTheirShape) {
                {1000, 3000, 107, 320},
                {4000, 16, 320, 1}};
   for (const auto& c : cases) {
-    const Thumbnail thumbnail =
+    const host::Expected<Thumbnail> thumbnail =
         thumbnailOf(test::photoJpeg(test::landscape(c.width, c.height, 0, 1), {}, 80, false));
-    ASSERT_EQ(thumbnail.decoded, Decoded::Whole) << thumbnail.failure;
-    EXPECT_EQ(thumbnail.image.width, c.thumbWidth) << c.width << " x " << c.height;
-    EXPECT_EQ(thumbnail.image.height, c.thumbHeight) << c.width << " x " << c.height;
+    ASSERT_TRUE(thumbnail) << thumbnail.error().message;
+    ASSERT_EQ(thumbnail->decoded, Decoded::Whole);
+    EXPECT_EQ(thumbnail->image.width, c.thumbWidth) << c.width << " x " << c.height;
+    EXPECT_EQ(thumbnail->image.height, c.thumbHeight) << c.width << " x " << c.height;
   }
 }
 
 TEST(Thumbnail, AFileCutShortShowsWhatDecoded) {
   std::string jpeg = test::photoJpeg(quarters(), {}, 90, false);
   jpeg.resize(jpeg.size() * 6 / 10);
-  const Thumbnail thumbnail = thumbnailOf(jpeg);
-  ASSERT_EQ(thumbnail.decoded, Decoded::Partly);
-  EXPECT_NE(thumbnail.failure.find("Premature end"), std::string::npos) << thumbnail.failure;
-  EXPECT_TRUE(near(thumbnail.image, 0.25, 0.25, {255, 0, 0}));
-  EXPECT_TRUE(near(thumbnail.image, 0.75, 0.25, {0, 255, 0}));
+  const host::Expected<Thumbnail> thumbnail = thumbnailOf(jpeg);
+  ASSERT_TRUE(thumbnail) << thumbnail.error().message;
+  ASSERT_EQ(thumbnail->decoded, Decoded::Partly);
+  EXPECT_NE(thumbnail->warning.find("Premature end"), std::string::npos) << thumbnail->warning;
+  EXPECT_TRUE(near(thumbnail->image, 0.25, 0.25, {255, 0, 0}));
+  EXPECT_TRUE(near(thumbnail->image, 0.75, 0.25, {0, 255, 0}));
 }
 
 // The offset of the first frame header of a JPEG made here: baseline, progressive, or
@@ -165,40 +177,39 @@ TEST(Thumbnail, WhatTheLimitsRefuseNeverReachesTheDecoder) {
       {"empty", "", "not a JPEG"},
   };
   for (const auto& c : cases) {
-    const Thumbnail thumbnail = thumbnailOf(c.jpeg);
-    EXPECT_EQ(thumbnail.decoded, Decoded::Failed) << c.what;
-    EXPECT_NE(thumbnail.failure.find(c.failure), std::string::npos) << thumbnail.failure;
+    const host::Expected<Thumbnail> thumbnail = thumbnailOf(c.jpeg);
+    EXPECT_NE(failureOf(thumbnail).find(c.failure), std::string::npos)
+        << c.what << ": " << failureOf(thumbnail);
   }
-  EXPECT_NE(thumbnailOf(baseline, {64 * 48 - 1, 1 << 30, 1 << 30}).failure.find("limit of 3071"),
+  EXPECT_NE(failureOf(thumbnailOf(baseline, {64 * 48 - 1, 1 << 30, 1 << 30})).find("limit of 3071"),
             std::string::npos);
   // Each limit of work lets through exactly what it names: 64 blocks, 10 scans.
   const std::string ten = test::craftedJpeg({64, 64, 0, false, true, 10});
   const std::string tenArithmetic = test::craftedJpeg({64, 64, 0, true, true, 10});
-  EXPECT_NE(thumbnailOf(ten, {1 << 30, 1 << 30, 640}).decoded, Decoded::Failed);
-  EXPECT_NE(thumbnailOf(ten, {1 << 30, 1 << 30, 639}).failure.find("limit of 639"),
+  EXPECT_TRUE(thumbnailOf(ten, {1 << 30, 1 << 30, 640}));
+  EXPECT_NE(failureOf(thumbnailOf(ten, {1 << 30, 1 << 30, 639})).find("limit of 639"),
             std::string::npos);
-  EXPECT_NE(thumbnailOf(tenArithmetic, {1 << 30, 1 << 30, 640 * kArithmeticBlockCost}).decoded,
-            Decoded::Failed);
-  EXPECT_NE(thumbnailOf(tenArithmetic, {1 << 30, 1 << 30, 640 * kArithmeticBlockCost - 1})
-                .failure.find("limit of 639"),
-            std::string::npos);
+  EXPECT_TRUE(thumbnailOf(tenArithmetic, {1 << 30, 1 << 30, 640 * kArithmeticBlockCost}));
+  EXPECT_NE(
+      failureOf(thumbnailOf(tenArithmetic, {1 << 30, 1 << 30, 640 * kArithmeticBlockCost - 1}))
+          .find("limit of 639"),
+      std::string::npos);
   // Below the limits a baseline file of that size goes to the decoder, which shows what its
   // data holds.
-  EXPECT_EQ(thumbnailOf(claiming(baseline, 12000, 12000)).decoded, Decoded::Partly);
+  EXPECT_EQ(thumbnailOf(claiming(baseline, 12000, 12000))->decoded, Decoded::Partly);
 }
 
 TEST(Thumbnail, AtMost500ScansAreRead) {
-  EXPECT_NE(thumbnailOf(test::craftedJpeg({8, 8, 0, false, true, 500})).decoded, Decoded::Failed);
-  EXPECT_EQ(thumbnailOf(test::craftedJpeg({8, 8, 0, false, true, 501})).failure,
+  EXPECT_TRUE(thumbnailOf(test::craftedJpeg({8, 8, 0, false, true, 500})));
+  EXPECT_EQ(failureOf(thumbnailOf(test::craftedJpeg({8, 8, 0, false, true, 501}))),
             "has 501 scans, more than the limit of 500 scans");
   const std::string progressive = test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, true);
   const std::size_t lastScan = progressive.rfind("\xFF\xDA");
   const std::string scan = progressive.substr(lastScan, progressive.size() - 2 - lastScan);
   std::string many = progressive.substr(0, progressive.size() - 2);
   for (int i = 0; i < 600; ++i) many += scan;
-  const Thumbnail thumbnail = thumbnailOf(many + "\xFF\xD9");
-  EXPECT_EQ(thumbnail.decoded, Decoded::Failed);
-  EXPECT_NE(thumbnail.failure.find("500 scans"), std::string::npos) << thumbnail.failure;
+  const host::Expected<Thumbnail> thumbnail = thumbnailOf(many + "\xFF\xD9");
+  EXPECT_NE(failureOf(thumbnail).find("500 scans"), std::string::npos) << failureOf(thumbnail);
 }
 
 TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
@@ -206,19 +217,19 @@ TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   const std::string photo = (folder.path() / "a.jpg").string();
   ASSERT_TRUE(exifac::test::writeFile(
       photo, test::photoJpeg(test::landscape(400, 300, 0, 1), {}, 80, false)));
-  const Thumbnail made = thumbnailOfFile(photo);
-  EXPECT_EQ(made.decoded, Decoded::Whole);
-  EXPECT_EQ(thumbnailOf(made.jpeg).image.width, 320u);
+  const host::Expected<Thumbnail> made = thumbnailOfFile(photo);
+  ASSERT_TRUE(made) << made.error().message;
+  EXPECT_EQ(made->decoded, Decoded::Whole);
+  EXPECT_EQ(thumbnailOf(made->jpeg)->image.width, 320u);
   std::string bytes;
-  std::string cause;
-  EXPECT_FALSE(host::readWholeFile(photo, std::filesystem::file_size(photo) - 1, bytes, cause));
-  EXPECT_EQ(cause, "larger than the limit of 0 MiB");
+  const host::Expected<void> read =
+      host::readWholeFile(photo, std::filesystem::file_size(photo) - 1, bytes);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message, "larger than the limit of 0 MiB");
 
   ASSERT_TRUE(exifac::test::writeFile(photo, "not a photo"));
-  const Thumbnail none = thumbnailOfFile(photo);
-  EXPECT_EQ(none.decoded, Decoded::Failed);
-  EXPECT_TRUE(none.jpeg.empty());
-  EXPECT_EQ(thumbnailOfFile((folder.path() / "none.jpg").string()).failure,
+  EXPECT_EQ(failureOf(thumbnailOfFile(photo)), "not a JPEG: no frame header before the first scan");
+  EXPECT_EQ(failureOf(thumbnailOfFile((folder.path() / "none.jpg").string())),
             "not readable: No such file or directory");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
@@ -235,9 +246,8 @@ TEST_F(CorpusThumbnail, FilesCutAndGarbled) {
   for (const char* sub : {"real", "adversarial"}) {
     for (const std::filesystem::path& path : exifac::test::corpusFiles(sub)) {
       std::string bytes;
-      std::string cause;
-      ASSERT_TRUE(host::readWholeFile(path.string(), kMostFileBytes, bytes, cause))
-          << path << cause;
+      const host::Expected<void> read = host::readWholeFile(path.string(), kMostFileBytes, bytes);
+      ASSERT_TRUE(read) << path << read.error().message;
       std::vector<std::string> variants = {bytes, bytes.substr(0, bytes.size() / 3),
                                            bytes.substr(0, bytes.size() * 2 / 3)};
       for (int k = 0; k < 2 && bytes.size() > 2; ++k) {
@@ -248,18 +258,19 @@ TEST_F(CorpusThumbnail, FilesCutAndGarbled) {
         variants.push_back(garbled);
       }
       for (const std::string& variant : variants) {
-        const Thumbnail thumbnail = thumbnailOf(variant);
-        if (thumbnail.decoded == Decoded::Failed) {
-          EXPECT_FALSE(thumbnail.failure.empty()) << path;
+        const host::Expected<Thumbnail> thumbnail = thumbnailOf(variant);
+        if (!thumbnail) {
+          EXPECT_FALSE(thumbnail.error().message.empty()) << path;
           ++failed;
           continue;
         }
         ++made;
-        EXPECT_GE(thumbnail.image.width, 1u) << path;
-        EXPECT_GE(thumbnail.image.height, 1u) << path;
-        EXPECT_LE(std::max(thumbnail.image.width, thumbnail.image.height), kThumbnailSide) << path;
-        EXPECT_EQ(thumbnail.image.rgb.size(),
-                  std::size_t{thumbnail.image.width} * thumbnail.image.height * 3);
+        EXPECT_GE(thumbnail->image.width, 1u) << path;
+        EXPECT_GE(thumbnail->image.height, 1u) << path;
+        EXPECT_LE(std::max(thumbnail->image.width, thumbnail->image.height), kThumbnailSide)
+            << path;
+        EXPECT_EQ(thumbnail->image.rgb.size(),
+                  std::size_t{thumbnail->image.width} * thumbnail->image.height * 3);
       }
     }
   }

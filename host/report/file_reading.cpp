@@ -1,0 +1,43 @@
+#include "file_reading.h"
+
+#include <cstdio>
+
+#include "core/ordered_runner.h"
+#include "core/text_encoding.h"
+
+namespace host {
+
+FileCounts readFiles(const Plugin& plugin, const FileReading& reading, ProgressBar& bar,
+                     std::size_t count, const std::function<Input(std::size_t)>& inputOf,
+                     const std::function<bool(FileResult&)>& take) {
+  const auto work = [&](std::size_t i) {
+    Input input = inputOf(i);
+    FileResult file;
+    if (input.error.empty()) {
+      file = describeFile(plugin, input.path, reading.delivery);
+      if (file.error.empty() && reading.prepare) reading.prepare(i, file);
+    } else {
+      file.path = std::move(input.path);
+      file.error = std::move(input.error);
+    }
+    return file;
+  };
+  FileCounts counts;
+  const auto deliver = [&](FileResult& file) {
+    if (file.error.empty()) {
+      ++counts.read;
+    } else {
+      bar.hide();
+      if (reading.beforeNaming) reading.beforeNaming();
+      std::fprintf(stderr, "exifac: %s: %s\n", displayPath(file.path, false).c_str(),
+                   file.error.c_str());
+      ++counts.failed;
+    }
+    return take(file);
+  };
+  runInOrder(count, reading.threads, work, deliver,
+             [&](std::size_t done) { bar.update(done, reading.note); });
+  return counts;
+}
+
+}  // namespace host

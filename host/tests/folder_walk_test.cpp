@@ -1,0 +1,81 @@
+#include "core/folder_walk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/gallery_marker.h"
+#include "tests/support/files.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Walked {
+  std::vector<std::string> files;  // relative to the root
+  std::vector<std::string> unlisted;
+};
+
+Walked walked(const fs::path& root, const std::string& folder, bool recursive) {
+  Walked result;
+  FolderWalk walk;
+  walk.recursive = recursive;
+  walk.file = [&](std::string path) {
+    result.files.push_back(fs::path(path).lexically_relative(root).string());
+  };
+  walk.unlisted = [&](const std::string& at, const std::string& cause) {
+    result.unlisted.push_back(fs::path(at).filename().string() + ": " + cause);
+  };
+  walkFolder(folder, walk);
+  return result;
+}
+
+void touch(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << "x";
+}
+
+// Every kind of entry a folder may hold: only regular files, and links to them, are files; a
+// link to a folder is not walked into (no loop of links can trap the walk), a folder with a
+// gallery's marker is passed over, hidden sub-folders are left out, and the files of a
+// sub-folder come at its place among its siblings' names.
+TEST(WalkFolder, TakesRegularFilesInPathOrderAndPassesOverWhatIsNoPhoto) {
+  const exifac::test::TempFolder temp;
+  const fs::path& root = temp.path();
+  for (const char* name : {"b.jpg", "a", "a.jpg", "a/z.jpg", "a/deeper/y.jpg", ".hidden/h.jpg",
+                           ".dot.jpg", "gallery/t.jpg", "gallery/sub/u.jpg"}) {
+    if (fs::path(name).has_extension()) touch(root / name);
+  }
+  touch(root / "gallery" / kGalleryMarker);
+  fs::create_directory_symlink(root / "a", root / "link-to-a");
+  fs::create_symlink(root / "b.jpg", root / "link-to-b.jpg");
+  fs::create_symlink(root / "missing.jpg", root / "broken.jpg");
+  ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+
+  const Walked deep = walked(root, root.string(), true);
+  EXPECT_EQ(deep.files, (std::vector<std::string>{".dot.jpg", "a/deeper/y.jpg", "a/z.jpg", "a.jpg",
+                                                  "b.jpg", "link-to-b.jpg"}));
+  EXPECT_TRUE(deep.unlisted.empty());
+  EXPECT_EQ(walked(root, root.string(), false).files,
+            (std::vector<std::string>{".dot.jpg", "a.jpg", "b.jpg", "link-to-b.jpg"}));
+  // A folder named is walked even through a link, and its path is kept as it was named.
+  EXPECT_EQ(walked(root, (root / "link-to-a").string() + "/", false).files,
+            (std::vector<std::string>{"link-to-a/z.jpg"}));
+  EXPECT_TRUE(walked(root, (root / "gallery").string(), true).files.empty());
+}
+
+TEST(WalkFolder, AFolderThatCannotBeListedIsNamedWithTheCause) {
+  const exifac::test::TempFolder temp;
+  const Walked none = walked(temp.path(), (temp.path() / "none").string(), true);
+  EXPECT_TRUE(none.files.empty());
+  EXPECT_EQ(none.unlisted, (std::vector<std::string>{"none: No such file or directory"}));
+}
+
+}  // namespace
+}  // namespace host
