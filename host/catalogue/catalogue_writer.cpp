@@ -1,6 +1,7 @@
 #include "catalogue_writer.h"
 
 #include <new>
+#include <system_error>
 
 #include "catalogue_rows.h"
 
@@ -40,15 +41,28 @@ Expected<std::unique_ptr<CatalogueWriter>> CatalogueWriter::start(Database& db, 
     rows.rollback();
     return std::move(status).error();
   }
-  writer->thread_ = std::thread([raw = writer.get()] {
-    try {
-      raw->run();
-    } catch (const std::bad_alloc&) {  // the thread's end, where nothing else would catch it
-      raw->fail({ErrorKind::NotWritten,
-                 "cannot write the catalogue " + raw->db_.path() + ": out of memory"});
-    }
-  });
+  if (Expected<void> started = writer->startThread(); !started) return std::move(started).error();
   return writer;
+}
+
+// What the system throws when it has no thread or no memory to give is caught where the writer
+// begins and at the thread's end, where nothing else would catch it.
+Expected<void> CatalogueWriter::startThread() {
+  const auto failed = [&](const char* cause) {
+    return Error{ErrorKind::NotWritten, "cannot write the catalogue " + db_.path() + ": " + cause};
+  };
+  try {
+    thread_ = std::thread([this, failed] {
+      try {
+        run();
+      } catch (const std::bad_alloc&) {
+        fail(failed("out of memory"));
+      }
+    });
+  } catch (const std::system_error& e) {
+    return failed(e.what());
+  }
+  return {};
 }
 
 CatalogueWriter::~CatalogueWriter() {

@@ -58,6 +58,7 @@ class CatalogueWriter {
   };
 
   CatalogueWriter(Database& db, std::int64_t plugin, BatchSettings batches);
+  Expected<void> startThread();
   void run();
   // Stops the writing with `error`: what is queued is never written.
   void fail(Error error);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -66,14 +67,21 @@ std::string notThere(int error) {
                           : std::string("cannot be examined: ") + std::strerror(error);
 }
 
-// The real path of `path`, or its absolute form when it has none; `error` is why it has none.
-std::string realPath(const std::string& path, int& error) {
+// A path named to the index as the system resolves it.
+struct Resolved {
+  std::string path;  // the real path, or the absolute form when there is none
+  int error = 0;     // why there is none
+};
+
+Resolved realPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-  error = real ? 0 : errno;
-  if (real) return real.get();
-  std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+  if (real) return {real.get(), 0};
+  const int error = errno;
+  std::error_code failed;  // no current folder to lead from: the path is taken as named
+  std::string absolute = std::filesystem::absolute(path, failed).lexically_normal().string();
+  if (failed) absolute = path;
   while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-  return absolute;
+  return {absolute, error};
 }
 
 std::string nameOf(const std::string& path) {
@@ -191,8 +199,7 @@ class Scanner {
 
   // Takes a root named to the index, stored or new.
   void name(const RootRequest& request) {
-    int error = 0;
-    const std::string path = realPath(request.path, error);
+    const auto [path, error] = realPath(request.path);
     const auto stored = rootAt_.find(path);
     if (stored == rootAt_.end()) {
       if (error != 0) {

@@ -272,6 +272,15 @@ class Roots(CatalogueTest):
         self.assertEqual(self.find(), [])
         self.assertEqual(self.run_tool("tree", "--db", self.db)[1], b"0 files, 0 with records\n")
 
+    def test_a_relative_root_where_the_current_folder_is_gone_is_not_there(self):
+        gone = self.dir / "gone"
+        gone.mkdir()
+        done = subprocess.run(["sh", "-c", 'cd "$1" && rmdir "$1" && shift && exec "$@"', "sh",
+                               gone, TOOL, "index", "--plugin", FAKE, "--db", self.db, "photos"],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("exifac: photos: no such file or folder\n", done.stderr)
+
     def test_root_whose_every_file_is_gone(self):
         self.make()
         for photo in self.photos.rglob("*.jpg"):
