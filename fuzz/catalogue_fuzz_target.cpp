@@ -2,8 +2,9 @@
 // html --db read one. The input is a list of edits (a table, a row, a column and a value of any
 // type, or a row removed or copied); the catalogue is made once from the schema, kept in memory
 // with its NOT NULL constraints lifted while the edits are made, and handed to the reader as a
-// file would be, with the schema as exifac writes it. The reader may refuse what it reads with a
-// CatalogueError; any other exception, a crash or a sanitizer report is a finding.
+// file would be, with the schema as exifac writes it. The reader may refuse what it reads (an
+// Error, after which its connection is done, so the next way of reading opens it again); an
+// exception, a crash or a sanitizer report is a finding.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
 
@@ -25,7 +26,7 @@
 
 namespace {
 
-using host::catalogue::CatalogueError;
+using host::Expected;
 using host::catalogue::CatalogueReader;
 using host::catalogue::Condition;
 using host::catalogue::Database;
@@ -91,9 +92,15 @@ const std::vector<std::vector<Condition>>& conditionSets() {
   return sets;
 }
 
+std::unique_ptr<Database> inMemory() {
+  Expected<std::unique_ptr<Database>> db =
+      Database::open(":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db) __builtin_trap();
+  return std::move(*db);
+}
+
 std::unique_ptr<Database> load(const std::vector<unsigned char>& image) {
-  auto db = std::make_unique<Database>(
-      ":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  std::unique_ptr<Database> db = inMemory();
   const auto size = static_cast<sqlite3_int64>(image.size());
   auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
   if (bytes == nullptr) __builtin_trap();
@@ -124,10 +131,10 @@ struct TableSchema {
 
 const std::vector<TableSchema>& schemas() {
   static const std::vector<TableSchema> tables = [] {
-    Database made(":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    made.exec(host::catalogue::kSchema);
+    const std::unique_ptr<Database> made = inMemory();
+    made->exec(host::catalogue::kSchema);
     std::vector<TableSchema> found;
-    for (Statement ours(made, "SELECT name, sql FROM sqlite_schema WHERE type = 'table'");
+    for (Statement ours(*made, "SELECT name, sql FROM sqlite_schema WHERE type = 'table'");
          ours.step();) {
       TableSchema& table = found.emplace_back(TableSchema{ours.bytes(0), ours.bytes(1), {}});
       table.relaxed = table.sql;
@@ -154,12 +161,13 @@ void writeSchema(Database& db, bool relaxed) {
 // The photos' catalogue with the relaxed schema, as the edits start from it.
 const std::vector<unsigned char>& photos() {
   static const std::vector<unsigned char> image = [] {
-    Database db(":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    db.exec(host::catalogue::kSchema);
-    db.exec(kPhotos);
-    db.exec(("PRAGMA user_version = " + std::to_string(host::catalogue::kSchemaVersion)).c_str());
-    writeSchema(db, true);
-    return save(db);
+    const std::unique_ptr<Database> db = inMemory();
+    db->exec(host::catalogue::kSchema);
+    db->exec(kPhotos);
+    db->exec(("PRAGMA user_version = " + std::to_string(host::catalogue::kSchemaVersion)).c_str());
+    writeSchema(*db, true);
+    if (db->failed()) __builtin_trap();
+    return save(*db);
   }();
   return image;
 }
@@ -239,8 +247,11 @@ void bindValue(Statement& statement, int index, FuzzedDataProvider& input) {
 }
 
 // One edit of a row picked by its place in the table; one that breaks a constraint left is
-// dropped, as SQLite refuses it.
-void edit(Database& db, FuzzedDataProvider& input) {
+// dropped, as SQLite refuses it. So is one that SQLite refuses otherwise (a value of the wrong
+// type for an id, which it keeps as the rowid): the connection that failed gives way to one
+// opened on the catalogue as it was before the edit.
+void edit(std::unique_ptr<Database>& db, FuzzedDataProvider& input) {
+  const std::vector<unsigned char> before = save(*db);
   const std::string table = input.PickValueInArray(kTables);
   const TableShape& shape = shapeOf(table);
   const std::string row = " WHERE (" + shape.key + ") IN (SELECT " + shape.key + " FROM " + table +
@@ -269,53 +280,58 @@ void edit(Database& db, FuzzedDataProvider& input) {
       sql = "UPDATE OR IGNORE " + table + " SET " + column + " = ?1" + row;
     }
   }
-  Statement statement(db, sql.c_str());
-  if (sql[0] == 'U') bindValue(statement, 1, input);
-  statement.bind(2, place);
-  try {
-    statement.run();
-  } catch (const CatalogueError&) {
-    // A value of the wrong type for an id, which SQLite keeps as the rowid.
+  {
+    Statement statement(*db, sql.c_str());
+    if (sql[0] == 'U') bindValue(statement, 1, input);
+    statement.bind(2, place).run();
   }
+  if (db->failed()) db = load(before);
 }
 
-// Runs one way of reading; true when the reader took what it read.
-template <typename Read>
-bool attempt(Read read) {
-  try {
-    read();
-    return true;
-  } catch (const CatalogueError&) {
-    return false;
-  }
+bool readPaths(const CatalogueReader& reader, const std::vector<Condition>& conditions) {
+  return reader.paths(conditions).ok();
 }
 
-// What find, find --json, find --csv, tree and html --db do with the reader.
-void readAll(std::unique_ptr<Database> db) {
+bool readTree(const CatalogueReader& reader, const std::vector<Condition>& conditions) {
+  const Expected<host::CategoryTree> tree = reader.tree(conditions);
+  if (!tree) return false;
+  tree->render(false);
+  tree->render(true);
+  return true;
+}
+
+bool readFiles(const CatalogueReader& reader, const std::vector<Condition>& conditions) {
   static std::FILE* const sink = std::fopen("/dev/null", "w");
-  std::unique_ptr<CatalogueReader> reader;
-  if (!attempt([&] { reader = std::make_unique<CatalogueReader>(std::move(db)); })) return;
-  for (const std::vector<Condition>& conditions : conditionSets()) {
-    attempt([&] { reader->paths(conditions); });
-    attempt([&] {
-      const host::CategoryTree tree = reader->tree(conditions);
-      tree.render(false);
-      tree.render(true);
-    });
-    attempt([&] {
-      host::Output out(sink, true);
-      const std::unique_ptr<host::Report> json = host::makeJsonReport(out);
-      const std::unique_ptr<host::Report> csv = host::makeCsvReport(out);
-      reader->forEachFile(conditions, [&](const host::catalogue::StoredFile& file) {
+  host::Output out(sink, true);
+  const std::unique_ptr<host::Report> json = host::makeJsonReport(out);
+  const std::unique_ptr<host::Report> csv = host::makeCsvReport(out);
+  const Expected<void> each =
+      reader.forEachFile(conditions, [&](const host::catalogue::StoredFile& file) {
         for (host::Report* report : {json.get(), csv.get()}) {
           host::FileResult result = file.result();
           report->prepare(result);
           report->add(result);
         }
       });
-      json->finish();
-      csv->finish();
-    });
+  if (!each) return false;
+  json->finish();
+  csv->finish();
+  return true;
+}
+
+// What find, find --json, find --csv, tree and html --db do with the reader of the catalogue
+// `image`; after a refusal the next way reads through a reader opened anew.
+void readAll(const std::vector<unsigned char>& image) {
+  std::unique_ptr<CatalogueReader> reader;
+  for (const std::vector<Condition>& conditions : conditionSets()) {
+    for (const auto way : {readPaths, readTree, readFiles}) {
+      if (!reader) {
+        Expected<std::unique_ptr<CatalogueReader>> opened = CatalogueReader::open(load(image));
+        if (!opened) return;
+        reader = std::move(*opened);
+      }
+      if (!way(*reader, conditions)) reader.reset();
+    }
   }
 }
 
@@ -326,8 +342,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // catalogue's own fault.
   std::unique_ptr<Database> db = load(photos());
   writeSchema(*db, false);
-  const CatalogueReader reader(load(save(*db)));
-  if (reader.paths({}).size() != 4 || reader.paths(conditionSets()[2]).size() != 1) {
+  const Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(load(save(*db)));
+  if (!reader || (*reader)->paths({})->size() != 4 ||
+      (*reader)->paths(conditionSets()[2])->size() != 1) {
     __builtin_trap();
   }
   return 0;
@@ -336,8 +353,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   std::unique_ptr<Database> db = load(photos());
-  for (int edits = 0; edits < 16 && input.remaining_bytes() > 0; ++edits) edit(*db, input);
+  for (int edits = 0; edits < 16 && input.remaining_bytes() > 0; ++edits) edit(db, input);
   writeSchema(*db, false);
-  readAll(load(save(*db)));
+  readAll(save(*db));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/path_order.h"
 #include "core/text_encoding.h"
 #include "id_list.h"
+#include "index_plan.h"
 
 namespace host::catalogue {
 
@@ -50,22 +51,22 @@ std::optional<std::vector<std::int64_t>> idListOf(std::string_view text) {
 struct FileInfo {
   std::int64_t folder = 0;
   std::string path;
-  std::size_t nameAt = 0;                                    // where its name begins in path
-  std::vector<std::pair<std::int64_t, std::int64_t>> pairs;  // distinct ids, first places, by id
-  std::vector<char> carried;                                 // an attribute_file row says so
+  std::size_t nameAt = 0;                                     // where its name begins in path
+  std::vector<std::pair<std::int64_t, std::int64_t>> places;  // distinct ids, first places, by id
+  std::vector<char> carried;                                  // an attribute_file row says so
   std::string_view name() const { return std::string_view(path).substr(nameAt); }
 
-  // Where `attribute` is among the pairs, if it is one.
-  std::optional<std::size_t> pairAt(std::int64_t attribute) const {
+  // Where `attribute` is among the places, if it is one.
+  std::optional<std::size_t> placeOf(std::int64_t attribute) const {
     const auto at =
-        std::lower_bound(pairs.begin(), pairs.end(), attribute,
-                         [](const auto& pair, std::int64_t id) { return pair.first < id; });
-    if (at == pairs.end() || at->first != attribute) return std::nullopt;
-    return static_cast<std::size_t>(at - pairs.begin());
+        std::lower_bound(places.begin(), places.end(), attribute,
+                         [](const auto& place, std::int64_t id) { return place.first < id; });
+    if (at == places.end() || at->first != attribute) return std::nullopt;
+    return static_cast<std::size_t>(at - places.begin());
   }
 };
 
-struct PairInfo {
+struct AttributeInfo {
   std::string text;
   // The counts kept, when they are integers (or NULL, for the first file), as messages show them.
   std::optional<std::int64_t> files, firstFile, firstPosition;
@@ -90,12 +91,12 @@ struct CatalogueCheck::Recount {
   std::unordered_map<std::string, std::int64_t> folderIds;
   std::map<std::int64_t, FileInfo> files;  // those in a folder, by id
   std::unordered_set<std::int64_t> fileIds;
-  std::map<std::int64_t, PairInfo> pairs;
+  std::map<std::int64_t, AttributeInfo> attributeInfo;
   std::vector<std::string> differences;
 
   std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> parents;
   bool carriersWrong = false;
-  std::vector<PairCounts> counts;
+  std::vector<AttributeCounts> counts;
   std::vector<std::int64_t> attributesGone;
   std::optional<std::pair<std::int64_t, std::int64_t>> totals;
   std::vector<std::int64_t> commentsGone;
@@ -108,8 +109,8 @@ struct CatalogueCheck::Recount {
            (file != files.end() ? " (" + displayPath(file->second.path, false) + ")" : "");
   }
 
-  std::string pairName(std::int64_t id, const PairInfo& pair) const {
-    return "attribute " + std::to_string(id) + " (" + displayPath(pair.text, false) + ")";
+  std::string attributeName(std::int64_t id, const AttributeInfo& info) const {
+    return "attribute " + std::to_string(id) + " (" + displayPath(info.text, false) + ")";
   }
 
   void readFolders(CheckRows& rows);
@@ -164,14 +165,14 @@ void CatalogueCheck::Recount::checkParents(const std::vector<ParentLink>& links)
 
 void CatalogueCheck::Recount::readAttributes(CheckRows& rows) {
   rows.attributes([&](const AttributeFields& row) {
-    PairInfo& pair = pairs[row.id];
-    pair.text = std::string(row.nameText.text);
-    pair.files = integerOf(row.files);
-    pair.firstFile = integerOf(row.firstFile);
-    pair.firstPosition = integerOf(row.firstPosition);
-    pair.filesShown = shown(row.files);
-    pair.firstFileShown = shown(row.firstFile);
-    pair.firstPositionShown = shown(row.firstPosition);
+    AttributeInfo& info = attributeInfo[row.id];
+    info.text = std::string(row.nameText.text);
+    info.files = integerOf(row.files);
+    info.firstFile = integerOf(row.firstFile);
+    info.firstPosition = integerOf(row.firstPosition);
+    info.filesShown = shown(row.files);
+    info.firstFileShown = shown(row.firstFile);
+    info.firstPositionShown = shown(row.firstPosition);
   });
 }
 
@@ -192,17 +193,17 @@ void CatalogueCheck::Recount::readFiles(CheckRows& rows, std::int64_t& read,
     file.path = joinPath(path->second, row.name.text);
     file.nameAt = file.path.size() - row.name.text.size();
     const std::optional<std::int64_t> state = integerOf(row.state);
-    if (!state || *state < 0 || *state > 2) {
+    if (!state || *state < kReadWithoutRecord || *state > kNotRead) {
       differ(fileName(row.id) + ": its state " + shown(row.state) + " is none of 0, 1, 2");
     } else {
-      read += *state != 2;
-      records += *state == 1;
+      read += *state != kNotRead;
+      records += *state == kReadWithRecord;
     }
     readRecord(row.id, row.attributes, file);
   });
 }
 
-// The pairs of a file's record, each with the place of its first attribute.
+// The attributes of a file's record, each with the place of its first one.
 void CatalogueCheck::Recount::readRecord(std::int64_t id, const Field& attributes, FileInfo& file) {
   const auto ids = attributes.kind == Field::Null ? std::nullopt : idListOf(attributes.text);
   if (!ids) {
@@ -213,14 +214,14 @@ void CatalogueCheck::Recount::readRecord(std::int64_t id, const Field& attribute
   for (std::size_t position = 0; position < ids->size(); ++position) {
     const std::int64_t attribute = (*ids)[position];
     if (!seen.insert(attribute).second) continue;
-    const auto pair = pairs.find(attribute);
-    if (pair == pairs.end()) {
+    const auto info = attributeInfo.find(attribute);
+    if (info == attributeInfo.end()) {
       differ(fileName(id) + ": attribute " + std::to_string(attribute) +
              " of its record is no attribute row");
       continue;
     }
-    file.pairs.emplace_back(attribute, static_cast<std::int64_t>(position));
-    PairInfo& p = pair->second;
+    file.places.emplace_back(attribute, static_cast<std::int64_t>(position));
+    AttributeInfo& p = info->second;
     ++p.carriers;
     if (p.first == 0 || pathLess(file.path, *p.firstPath) ||
         (file.path == *p.firstPath && id < p.first)) {
@@ -229,23 +230,23 @@ void CatalogueCheck::Recount::readRecord(std::int64_t id, const Field& attribute
       p.firstPath = &file.path;
     }
   }
-  std::sort(file.pairs.begin(), file.pairs.end());
-  file.carried.assign(file.pairs.size(), 0);
+  std::sort(file.places.begin(), file.places.end());
+  file.carried.assign(file.places.size(), 0);
 }
 
 void CatalogueCheck::Recount::readCarriers(CheckRows& rows) {
   rows.carriers([&](const CarrierFields& row) { checkCarrier(row); });
   for (const auto& [id, file] : files) {
-    for (std::size_t i = 0; i < file.pairs.size(); ++i) {
+    for (std::size_t i = 0; i < file.places.size(); ++i) {
       if (file.carried[i]) continue;
-      differ(fileName(id) + ": its record holds attribute " + std::to_string(file.pairs[i].first) +
+      differ(fileName(id) + ": its record holds attribute " + std::to_string(file.places[i].first) +
              ", and no attribute_file row says so");
       carriersWrong = true;
     }
   }
 }
 
-// An attribute_file row names a pair of its file's record, and the file's place.
+// An attribute_file row names an attribute of its file's record, and the file's place.
 void CatalogueCheck::Recount::checkCarrier(const CarrierFields& row) {
   const std::optional<std::int64_t> attribute = integerOf(row.attribute);
   const std::optional<std::int64_t> id = integerOf(row.file);
@@ -257,19 +258,19 @@ void CatalogueCheck::Recount::checkCarrier(const CarrierFields& row) {
   } else if (file == files.end()) {
     differ(carrier + ": no file " + std::to_string(*id) + " in a folder row");
   } else {
-    const std::optional<std::size_t> pair = file->second.pairAt(*attribute);
+    const std::optional<std::size_t> place = file->second.placeOf(*attribute);
     std::vector<char>& carried = file->second.carried;
-    if (!pair) {
+    if (!place) {
       differ(carrier + ": the record of " + fileName(*id) + " holds no attribute " +
              std::to_string(*attribute));
     } else if (integerOf(row.folder) != file->second.folder || row.name.kind == Field::Null ||
                row.name.text != file->second.name()) {
       differ(carrier + ": its folder " + shown(row.folder) + " and name " + shown(row.name) +
              " are not those of the file");
-    } else if (carried[*pair]) {
+    } else if (carried[*place]) {
       differ(carrier + ": the pair has another attribute_file row");
     } else {
-      carried[*pair] = 1;
+      carried[*place] = 1;
       return;
     }
   }
@@ -277,30 +278,30 @@ void CatalogueCheck::Recount::checkCarrier(const CarrierFields& row) {
 }
 
 void CatalogueCheck::Recount::checkPairs() {
-  for (const auto& [id, pair] : pairs) {
-    const std::string name = pairName(id, pair);
-    if (pair.carriers == 0) {
+  for (const auto& [id, info] : attributeInfo) {
+    const std::string name = attributeName(id, info);
+    if (info.carriers == 0) {
       differ(name + ": no file carries it");
       attributesGone.push_back(id);
       continue;
     }
     const std::size_t before = differences.size();
-    if (pair.files != pair.carriers) {
-      differ(name + ": files is " + pair.filesShown + ", and " +
-             (pair.carriers == 1 ? std::string("1 file carries")
-                                 : std::to_string(pair.carriers) + " files carry") +
+    if (info.files != info.carriers) {
+      differ(name + ": files is " + info.filesShown + ", and " +
+             (info.carriers == 1 ? std::string("1 file carries")
+                                 : std::to_string(info.carriers) + " files carry") +
              " it");
     }
-    if (pair.firstFile != pair.first) {
-      differ(name + ": first_file is " + pair.firstFileShown + ", and the first file carrying " +
-             "it is " + fileName(pair.first));
+    if (info.firstFile != info.first) {
+      differ(name + ": first_file is " + info.firstFileShown + ", and the first file carrying " +
+             "it is " + fileName(info.first));
     }
-    if (pair.firstPosition != pair.firstAt) {
-      differ(name + ": first_position is " + pair.firstPositionShown + ", and its place in " +
-             fileName(pair.first) + " is " + std::to_string(pair.firstAt));
+    if (info.firstPosition != info.firstAt) {
+      differ(name + ": first_position is " + info.firstPositionShown + ", and its place in " +
+             fileName(info.first) + " is " + std::to_string(info.firstAt));
     }
     if (differences.size() != before)
-      counts.push_back({id, pair.carriers, pair.first, pair.firstAt});
+      counts.push_back({id, info.carriers, info.first, info.firstAt});
   }
 }
 
@@ -356,12 +357,12 @@ void CatalogueCheck::repair(RepairRows& rows) const {
   if (r.carriersWrong) {
     rows.removeCarriers();
     for (const auto& [id, file] : r.files) {
-      for (const auto& [attribute, position] : file.pairs) {
+      for (const auto& [attribute, position] : file.places) {
         rows.addCarrier(attribute, id, file.folder, file.name());
       }
     }
   }
-  for (const PairCounts& counts : r.counts) rows.setCounts(counts);
+  for (const AttributeCounts& counts : r.counts) rows.setCounts(counts);
   for (const std::int64_t id : r.attributesGone) rows.removeAttribute(id);
   if (r.totals) rows.setTotals(r.totals->first, r.totals->second);
   for (const std::int64_t file : r.commentsGone) rows.removeComment(file);

@@ -1,8 +1,8 @@
-// The check of what the catalogue keeps beside its rows, recounted from the rows: each pair's
-// count of files and first file, the pairs each file carries, the totals, the folders of the
-// files and the chain of parents. It reads rows through CheckRows and writes a repair through
-// RepairRows, so that it is the same whatever database holds them; the values it reads may be
-// anything, and what it cannot make sense of is a difference too.
+// The check of what the catalogue keeps beside its rows, recounted from the rows: each
+// attribute's count of files and first file, the attributes each file carries, the totals, the
+// folders of the files and the chain of parents. It reads rows through CheckRows and writes a
+// repair through RepairRows, so that it is the same whatever database holds them; the values it
+// reads may be anything, and what it cannot make sense of is a difference too.
 #pragma once
 
 #include <cstddef>
@@ -60,7 +60,7 @@ class CheckRows {
   virtual void comments(const EachRow<std::int64_t>& each) = 0;  // the file of each
 };
 
-struct PairCounts {
+struct AttributeCounts {
   std::int64_t attribute;
   std::int64_t files;
   std::optional<std::int64_t> firstFile, firstPosition;
@@ -71,7 +71,7 @@ class RepairRows {
  public:
   virtual ~RepairRows() = default;
   virtual void setParent(std::int64_t folder, std::optional<std::int64_t> parent) = 0;
-  virtual void setCounts(const PairCounts& counts) = 0;
+  virtual void setCounts(const AttributeCounts& counts) = 0;
   virtual void removeAttribute(std::int64_t id) = 0;
   virtual void removeCarriers() = 0;  // every one, before addCarrier writes them all again
   virtual void addCarrier(std::int64_t attribute, std::int64_t file, std::int64_t folder,

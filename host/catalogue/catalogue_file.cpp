@@ -42,27 +42,34 @@ std::string hex(std::uint32_t value) {
   return text;
 }
 
-// Throws NotACatalogue unless the header is that of a catalogue whose schema this build knows.
-void checkHeader(const std::string& path, const std::array<unsigned char, kHeaderSize>& header) {
+Error refused(std::string message) {
+  return {ErrorKind::Refused, std::move(message)};
+}
+
+using Header = std::array<unsigned char, kHeaderSize>;
+
+// Refused unless the header is that of a catalogue whose schema this build knows.
+Expected<void> checkHeader(const std::string& path, const Header& header) {
   if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) {
-    throw NotACatalogue(path + " is not a catalogue: not an SQLite database; left untouched");
+    return refused(path + " is not a catalogue: not an SQLite database; left untouched");
   }
   const std::uint32_t application = bigEndianAt(header, kApplicationIdAt);
   if (application != kApplicationId) {
-    throw NotACatalogue(path + " is not a catalogue: an SQLite database of another program " +
-                        "(application id " + hex(application) + "); left untouched");
+    return refused(path + " is not a catalogue: an SQLite database of another program " +
+                   "(application id " + hex(application) + "); left untouched");
   }
   const std::uint32_t version = bigEndianAt(header, kUserVersionAt);
   if (version > static_cast<std::uint32_t>(kSchemaVersion)) {
-    throw NotACatalogue(path + " is a catalogue of a newer exifac (schema " +
-                        std::to_string(version) + ", this one knows " +
-                        std::to_string(kSchemaVersion) + "); left untouched");
+    return refused(path + " is a catalogue of a newer exifac (schema " + std::to_string(version) +
+                   ", this one knows " + std::to_string(kSchemaVersion) + "); left untouched");
   }
-  if (version == 0) throw NotACatalogue(path + " is not a catalogue: no schema; left untouched");
+  if (version == 0) return refused(path + " is not a catalogue: no schema; left untouched");
+  return {};
 }
 
-void checkSchema(Database& db) {
-  std::array<unsigned char, kHeaderSize> header{};
+// The fields of the header that tell what a database is, as the open connection reads them.
+Expected<Header> headerOf(Database& db) {
+  Header header{};
   std::memcpy(header.data(), kMagic, sizeof kMagic);
   const auto put = [&](std::size_t at, std::int64_t value) {
     for (std::size_t i = 0; i < 4; ++i) {
@@ -72,23 +79,42 @@ void checkSchema(Database& db) {
   };
   put(kApplicationIdAt, db.integer("PRAGMA application_id"));
   put(kUserVersionAt, db.integer("PRAGMA user_version"));
-  checkHeader(db.path(), header);
+  return db.checked(header);
+}
+
+// The connection `db`, unless it has failed.
+Expected<std::unique_ptr<Database>> unlessFailed(std::unique_ptr<Database> db) {
+  if (Expected<void> status = db->status(); !status) return std::move(status).error();
+  return db;
+}
+
+Expected<void> checkSchema(Database& db) {
+  const Expected<Header> header = headerOf(db);
+  if (!header) return header.error();
+  return checkHeader(db.path(), *header);
 }
 
 // The files SQLite keeps beside a database: a link there would lead its writes elsewhere.
 constexpr std::array<const char*, 3> kCompanions = {"-journal", "-wal", "-shm"};
 
-void refuseLinkedCompanions(const OwnedFolder& folder, const std::string& name) {
-  for (const char* suffix : kCompanions) folder.holdsFile(name + suffix);
+Expected<void> refuseLinkedCompanions(const OwnedFolder& folder, const std::string& name) {
+  for (const char* suffix : kCompanions) {
+    const Expected<bool> file = folder.holdsFile(name + suffix);
+    if (!file) return file.error();
+  }
+  return {};
 }
 
 // Writes a whole new catalogue as `name` in `folder` through a file beside it, made new for it.
-void create(const OwnedFolder& folder, const std::string& name) {
+Expected<void> create(const OwnedFolder& folder, const std::string& name) {
   const std::string made = name + ".new";
-  refuseLinkedCompanions(folder, made);
-  folder.makeNew(made);
+  if (Expected<void> refused = refuseLinkedCompanions(folder, made); !refused) return refused;
+  if (Expected<void> new_ = folder.makeNew(made); !new_) return new_;
   {
-    Database db(folder, made, SQLITE_OPEN_READWRITE);
+    Expected<std::unique_ptr<Database>> opened =
+        Database::open(folder, made, SQLITE_OPEN_READWRITE);
+    if (!opened) return std::move(opened).error();
+    Database& db = **opened;
     Transaction transaction(db);
     db.exec(kSchema);
     db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
@@ -96,22 +122,24 @@ void create(const OwnedFolder& folder, const std::string& name) {
     transaction.commit();
     // Readers beside an index never wait for it: WAL, kept in the file from now on.
     db.exec("PRAGMA journal_mode = WAL");
+    if (Expected<void> status = db.status(); !status) return status;
   }
-  folder.rename(made, name);
+  return folder.rename(made, name);
 }
 
-// The catalogue just opened, ready to be read.
-std::unique_ptr<Database> openToRead(std::unique_ptr<Database> db) {
-  checkSchema(*db);
-  if (db->integer("PRAGMA user_version") < kSchemaVersion) {
-    throw OutOfDate(db->path() +
-                    ": made by an earlier exifac: run exifac index once to bring it up to "
-                    "date (no photo is read again)");
+// The catalogue just opened, whose header reads as `header`, ready to be read.
+Expected<std::unique_ptr<Database>> readyToRead(std::unique_ptr<Database> db,
+                                                const Header& header) {
+  if (Expected<void> ours = checkHeader(db->path(), header); !ours) return std::move(ours).error();
+  if (bigEndianAt(header, kUserVersionAt) < kSchemaVersion) {
+    return refused(db->path() +
+                   ": made by an earlier exifac: run exifac index once to bring it up to "
+                   "date (no photo is read again)");
   }
   // A query reads each page about once: a small cache that reuses its buffers costs less than
   // fresh memory for every page.
   db->exec("PRAGMA cache_size = 64");
-  return db;
+  return unlessFailed(std::move(db));
 }
 
 // Whether this process may make files in the folder of `path` (root may, but not on a file
@@ -150,40 +178,37 @@ std::string immutableUri(const std::string& path) {
 
 }  // namespace
 
-void rethrowInCatalogueTerms() {
-  try {
-    throw;
-  } catch (const ForeignEntry& e) {
-    throw NotACatalogue(e.what());
-  } catch (const FolderError& e) {
-    throw CatalogueError(e.what());
-  }
+Error noCatalogueAt(const std::string& path) {
+  return refused("no catalogue at " + path + " (exifac index makes it)");
 }
 
-std::string defaultCataloguePath() {
+Expected<std::string> defaultCataloguePath() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && data[0] == '/') return std::string(data) + "/exifac/catalogue.db";
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') return std::string(home) + "/.local/share/exifac/catalogue.db";
-  throw CatalogueError("no place for the catalogue: HOME is not set; name one with --db");
+  return refused("no place for the catalogue: HOME is not set; name one with --db");
 }
 
-bool holdsCatalogue(const std::string& path) {
+Expected<bool> holdsCatalogue(const std::string& path) {
+  const auto notOpened = [&] {
+    return Error{ErrorKind::NotWritten,
+                 "cannot open the catalogue " + path + ": " + std::strerror(errno)};
+  };
   struct stat status;
   if (stat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) return false;
-    throw CatalogueError("cannot open the catalogue " + path + ": " + std::strerror(errno));
+    return notOpened();
   }
   if (!S_ISREG(status.st_mode)) {
-    throw NotACatalogue(path + " is not a catalogue: not a regular file; left untouched");
+    return refused(path + " is not a catalogue: not a regular file; left untouched");
   }
   if (status.st_size == 0) return false;
-  std::array<unsigned char, kHeaderSize> header{};
+  Header header{};
   std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw CatalogueError("cannot open the catalogue " + path + ": " + std::strerror(errno));
+  if (!file) return notOpened();
   file.read(reinterpret_cast<char*>(header.data()), kHeaderSize);
-  checkHeader(path, header);
+  if (Expected<void> ours = checkHeader(path, header); !ours) return std::move(ours).error();
   return true;
 }
 
@@ -192,58 +217,78 @@ namespace {
 // The folder of the catalogue at `path`, followed once, with no link beside it; then `then` with
 // the folder and the catalogue's name there.
 template <typename Then>
-void besideCatalogue(const std::string& path, const Then& then) {
+Expected<void> besideCatalogue(const std::string& path, const Then& then) {
   const std::filesystem::path real(followedPath(path));
   const std::string name = real.filename().string();
-  try {
-    const OwnedFolder folder = OwnedFolder::open(real.parent_path().string(), false);
-    refuseLinkedCompanions(folder, name);
-    then(folder, name);
-  } catch (...) {
-    rethrowInCatalogueTerms();
-  }
+  Expected<OwnedFolder> folder = OwnedFolder::open(real.parent_path().string(), false);
+  if (!folder) return std::move(folder).error();
+  if (Expected<void> refused = refuseLinkedCompanions(*folder, name); !refused) return refused;
+  return then(*folder, name);
+}
+
+// The header of the catalogue `db` opened, or why it did not open or read.
+Expected<Header> headerOf(const Expected<std::unique_ptr<Database>>& db) {
+  if (!db) return db.error();
+  return headerOf(**db);
 }
 
 }  // namespace
 
-std::unique_ptr<Database> openForWriting(const std::string& path) {
-  besideCatalogue(path, [&](const OwnedFolder& folder, const std::string& name) {
-    if (!holdsCatalogue(path)) create(folder, name);
-  });
-  auto db = std::make_unique<Database>(path, SQLITE_OPEN_READWRITE);
-  checkSchema(*db);
+Expected<std::unique_ptr<Database>> openForWriting(const std::string& path) {
+  const Expected<void> made =
+      besideCatalogue(path, [&](const OwnedFolder& folder, const std::string& name) {
+        const Expected<bool> holds = holdsCatalogue(path);
+        if (!holds) return Expected<void>(holds.error());
+        return *holds ? Expected<void>() : create(folder, name);
+      });
+  if (!made) return made.error();
+  Expected<std::unique_ptr<Database>> db = Database::open(path, SQLITE_OPEN_READWRITE);
+  if (!db) return db;
+  if (Expected<void> ours = checkSchema(**db); !ours) return std::move(ours).error();
   // A commit survives the end of the process at any moment; a power cut may take the last ones
   // but never leaves a catalogue that does not open.
-  db->exec("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16384; PRAGMA temp_store = MEMORY");
-  return db;
+  (*db)->exec(
+      "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16384; PRAGMA temp_store = MEMORY");
+  return unlessFailed(std::move(*db));
 }
 
-std::unique_ptr<Database> openForReading(const std::string& path) {
-  if (!holdsCatalogue(path)) {
-    throw CatalogueError("no catalogue at " + path + " (exifac index makes it)");
-  }
+namespace {
+
+Expected<std::unique_ptr<Database>> openToRead(const std::string& path) {
+  const Expected<bool> holds = holdsCatalogue(path);
+  if (!holds) return holds.error();
+  if (!*holds) return noCatalogueAt(path);
   // A reader of a WAL database writes its shared-memory file.
-  besideCatalogue(path, [](const OwnedFolder&, const std::string&) {});
+  const Expected<void> beside = besideCatalogue(
+      path, [](const OwnedFolder&, const std::string&) { return Expected<void>(); });
+  if (!beside) return beside.error();
   const std::string real = followedPath(path);
-  try {
-    return openToRead(std::make_unique<Database>(path, SQLITE_OPEN_READONLY));
-  } catch (const NotACatalogue&) {
-    throw;
-  } catch (const OutOfDate&) {
-    throw;
-  } catch (const CatalogueError&) {
-    if (canWriteBeside(real)) throw;
+  Expected<std::unique_ptr<Database>> db = Database::open(path, SQLITE_OPEN_READONLY);
+  Expected<Header> header = headerOf(db);
+  if (!header && canWriteBeside(real)) return header.error();
+  if (!header) {
+    // SQLite reads a catalogue in WAL mode through the -wal and -shm beside it, which it makes
+    // when they are missing: that takes write access to the folder. Without it the file alone
+    // is the catalogue as long as no -wal holds commits, and is read as immutable.
+    if (walMayHoldCommits(real)) {
+      return refused("cannot read the catalogue " + path + " now: it is being written (" + path +
+                     "-wal holds commits not in it yet), and a reader needs write access to its " +
+                     "folder to see them; try again when the index is done");
+    }
+    db = Database::open(path, immutableUri(real), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    header = headerOf(db);
+    if (!header) return header.error();
   }
-  // SQLite reads a catalogue in WAL mode through the -wal and -shm beside it, which it makes
-  // when they are missing: that takes write access to the folder. Without it the file alone is
-  // the catalogue as long as no -wal holds commits, and is read as immutable.
-  if (walMayHoldCommits(real)) {
-    throw CatalogueError("cannot read the catalogue " + path + " now: it is being written (" +
-                         path + "-wal holds commits not in it yet), and a reader needs write " +
-                         "access to its folder to see them; try again when the index is done");
-  }
-  return openToRead(
-      std::make_unique<Database>(path, immutableUri(real), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI));
+  return readyToRead(std::move(*db), *header);
+}
+
+}  // namespace
+
+// A reader that cannot read the catalogue refuses it, whatever stopped it.
+Expected<std::unique_ptr<Database>> openForReading(const std::string& path) {
+  Expected<std::unique_ptr<Database>> db = openToRead(path);
+  if (!db) return Error{ErrorKind::Refused, std::move(db).error().message};
+  return db;
 }
 
 }  // namespace host::catalogue

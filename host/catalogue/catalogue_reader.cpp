@@ -10,15 +10,12 @@
 #include "checked_rows.h"
 #include "core/condition_view.h"
 #include "core/path_order.h"
+#include "index_plan.h"
 #include "sqlite_db.h"
 
 namespace host::catalogue {
 
 namespace {
-
-// The states of a file's row: read without a record, with one, or not read.
-constexpr std::int64_t kRecord = 1;
-constexpr std::int64_t kNotRead = 2;
 
 // A file's row but its place, by id.
 constexpr const char* kFileRow =
@@ -31,7 +28,7 @@ constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-// Every (category path, text) pair that some file carries, with what conditions look at.
+// Every attribute that some file carries, with what conditions look at.
 struct CatalogueReader::Attributes {
   std::vector<StoredAttribute> rows;
   std::vector<std::vector<std::string>> levels;  // categoryLevels of each row, once asked for
@@ -56,7 +53,7 @@ struct CatalogueReader::Match {
   std::int64_t id;
   std::string path;
   std::optional<FileRow> row;  // when the way it was found read it
-  std::int64_t carrierOf = 0;  // the pair through whose carriers it was found, if so
+  std::int64_t carrierOf = 0;  // the attribute through whose carriers it was found, if so
 };
 
 FileResult StoredFile::result() const {
@@ -70,7 +67,17 @@ FileResult StoredFile::result() const {
   return file;
 }
 
-CatalogueReader::CatalogueReader(const std::string& path) : CatalogueReader(openForReading(path)) {}
+Expected<std::unique_ptr<CatalogueReader>> CatalogueReader::open(const std::string& path) {
+  Expected<std::unique_ptr<Database>> db = openForReading(path);
+  if (!db) return std::move(db).error();
+  return open(std::move(*db));
+}
+
+Expected<std::unique_ptr<CatalogueReader>> CatalogueReader::open(std::unique_ptr<Database> db) {
+  const Database& connection = *db;
+  std::unique_ptr<CatalogueReader> reader(new CatalogueReader(std::move(db)));
+  return connection.checked(std::move(reader));
+}
 
 CatalogueReader::CatalogueReader(std::unique_ptr<Database> db)
     : db_(std::move(db)), attributes_(std::make_unique<Attributes>()) {
@@ -88,7 +95,10 @@ CatalogueReader::~CatalogueReader() = default;
 void CatalogueReader::loadTotals() {
   Attributes& a = *attributes_;
   CheckedRows totals(*db_, "totals", "SELECT rowid, files, records FROM totals");
-  if (!totals.step()) damaged(*db_, "totals", "", "no row");
+  if (!totals.step()) {
+    damaged(*db_, "totals", "", "no row");
+    return;
+  }
   // No more files than the largest id: a bound that costs no reading of the rows.
   a.totalFiles = totals.integer(1, 0, db_->integer("SELECT coalesce(max(id), 0) FROM file"));
   a.totalRecords = totals.integer(2, 0, a.totalFiles);
@@ -135,8 +145,8 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
   const Attributes& a = *attributes_;
   std::vector<Match> found;
   if (const std::optional<std::size_t> few = fewestCarriers(meeting)) {
-    // The files that carry a pair meeting the most selective condition, found with their place
-    // beside the pair; their rows are read only to check the other conditions.
+    // The files that carry an attribute meeting the most selective condition, found with their
+    // place beside it; their rows are read only to check the other conditions.
     CheckedRows carriers(*db_, "attribute_file",
                          "SELECT attribute, file, folder, name FROM attribute_file "
                          "WHERE attribute = ?1",
@@ -195,10 +205,10 @@ std::vector<std::vector<char>> CatalogueReader::meetingRows(
 const std::string& CatalogueReader::folderOf(const CheckedRows& row, int column) const {
   const std::int64_t id = row.id(column);
   const auto folder = attributes_->folders.find(id);
-  if (folder == attributes_->folders.end()) {
-    row.damaged("folder " + std::to_string(id) + " has no row");
-  }
-  return folder->second;
+  if (folder != attributes_->folders.end()) return folder->second;
+  row.damaged("folder " + std::to_string(id) + " has no row");
+  static const std::string none;
+  return none;
 }
 
 // Size, modification time, state and attributes, from `first` on.
@@ -218,6 +228,7 @@ CatalogueReader::FileRow CatalogueReader::fileRow(CheckedRows& file, const Match
     damaged(*db_, "attribute_file",
             "row (" + std::to_string(match.carrierOf) + ", " + std::to_string(match.id) + ")",
             "file " + std::to_string(match.id) + " has no row");
+    return {};
   }
   FileRow row = readFileRow(file, 1);
   file.finish();
@@ -231,27 +242,30 @@ std::vector<std::size_t> CatalogueReader::attributeRows(const CheckedRows& row, 
     const auto at = a.rowOf.find(id);
     if (at == a.rowOf.end()) {
       row.damaged("attributes names attribute " + std::to_string(id) + ", which has no row");
+      break;
     }
     rows.push_back(at->second);
   }
   return rows;
 }
 
-// The first file of row `row` among `firsts`, which must hold the pair at its first position.
+// The first file of row `row` among `firsts`, which must hold the attribute at its first position.
 const CatalogueReader::FirstFile& CatalogueReader::firstOf(
     const std::unordered_map<std::int64_t, FirstFile>& firsts, std::size_t row) const {
   const Attributes& a = *attributes_;
   const std::int64_t file = *a.firstFile[row];
   const std::int64_t position = a.firstPosition[row];
-  const auto wrong = [&](const std::string& what) {
+  static const FirstFile none;
+  const auto wrong = [&](const std::string& what) -> const FirstFile& {
     damaged(*db_, "attribute", "row " + std::to_string(a.ids[row]), what);
+    return none;
   };
   const auto first = firsts.find(file);
-  if (first == firsts.end()) wrong("first_file " + std::to_string(file) + " has no row");
+  if (first == firsts.end()) return wrong("first_file " + std::to_string(file) + " has no row");
   const std::vector<std::size_t>& record = first->second.attributes;
   if (position >= static_cast<std::int64_t>(record.size())) {
-    wrong("first_position " + std::to_string(position) + " is past the record of file " +
-          std::to_string(file) + " (" + std::to_string(record.size()) + " attributes)");
+    return wrong("first_position " + std::to_string(position) + " is past the record of file " +
+                 std::to_string(file) + " (" + std::to_string(record.size()) + " attributes)");
   }
   if (record[static_cast<std::size_t>(position)] != row) {
     wrong("first_position " + std::to_string(position) + " of file " + std::to_string(file) +
@@ -260,7 +274,7 @@ const CatalogueReader::FirstFile& CatalogueReader::firstOf(
   return first->second;
 }
 
-// The condition whose pairs the fewest files carry, when they are few enough that looking each
+// The condition whose attributes the fewest files carry, when they are few enough that looking each
 // one up costs less than reading every file's row.
 std::optional<std::size_t> CatalogueReader::fewestCarriers(
     const std::vector<std::vector<char>>& meeting) const {
@@ -288,8 +302,9 @@ std::int64_t CatalogueReader::carrierCount(const std::vector<char>& marked) cons
   return carriers;
 }
 
-void CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
-                                  const std::function<void(const StoredFile&)>& each) const {
+Expected<void> CatalogueReader::forEachFile(
+    const std::vector<Condition>& conditions,
+    const std::function<void(const StoredFile&)>& each) const {
   CheckedRows comments(*db_, "comment", "SELECT file, bytes, text FROM comment WHERE file = ?1");
   CheckedRows rows(*db_, "file", kFileRow);
   for (Match& match : matches(conditions)) {
@@ -298,7 +313,7 @@ void CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
     file.path = std::move(match.path);
     file.size = row.size;
     file.mtimeNs = row.mtimeNs;
-    file.hasRecord = row.state == kRecord;
+    file.hasRecord = row.state == kReadWithRecord;
     for (const std::size_t attribute : row.attributes) {
       file.attributes.push_back(attributes_->rows[attribute]);
     }
@@ -308,36 +323,40 @@ void CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
       file.commentText = comments.text(2);
       comments.finish();
     }
+    if (db_->failed()) break;  // a file read in part is handed to no one
     each(file);
   }
+  return db_->status();
 }
 
-std::vector<std::string> CatalogueReader::paths(const std::vector<Condition>& conditions) const {
+Expected<std::vector<std::string>> CatalogueReader::paths(
+    const std::vector<Condition>& conditions) const {
   std::vector<std::string> found;
   for (Match& match : matches(conditions)) found.push_back(std::move(match.path));
-  return found;
+  return db_->checked(std::move(found));
 }
 
-CategoryTree CatalogueReader::tree(const std::vector<Condition>& conditions) const {
+Expected<CategoryTree> CatalogueReader::tree(const std::vector<Condition>& conditions) const {
   CategoryTree tree;
-  if (conditions.empty() && treeFromCounts(tree)) return tree;
-  CheckedRows rows(*db_, "file", kFileRow);
-  for (const Match& match : matches(conditions)) {
-    FileResult file;
-    const FileRow row = match.row ? *match.row : fileRow(rows, match);
-    file.hasRecord = row.state == kRecord;
-    for (const std::size_t attribute : row.attributes) {
-      const StoredAttribute& stored = attributes_->rows[attribute];
-      file.attributes.push_back({stored.name, stored.category});
+  if (!conditions.empty() || !treeFromCounts(tree)) {
+    CheckedRows rows(*db_, "file", kFileRow);
+    for (const Match& match : matches(conditions)) {
+      FileResult file;
+      const FileRow row = match.row ? *match.row : fileRow(rows, match);
+      file.hasRecord = row.state == kReadWithRecord;
+      for (const std::size_t attribute : row.attributes) {
+        const StoredAttribute& stored = attributes_->rows[attribute];
+        file.attributes.push_back({stored.name, stored.category});
+      }
+      tree.addFile(file);
     }
-    tree.addFile(file);
   }
-  return tree;
+  return db_->checked(std::move(tree));
 }
 
-// The tree from the counts the index keeps, with no file read: each pair is added in the order
+// The tree from the counts the index keeps, with no file read: each attribute is added in the order
 // of the first file that carries it and its place in that record, which makes the levels in
-// the order a listing of the files meets them. False when some pair's first file is not known
+// the order a listing of the files meets them. False when some attribute's first file is not known
 // (an index that removed it has not finished): then the files tell.
 bool CatalogueReader::treeFromCounts(CategoryTree& tree) const {
   const Attributes& a = *attributes_;
@@ -350,7 +369,7 @@ bool CatalogueReader::treeFromCounts(CategoryTree& tree) const {
                     "(SELECT first_file FROM attribute)");
   while (files.step()) {
     const std::int64_t state = files.integer(3, 0, kNotRead);
-    if (state != kRecord) {
+    if (state != kReadWithRecord) {
       files.damaged("state " + std::to_string(state) + " of a pair's first file, not 1 (a record)");
     }
     firsts[files.id(0)] = {joinPath(folderOf(files, 1), files.entryName(2)),

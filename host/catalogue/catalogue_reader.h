@@ -13,6 +13,7 @@
 
 #include "core/category_tree.h"
 #include "core/condition.h"
+#include "core/expected.h"
 #include "core/file_result.h"
 
 namespace host::catalogue {
@@ -45,28 +46,30 @@ struct StoredFile {
 class CatalogueReader {
  public:
   // Opens the catalogue at `path` read-only, as it stands now: an index running beside it
-  // commits batches that this reader does not see. Throws CatalogueError when there is none or
-  // it cannot be read, NotACatalogue (catalogue_file.h) when the file is no catalogue of ours,
-  // and DamagedCatalogue (checked_rows.h) when it holds a value exifac never writes there.
-  explicit CatalogueReader(const std::string& path);
+  // commits batches that this reader does not see. Refused when there is none, it cannot be
+  // read or is no catalogue of ours (catalogue_file.h), and when it holds a value exifac never
+  // writes there (checked_rows.h); so is every answer below that meets such a value.
+  static Expected<std::unique_ptr<CatalogueReader>> open(const std::string& path);
   // The same for a catalogue open already, e.g. one in memory.
-  explicit CatalogueReader(std::unique_ptr<Database> db);
+  static Expected<std::unique_ptr<CatalogueReader>> open(std::unique_ptr<Database> db);
   ~CatalogueReader();
   CatalogueReader(const CatalogueReader&) = delete;
   CatalogueReader& operator=(const CatalogueReader&) = delete;
 
   // Hands `each` every file that was read (with or without a record) and meets every
   // condition, in the order in which `exifac -r` lists them. No condition: every such file.
-  void forEachFile(const std::vector<Condition>& conditions,
-                   const std::function<void(const StoredFile&)>& each) const;
+  Expected<void> forEachFile(const std::vector<Condition>& conditions,
+                             const std::function<void(const StoredFile&)>& each) const;
 
   // The paths of the same files, in the same order, without their records.
-  std::vector<std::string> paths(const std::vector<Condition>& conditions) const;
+  Expected<std::vector<std::string>> paths(const std::vector<Condition>& conditions) const;
 
   // The category tree over the same files, as `exifac --tree` prints it for them.
-  CategoryTree tree(const std::vector<Condition>& conditions) const;
+  Expected<CategoryTree> tree(const std::vector<Condition>& conditions) const;
 
  private:
+  explicit CatalogueReader(std::unique_ptr<Database> db);
+
   struct Match;
   struct FileRow;
   struct Attributes;

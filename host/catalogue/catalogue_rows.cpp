@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "checked_rows.h"
 #include "core/condition_view.h"
 #include "core/path_order.h"
 #include "core/text_encoding.h"
@@ -12,13 +13,6 @@
 namespace host::catalogue {
 
 namespace {
-
-// Each pair's key: whether it has a category path, the path, and the text. The plug-in's texts
-// end at their first zero byte, so a zero byte separates them.
-std::string keyOf(const Attribute& attribute) {
-  std::string key = attribute.catPath ? "+" + *attribute.catPath : "-";
-  return key.append(1, '\0').append(attribute.name);
-}
 
 std::int64_t stateOf(const FileResult& file) {
   return !file.error.empty() ? kNotRead : file.hasRecord ? kReadWithRecord : kReadWithoutRecord;
@@ -37,7 +31,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> firstPlaces(
 
 }  // namespace
 
-struct CatalogueRows::Pair {
+// An attribute's row as the index keeps it current: the files that carry it and the first one.
+struct CatalogueRows::AttributeRow {
   std::int64_t id = 0;
   std::int64_t files = 0;
   std::int64_t firstFile = 0;  // 0: not known, to be found when the index ends
@@ -47,10 +42,10 @@ struct CatalogueRows::Pair {
 };
 
 struct CatalogueRows::Cache {
-  std::unordered_map<std::string, Pair> byKey;
-  std::unordered_map<std::int64_t, Pair*> byId;
+  std::unordered_map<std::string, AttributeRow> byKey;
+  std::unordered_map<std::int64_t, AttributeRow*> byId;
   std::unordered_map<std::string, std::int64_t> folders;  // path → id
-  std::vector<Pair*> changed;
+  std::vector<AttributeRow*> changed;
 };
 
 struct CatalogueRows::Statements {
@@ -78,13 +73,13 @@ struct CatalogueRows::Statements {
         removeFile(db, "DELETE FROM file WHERE id = ?1"),
         storeComment(db, "INSERT OR REPLACE INTO comment(file, bytes, text) VALUES(?1, ?2, ?3)"),
         removeComment(db, "DELETE FROM comment WHERE file = ?1"),
-        addPair(db,
-                "INSERT INTO attribute(category, category_text, name, name_text, value_text, "
-                "number, files) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0)"),
-        updatePair(db,
-                   "UPDATE attribute SET files = ?2, first_file = ?3, first_position = ?4 "
-                   "WHERE id = ?1"),
-        removePair(db, "DELETE FROM attribute WHERE id = ?1"),
+        addAttribute(db,
+                     "INSERT INTO attribute(category, category_text, name, name_text, value_text, "
+                     "number, files) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0)"),
+        updateAttribute(db,
+                        "UPDATE attribute SET files = ?2, first_file = ?3, first_position = ?4 "
+                        "WHERE id = ?1"),
+        removeAttribute(db, "DELETE FROM attribute WHERE id = ?1"),
         addCarrier(db,
                    "INSERT INTO attribute_file(attribute, file, folder, name) "
                    "VALUES(?1, ?2, ?3, ?4)"),
@@ -92,8 +87,8 @@ struct CatalogueRows::Statements {
         totals(db, "UPDATE totals SET files = files + ?1, records = records + ?2") {}
 
   Statement addRoot, holdRoot, removeRoot, addFolder, folderId, removeFolder, storeFile, removeFile,
-      storeComment, removeComment, addPair, updatePair, removePair, addCarrier, removeCarrier,
-      totals;
+      storeComment, removeComment, addAttribute, updateAttribute, removeAttribute, addCarrier,
+      removeCarrier, totals;
 };
 
 CatalogueRows::CatalogueRows(Database& db, std::int64_t plugin)
@@ -103,23 +98,23 @@ CatalogueRows::CatalogueRows(Database& db, std::int64_t plugin)
       cache_(std::make_unique<Cache>()) {
   Statement folders(db, "SELECT path, id FROM folder");
   while (folders.step()) cache_->folders[folders.bytes(0)] = folders.integer(1);
-  Statement pairs(db,
-                  "SELECT a.id, a.category, a.name, a.files, a.first_file, a.first_position, "
-                  "folder.path, file.name FROM attribute AS a "
-                  "LEFT JOIN file ON file.id = a.first_file "
-                  "LEFT JOIN folder ON folder.id = file.folder");
-  while (pairs.step()) {
-    Attribute attribute{pairs.bytes(2), std::nullopt};
-    if (!pairs.isNull(1)) attribute.catPath = pairs.bytes(1);
-    Pair& pair = cache_->byKey[keyOf(attribute)];
-    pair.id = pairs.integer(0);
-    pair.files = pairs.integer(3);
-    if (!pairs.isNull(6)) {
-      pair.firstFile = pairs.integer(4);
-      pair.firstPosition = pairs.integer(5);
-      pair.firstPath = joinPath(pairs.view(6), pairs.view(7));
+  Statement attributes(db,
+                       "SELECT a.id, a.category, a.name, a.files, a.first_file, a.first_position, "
+                       "folder.path, file.name FROM attribute AS a "
+                       "LEFT JOIN file ON file.id = a.first_file "
+                       "LEFT JOIN folder ON folder.id = file.folder");
+  while (attributes.step()) {
+    Attribute attribute{attributes.bytes(2), std::nullopt};
+    if (!attributes.isNull(1)) attribute.catPath = attributes.bytes(1);
+    AttributeRow& counted = cache_->byKey[attributeKey(attribute)];
+    counted.id = attributes.integer(0);
+    counted.files = attributes.integer(3);
+    if (!attributes.isNull(6)) {
+      counted.firstFile = attributes.integer(4);
+      counted.firstPosition = attributes.integer(5);
+      counted.firstPath = joinPath(attributes.view(6), attributes.view(7));
     }
-    cache_->byId[pair.id] = &pair;
+    cache_->byId[counted.id] = &counted;
   }
 }
 
@@ -130,7 +125,7 @@ void CatalogueRows::begin() {
 }
 
 void CatalogueRows::commit() {
-  writePairs();
+  writeAttributeRows();
   if (files_ != 0 || records_ != 0) statements_->totals.bind(1, files_).bind(2, records_).run();
   files_ = 0;
   records_ = 0;
@@ -172,8 +167,8 @@ void CatalogueRows::removeFolder(std::int64_t id) {
 
 void CatalogueRows::remove(const StoredRow& file) {
   for (const auto& [id, position] : firstPlaces(file.attributes)) {
-    if (const auto pair = cache_->byId.find(id); pair != cache_->byId.end()) {
-      uncount(*pair->second, file.id);
+    if (const auto counted = cache_->byId.find(id); counted != cache_->byId.end()) {
+      uncount(*counted->second, file.id);
     }
   }
   statements_->removeFile.bind(1, file.id).run();
@@ -183,8 +178,9 @@ void CatalogueRows::remove(const StoredRow& file) {
 }
 
 void CatalogueRows::store(const Reading& reading, const FileResult& file) {
+  if (db_.failed()) return;  // the folders and attributes it would name may have no row
   std::vector<std::int64_t> ids;
-  for (const Attribute& attribute : file.attributes) ids.push_back(pairOf(attribute).id);
+  for (const Attribute& attribute : file.attributes) ids.push_back(rowOf(attribute).id);
   const std::int64_t state = stateOf(file);
   Statement& row = statements_->storeFile;
   if (reading.previous) {
@@ -203,27 +199,27 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file) {
   row.bindText(12, formatIdList(ids)).run();
   const std::int64_t id = reading.previous ? reading.previous->id : db_.lastInsertId();
 
-  // A pair the file kept stays counted; one it lost or gained is counted anew.
+  // An attribute the file kept stays counted; one it lost or gained is counted anew.
   const auto now = firstPlaces(ids);
   std::unordered_map<std::int64_t, std::int64_t> kept;
-  for (const auto& [pairId, position] : now) kept[pairId] = position;
+  for (const auto& [attributeId, position] : now) kept[attributeId] = position;
   if (reading.previous) {
-    for (const auto& [pairId, position] : firstPlaces(reading.previous->attributes)) {
-      const auto pair = cache_->byId.find(pairId);
-      if (pair == cache_->byId.end()) continue;
-      const auto still = kept.find(pairId);
+    for (const auto& [attributeId, position] : firstPlaces(reading.previous->attributes)) {
+      const auto counted = cache_->byId.find(attributeId);
+      if (counted == cache_->byId.end()) continue;
+      const auto still = kept.find(attributeId);
       if (still == kept.end()) {
-        uncount(*pair->second, id);
-      } else if (pair->second->firstFile == id) {
-        pair->second->firstPosition = still->second;
-        pair->second->changed = true;
-        cache_->changed.push_back(pair->second);
+        uncount(*counted->second, id);
+      } else if (counted->second->firstFile == id) {
+        counted->second->firstPosition = still->second;
+        counted->second->changed = true;
+        cache_->changed.push_back(counted->second);
       }
       if (still != kept.end()) kept.erase(still);
     }
   }
-  for (const auto& [pairId, position] : now) {
-    if (kept.count(pairId)) count(*cache_->byId.at(pairId), id, reading, position);
+  for (const auto& [attributeId, position] : now) {
+    if (kept.count(attributeId)) count(*cache_->byId.at(attributeId), id, reading, position);
   }
   if (file.comment) {
     statements_->storeComment.bind(1, id).bindBlob(2, *file.comment);
@@ -236,12 +232,12 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file) {
   records_ += (state == kReadWithRecord) - (before == kReadWithRecord);
 }
 
-CatalogueRows::Pair& CatalogueRows::pairOf(const Attribute& attribute) {
-  const auto [at, added] = cache_->byKey.try_emplace(keyOf(attribute));
-  Pair& pair = at->second;
-  if (!added) return pair;
+CatalogueRows::AttributeRow& CatalogueRows::rowOf(const Attribute& attribute) {
+  const auto [at, added] = cache_->byKey.try_emplace(attributeKey(attribute));
+  AttributeRow& counted = at->second;
+  if (!added) return counted;
   const ValueTerms value = valueTermsOf(attribute.name);
-  Statement& add = statements_->addPair;
+  Statement& add = statements_->addAttribute;
   if (attribute.catPath) {
     add.bindBlob(1, *attribute.catPath).bindText(2, cp932ToUtf8(*attribute.catPath));
   } else {
@@ -255,57 +251,58 @@ CatalogueRows::Pair& CatalogueRows::pairOf(const Attribute& attribute) {
     add.bindNull(6);
   }
   add.run();
-  pair.id = db_.lastInsertId();
-  cache_->byId[pair.id] = &pair;
-  return pair;
+  counted.id = db_.lastInsertId();
+  cache_->byId[counted.id] = &counted;
+  return counted;
 }
 
-void CatalogueRows::count(Pair& pair, std::int64_t file, const Reading& reading,
+void CatalogueRows::count(AttributeRow& counted, std::int64_t file, const Reading& reading,
                           std::int64_t position) {
   const std::string& path = reading.path;
   const bool first =
-      pair.files == 0 ||
-      (pair.firstFile != 0 && (pathLess(path, pair.firstPath) ||
-                               (path == pair.firstPath && position < pair.firstPosition)));
-  ++pair.files;
-  // The carrier's place beside it, so that find lists the files of one pair without their rows.
-  statements_->addCarrier.bind(1, pair.id)
+      counted.files == 0 ||
+      (counted.firstFile != 0 && (pathLess(path, counted.firstPath) ||
+                                  (path == counted.firstPath && position < counted.firstPosition)));
+  ++counted.files;
+  // The carrier's place beside it, so that find lists the files of one attribute without their
+  // rows.
+  statements_->addCarrier.bind(1, counted.id)
       .bind(2, file)
       .bind(3, cache_->folders.at(reading.folder));
   statements_->addCarrier.bindBlob(4, reading.name).run();
   if (first) {
-    pair.firstFile = file;
-    pair.firstPosition = position;
-    pair.firstPath = path;
+    counted.firstFile = file;
+    counted.firstPosition = position;
+    counted.firstPath = path;
   }
-  if (!pair.changed) cache_->changed.push_back(&pair);
-  pair.changed = true;
+  if (!counted.changed) cache_->changed.push_back(&counted);
+  counted.changed = true;
 }
 
-void CatalogueRows::uncount(Pair& pair, std::int64_t file) {
-  --pair.files;
-  statements_->removeCarrier.bind(1, pair.id).bind(2, file).run();
-  if (pair.firstFile == file) pair.firstFile = 0;
-  if (!pair.changed) cache_->changed.push_back(&pair);
-  pair.changed = true;
+void CatalogueRows::uncount(AttributeRow& counted, std::int64_t file) {
+  --counted.files;
+  statements_->removeCarrier.bind(1, counted.id).bind(2, file).run();
+  if (counted.firstFile == file) counted.firstFile = 0;
+  if (!counted.changed) cache_->changed.push_back(&counted);
+  counted.changed = true;
 }
 
-// A pair no file carries any more goes, so that ids of texts once seen do not pile up.
-void CatalogueRows::writePairs() {
-  for (Pair* pair : cache_->changed) {
-    if (!pair->changed) continue;
-    pair->changed = false;
-    if (pair->files > 0) {
-      Statement& update = statements_->updatePair;
-      update.bind(1, pair->id).bind(2, pair->files);
-      if (pair->firstFile != 0) {
-        update.bind(3, pair->firstFile).bind(4, pair->firstPosition);
+// An attribute no file carries any more goes, so that ids of texts once seen do not pile up.
+void CatalogueRows::writeAttributeRows() {
+  for (AttributeRow* counted : cache_->changed) {
+    if (!counted->changed) continue;
+    counted->changed = false;
+    if (counted->files > 0) {
+      Statement& update = statements_->updateAttribute;
+      update.bind(1, counted->id).bind(2, counted->files);
+      if (counted->firstFile != 0) {
+        update.bind(3, counted->firstFile).bind(4, counted->firstPosition);
       } else {
         update.bindNull(3).bindNull(4);
       }
       update.run();
     } else {
-      statements_->removePair.bind(1, pair->id).run();
+      statements_->removeAttribute.bind(1, counted->id).run();
     }
   }
   cache_->changed.clear();
@@ -320,9 +317,9 @@ void CatalogueRows::writePairs() {
 }
 
 void CatalogueRows::settleFirstFiles() {
-  std::unordered_map<std::int64_t, Pair*> unknown;
-  for (auto& [key, pair] : cache_->byKey) {
-    if (pair.files > 0 && pair.firstFile == 0) unknown[pair.id] = &pair;
+  std::unordered_map<std::int64_t, AttributeRow*> unknown;
+  for (auto& [key, counted] : cache_->byKey) {
+    if (counted.files > 0 && counted.firstFile == 0) unknown[counted.id] = &counted;
   }
   if (unknown.empty()) return;
   std::unordered_map<std::int64_t, std::string> folders;
@@ -330,17 +327,17 @@ void CatalogueRows::settleFirstFiles() {
   begin();
   Statement files(db_, "SELECT id, folder, name, attributes FROM file WHERE state = 1");
   while (files.step()) {
-    for (const auto& [pairId, position] : firstPlaces(parseIdList(files.view(3)))) {
-      const auto pair = unknown.find(pairId);
-      if (pair == unknown.end()) continue;
+    for (const auto& [attributeId, position] : firstPlaces(fileAttributes(db_, files.view(3)))) {
+      const auto found = unknown.find(attributeId);
+      if (found == unknown.end()) continue;
       const std::string path = joinPath(folders[files.integer(1)], files.view(2));
-      Pair& p = *pair->second;
-      if (p.firstFile == 0 || pathLess(path, p.firstPath)) {
-        p.firstFile = files.integer(0);
-        p.firstPosition = position;
-        p.firstPath = path;
-        if (!p.changed) cache_->changed.push_back(&p);
-        p.changed = true;
+      AttributeRow& counted = *found->second;
+      if (counted.firstFile == 0 || pathLess(path, counted.firstPath)) {
+        counted.firstFile = files.integer(0);
+        counted.firstPosition = position;
+        counted.firstPath = path;
+        if (!counted.changed) cache_->changed.push_back(&counted);
+        counted.changed = true;
       }
     }
   }

@@ -1,5 +1,5 @@
 // The rows an index writes, with what must stay current as it writes them: each (category path,
-// text) pair once, with the number of files that carry it and the first of them in listing
+// text) attribute once, with the number of files that carry it and the first of them in listing
 // order (which orders the tree's levels), and the totals of files and records.
 #pragma once
 
@@ -21,7 +21,7 @@ class CatalogueRows {
   CatalogueRows& operator=(const CatalogueRows&) = delete;
 
   void begin();
-  // Writes the pairs and totals the batch changed, then commits.
+  // Writes the attributes and totals the batch changed, then commits.
   void commit();
   void rollback() { db_.rollback(); }
 
@@ -34,17 +34,18 @@ class CatalogueRows {
   void remove(const StoredRow& file);
   void store(const Reading& reading, const FileResult& file);
 
-  // Finds the first file of each pair whose first file was removed, in a transaction of its own.
+  // Finds the first file of each counted whose first file was removed, in a transaction of its own.
   void settleFirstFiles();
 
  private:
-  struct Pair;
+  struct AttributeRow;
   struct Statements;
 
-  Pair& pairOf(const Attribute& attribute);
-  void count(Pair& pair, std::int64_t file, const Reading& reading, std::int64_t position);
-  void uncount(Pair& pair, std::int64_t file);
-  void writePairs();
+  AttributeRow& rowOf(const Attribute& attribute);
+  void count(AttributeRow& counted, std::int64_t file, const Reading& reading,
+             std::int64_t position);
+  void uncount(AttributeRow& counted, std::int64_t file);
+  void writeAttributeRows();
 
   Database& db_;
   const std::int64_t plugin_;

@@ -19,13 +19,14 @@ static_assert(std::size(kSteps) == kSchemaVersion - 1, "one step to each schema 
 
 }  // namespace
 
-void upgradeSchema(Database& db) {
+Expected<void> upgradeSchema(Database& db) {
   Transaction transaction(db, "BEGIN IMMEDIATE");
   const std::int64_t version = db.integer("PRAGMA user_version");
-  if (version >= kSchemaVersion) return;
+  if (version >= kSchemaVersion) return db.status();
   for (std::int64_t step = version; step < kSchemaVersion; ++step) db.exec(kSteps[step - 1]);
   db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
   transaction.commit();
+  return db.status();
 }
 
 }  // namespace host::catalogue

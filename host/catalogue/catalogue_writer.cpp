@@ -1,5 +1,8 @@
 #include "catalogue_writer.h"
 
+#include <new>
+#include <system_error>
+
 #include "catalogue_rows.h"
 
 namespace host::catalogue {
@@ -15,21 +18,51 @@ constexpr auto kIdleWait = std::chrono::seconds(1);
 
 }  // namespace
 
-CatalogueWriter::CatalogueWriter(Database& db, std::int64_t plugin, const IndexPlan& plan,
-                                 BatchSettings batches)
-    : rows_(std::make_unique<CatalogueRows>(db, plugin)), batches_(std::move(batches)) {
-  rows_->begin();
-  for (const RootRow& root : plan.roots) rows_->addRoot(root);
+CatalogueWriter::CatalogueWriter(Database& db, std::int64_t plugin, BatchSettings batches)
+    : db_(db), rows_(std::make_unique<CatalogueRows>(db, plugin)), batches_(std::move(batches)) {}
+
+Expected<std::unique_ptr<CatalogueWriter>> CatalogueWriter::start(Database& db, std::int64_t plugin,
+                                                                  const IndexPlan& plan,
+                                                                  BatchSettings batches) {
+  std::unique_ptr<CatalogueWriter> writer(new CatalogueWriter(db, plugin, std::move(batches)));
+  CatalogueRows& rows = *writer->rows_;
+  rows.begin();
+  for (const RootRow& root : plan.roots) rows.addRoot(root);
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   for (const HeldRoot& held : plan.held) {
-    rows_->holdRoot(held, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    rows.holdRoot(held, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   }
-  for (const std::string& root : plan.rootsGone) rows_->removeRoot(root);
-  for (const FolderRow& folder : plan.folders) rows_->addFolder(folder);
-  for (const StoredRow& file : plan.removals) rows_->remove(file);
-  for (const std::int64_t folder : plan.foldersGone) rows_->removeFolder(folder);
-  rows_->commit();
-  thread_ = std::thread([this] { run(); });
+  for (const std::string& root : plan.rootsGone) rows.removeRoot(root);
+  for (const FolderRow& folder : plan.folders) rows.addFolder(folder);
+  for (const StoredRow& file : plan.removals) rows.remove(file);
+  for (const std::int64_t folder : plan.foldersGone) rows.removeFolder(folder);
+  rows.commit();
+  if (Expected<void> status = db.status(); !status) {
+    rows.rollback();
+    return std::move(status).error();
+  }
+  if (Expected<void> started = writer->startThread(); !started) return std::move(started).error();
+  return writer;
+}
+
+// What the system throws when it has no thread or no memory to give is caught where the writer
+// begins and at the thread's end, where nothing else would catch it.
+Expected<void> CatalogueWriter::startThread() {
+  const auto failed = [&](const char* cause) {
+    return Error{ErrorKind::NotWritten, "cannot write the catalogue " + db_.path() + ": " + cause};
+  };
+  try {
+    thread_ = std::thread([this, failed] {
+      try {
+        run();
+      } catch (const std::bad_alloc&) {
+        fail(failed("out of memory"));
+      }
+    });
+  } catch (const std::system_error& e) {
+    return failed(e.what());
+  }
+  return {};
 }
 
 CatalogueWriter::~CatalogueWriter() {
@@ -45,23 +78,24 @@ CatalogueWriter::~CatalogueWriter() {
 
 bool CatalogueWriter::store(const Reading& reading, FileResult file) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return failed_ || queue_.size() < kQueuedBatches * batches_.files; });
-  if (failed_) return false;
+  changed_.wait(lock, [&] { return failure_ || queue_.size() < kQueuedBatches * batches_.files; });
+  if (failure_) return false;
   queue_.push_back({&reading, std::move(file)});
   lock.unlock();
   changed_.notify_all();
   return true;
 }
 
-void CatalogueWriter::finish() {
+Expected<void> CatalogueWriter::finish() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
   }
   changed_.notify_all();
   thread_.join();
-  if (failed_) throw CatalogueError(failure_);
+  if (failure_) return *failure_;
   rows_->settleFirstFiles();
+  return db_.status();
 }
 
 // Waits for the next file until `deadline`; false when there is none by then, or none will come.
@@ -78,36 +112,36 @@ bool CatalogueWriter::nextItem(Item& item, Clock::time_point deadline) {
 
 void CatalogueWriter::run() {
   Clock::time_point batchEnd;
-  try {
-    std::size_t inBatch = 0;
-    for (;;) {
-      Item item;
-      const Clock::time_point deadline = inBatch > 0 ? batchEnd : Clock::now() + kIdleWait;
-      if (nextItem(item, deadline)) {
-        if (inBatch == 0) {
-          rows_->begin();
-          batchEnd = Clock::now() + batches_.time;
-        }
-        rows_->store(*item.reading, item.file);
-        ++inBatch;
-        if (inBatch < batches_.files) continue;
-      } else if (inBatch == 0) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (closing_ && queue_.empty()) return;
-        continue;
+  std::size_t inBatch = 0;
+  for (;;) {
+    Item item;
+    const Clock::time_point deadline = inBatch > 0 ? batchEnd : Clock::now() + kIdleWait;
+    if (nextItem(item, deadline)) {
+      if (inBatch == 0) {
+        rows_->begin();
+        batchEnd = Clock::now() + batches_.time;
       }
-      rows_->commit();
-      stored_ += inBatch;
-      if (batches_.committed) batches_.committed(inBatch, stored_);
-      inBatch = 0;
+      rows_->store(*item.reading, item.file);
+      ++inBatch;
+      if (inBatch < batches_.files) continue;
+    } else if (inBatch == 0) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (closing_ && queue_.empty()) return;
+      continue;
     }
-  } catch (const std::exception& e) {
-    rows_->rollback();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    failed_ = true;
-    failure_ = e.what();
-    changed_.notify_all();
+    rows_->commit();
+    if (Expected<void> status = db_.status(); !status) return fail(std::move(status).error());
+    stored_ += inBatch;
+    if (batches_.committed) batches_.committed(inBatch, stored_);
+    inBatch = 0;
   }
+}
+
+void CatalogueWriter::fail(Error error) {
+  rows_->rollback();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  failure_ = std::move(error);
+  changed_.notify_all();
 }
 
 }  // namespace host::catalogue

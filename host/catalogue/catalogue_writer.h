@@ -1,6 +1,6 @@
 // The one thread that writes an index into the catalogue while others read the files: batches of
 // files, each in one transaction of prepared statements, committed by count and by time, with the
-// counts of every (category path, text) pair kept current as it goes.
+// counts of every attribute kept current as it goes.
 #pragma once
 
 #include <chrono>
@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "core/expected.h"
 #include "core/file_result.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
@@ -31,8 +33,10 @@ struct BatchSettings {
 class CatalogueWriter {
  public:
   // Writes the plan's roots, folders and removals in a first transaction, then starts the
-  // thread that stores the files read. Throws CatalogueError when the first transaction fails.
-  CatalogueWriter(Database& db, std::int64_t plugin, const IndexPlan& plan, BatchSettings batches);
+  // thread that stores the files read; fails when the first transaction does.
+  static Expected<std::unique_ptr<CatalogueWriter>> start(Database& db, std::int64_t plugin,
+                                                          const IndexPlan& plan,
+                                                          BatchSettings batches);
   ~CatalogueWriter();
   CatalogueWriter(const CatalogueWriter&) = delete;
   CatalogueWriter& operator=(const CatalogueWriter&) = delete;
@@ -41,9 +45,9 @@ class CatalogueWriter {
   // queued. False once writing has failed: the run should stop.
   bool store(const Reading& reading, FileResult file);
 
-  // Writes what is queued, commits it and puts every pair's first file right; throws
-  // CatalogueError naming the first failure, the catalogue being as at its last commit.
-  void finish();
+  // Writes what is queued, commits it and puts every attribute's first file right; fails with
+  // the first failure, the catalogue being as at its last commit.
+  Expected<void> finish();
 
   std::size_t stored() const { return stored_; }
 
@@ -53,17 +57,21 @@ class CatalogueWriter {
     FileResult file;
   };
 
+  CatalogueWriter(Database& db, std::int64_t plugin, BatchSettings batches);
+  Expected<void> startThread();
   void run();
+  // Stops the writing with `error`: what is queued is never written.
+  void fail(Error error);
   bool nextItem(Item& item, std::chrono::steady_clock::time_point deadline);
 
+  Database& db_;
   std::unique_ptr<CatalogueRows> rows_;
   BatchSettings batches_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> queue_;
   bool closing_ = false;
-  bool failed_ = false;
-  std::string failure_;
+  std::optional<Error> failure_;
   std::size_t stored_ = 0;
   std::thread thread_;
 };

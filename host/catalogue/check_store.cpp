@@ -106,7 +106,7 @@ void SqliteRepairRows::setParent(std::int64_t folder, std::optional<std::int64_t
   set.run();
 }
 
-void SqliteRepairRows::setCounts(const PairCounts& counts) {
+void SqliteRepairRows::setCounts(const AttributeCounts& counts) {
   Statement& set = statements_->setCounts;
   set.bind(1, counts.attribute).bind(2, counts.files);
   bindOptional(set, 3, counts.firstFile);

@@ -30,7 +30,7 @@ class SqliteRepairRows : public RepairRows {
   explicit SqliteRepairRows(Database& db);
   ~SqliteRepairRows() override;
   void setParent(std::int64_t folder, std::optional<std::int64_t> parent) override;
-  void setCounts(const PairCounts& counts) override;
+  void setCounts(const AttributeCounts& counts) override;
   void removeAttribute(std::int64_t id) override;
   void removeCarriers() override;
   void addCarrier(std::int64_t attribute, std::int64_t file, std::int64_t folder,

@@ -33,13 +33,15 @@ const char* typeName(int type) {
 }
 
 // The name and the CREATE statement of each table readers read, as SQLite keeps them for the
-// schema; made once.
+// schema; made once. None when no database could be made in memory.
 const std::vector<std::pair<std::string, std::string>>& ownTables() {
   static const auto tables = [] {
-    Database made(":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    made.exec(kSchema);
     std::vector<std::pair<std::string, std::string>> found;
-    for (Statement ours(made, kOwnTables); ours.step();) {
+    const Expected<std::unique_ptr<Database>> made =
+        Database::open(":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!made) return found;
+    (*made)->exec(kSchema);
+    for (Statement ours(**made, kOwnTables); ours.step();) {
       found.emplace_back(ours.bytes(0), ours.bytes(1));
     }
     return found;
@@ -75,16 +77,38 @@ void damaged(const Database& db, std::string_view table, std::string_view row,
   message.append(table);
   if (!row.empty()) message.append(" ").append(row);
   message.append(": ").append(what).append(" (in ").append(db.path()).append(")");
-  throw DamagedCatalogue(message);
+  db.fail({ErrorKind::Refused, std::move(message)});
+}
+
+namespace {
+
+std::string notAnIdList(std::string_view column, const std::string& why) {
+  return std::string(column) + " is not a JSON array of positive ids (" + why + ")";
+}
+
+}  // namespace
+
+std::vector<std::int64_t> fileAttributes(const Database& db, std::string_view list) {
+  Expected<std::vector<std::int64_t>> ids = parseIdList(list);
+  if (ids) return std::move(*ids);
+  damaged(db, "file", "", notAnIdList("attributes", ids.error().message));
+  return {};
 }
 
 void checkTables(const Database& db) {
   Statement theirs(db,
                    "SELECT rowid, type, sql FROM sqlite_schema "
                    "WHERE name = ?1 AND type IN ('table', 'view')");
+  if (ownTables().empty()) {
+    db.fail({ErrorKind::Refused,
+             "cannot check the tables of the catalogue " + db.path() + ": out of memory"});
+  }
   for (const auto& [name, sql] : ownTables()) {
     theirs.bindText(1, name);
-    if (!theirs.step()) damaged(db, "sqlite_schema", "", "no table " + name);
+    if (!theirs.step()) {
+      damaged(db, "sqlite_schema", "", "no table " + name);
+      return;
+    }
     if (theirs.view(1) != "table" || theirs.view(2) != sql) {
       damaged(db, "sqlite_schema", "row " + std::to_string(theirs.integer(0)),
               "the table " + name + " is not as exifac makes it");
@@ -111,6 +135,7 @@ std::int64_t CheckedRows::id(int column) const {
   if (value < 1) {
     damaged(std::string(statement_.name(column)) + " " + std::to_string(value) +
             " is not a positive id");
+    return 1;
   }
   return value;
 }
@@ -126,6 +151,7 @@ std::int64_t CheckedRows::integer(int column, std::int64_t least, std::int64_t m
   if (value < least || value > most) {
     damaged(std::string(statement_.name(column)) + " " + std::to_string(value) +
             " is out of range (" + std::to_string(least) + " to " + std::to_string(most) + ")");
+    return least;
   }
   return value;
 }
@@ -138,8 +164,9 @@ std::optional<std::int64_t> CheckedRows::optionalInteger(int column, std::int64_
 
 std::string_view CheckedRows::pluginText(int column) const {
   const std::string_view bytes = typed(column, SQLITE_BLOB);
-  if (hasZero(bytes)) damaged(std::string(statement_.name(column)) + " holds a zero byte");
-  return bytes;
+  if (!hasZero(bytes)) return bytes;
+  damaged(std::string(statement_.name(column)) + " holds a zero byte");
+  return {};
 }
 
 std::optional<std::string_view> CheckedRows::optionalPluginText(int column) const {
@@ -168,29 +195,24 @@ std::optional<double> CheckedRows::optionalReal(int column) const {
 
 std::string_view CheckedRows::folderPath(int column) const {
   const std::string_view path = typed(column, SQLITE_BLOB);
-  if (!isFolder(path)) {
-    damaged(std::string(statement_.name(column)) +
-            " is not an absolute path without empty, . or .. levels");
-  }
-  return path;
+  if (isFolder(path)) return path;
+  damaged(std::string(statement_.name(column)) +
+          " is not an absolute path without empty, . or .. levels");
+  return "/";
 }
 
 std::string_view CheckedRows::entryName(int column) const {
   const std::string_view name = typed(column, SQLITE_BLOB);
-  if (!isEntry(name)) {
-    damaged(std::string(statement_.name(column)) + " is not the name of an entry in a folder");
-  }
-  return name;
+  if (isEntry(name)) return name;
+  damaged(std::string(statement_.name(column)) + " is not the name of an entry in a folder");
+  return "-";
 }
 
 std::vector<std::int64_t> CheckedRows::idList(int column) const {
-  const std::string_view list = typed(column, SQLITE_TEXT);
-  try {
-    return parseIdList(list);
-  } catch (const IdListError& e) {
-    damaged(std::string(statement_.name(column)) + " is not a JSON array of positive ids (" +
-            e.what() + ")");
-  }
+  Expected<std::vector<std::int64_t>> ids = parseIdList(typed(column, SQLITE_TEXT));
+  if (ids) return std::move(*ids);
+  damaged(notAnIdList(statement_.name(column), ids.error().message));
+  return {};
 }
 
 void CheckedRows::damaged(std::string_view what) const {
@@ -200,11 +222,10 @@ void CheckedRows::damaged(std::string_view what) const {
 
 std::string_view CheckedRows::typed(int column, int type) const {
   const int found = statement_.type(column);
-  if (found != type) {
-    damaged(std::string(statement_.name(column)) + " is " + typeName(found) + ", not " +
-            typeName(type));
-  }
-  return statement_.view(column);
+  if (found == type) return statement_.view(column);
+  damaged(std::string(statement_.name(column)) + " is " + typeName(found) + ", not " +
+          typeName(type));
+  return {};
 }
 
 std::string CheckedRows::valueOf(int column) const {

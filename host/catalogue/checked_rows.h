@@ -1,7 +1,9 @@
 // A catalogue read as untrusted input: whoever can write its folder may have arranged the file,
 // so each value a reader takes is checked against what exifac writes there before it is used.
-// A value out of range throws DamagedCatalogue, which names the table, the row and what is
-// wrong, so that a command exits 2 with that message and never dies of a signal.
+// A value out of range is the connection's failure, refused: its message names the table, the
+// row and what is wrong, so that a command exits 2 with it and never dies of a signal. A check
+// that fails gives a harmless value (zero, empty) in place of the one taken, and the query ends
+// there, as every query of a failed connection does.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +16,13 @@
 
 namespace host::catalogue {
 
-struct DamagedCatalogue : CatalogueError {
-  using CatalogueError::CatalogueError;
-};
+// Fails `db` with "damaged catalogue: TABLE ROW: WHAT (in PATH)".
+void damaged(const Database& db, std::string_view table, std::string_view row,
+             std::string_view what);
 
-// Throws "damaged catalogue: TABLE ROW: WHAT (in PATH)".
-[[noreturn]] void damaged(const Database& db, std::string_view table, std::string_view row,
-                          std::string_view what);
+// The ids of the list `list`, a file's attributes as an index reads them back; a text that is
+// no list of ids fails `db` as damaged, with no id.
+std::vector<std::int64_t> fileAttributes(const Database& db, std::string_view list);
 
 // The tables a reader reads must be ordinary tables as the schema makes them: a view or a
 // virtual table in the place of one could run any query, endlessly, inside the reader.
@@ -60,7 +62,7 @@ class CheckedRows {
   std::vector<std::int64_t> idList(int column) const;
 
   // Names the current row.
-  [[noreturn]] void damaged(std::string_view what) const;
+  void damaged(std::string_view what) const;
 
  private:
   std::string_view typed(int column, int type) const;

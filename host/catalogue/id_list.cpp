@@ -1,18 +1,21 @@
 #include "id_list.h"
 
 #include <limits>
+#include <optional>
 
 namespace host::catalogue {
 
 namespace {
 
-// Reads the list's parts from the front of the text, each failure named by the byte it is at.
+// Reads the list's parts from the front of the text, the first failure named by the byte it is
+// at; once failed, it takes nothing more.
 class IdScanner {
  public:
   explicit IdScanner(std::string_view text) : text_(text) {}
 
   // Passes over JSON's white space; true when `c` follows, which is then passed over too.
   bool take(char c) {
+    if (failure_) return false;
     skipSpace();
     if (at_ == text_.size() || text_[at_] != c) return false;
     ++at_;
@@ -22,12 +25,18 @@ class IdScanner {
   // A positive integer in JSON's form: no sign, no leading zero, no fraction or exponent.
   std::int64_t id() {
     skipSpace();
-    if (at_ == text_.size() || text_[at_] < '1' || text_[at_] > '9') fail("a positive id expected");
+    if (at_ == text_.size() || text_[at_] < '1' || text_[at_] > '9') {
+      fail("a positive id expected");
+      return 0;
+    }
     std::int64_t id = 0;
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
     for (; at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9'; ++at_) {
       const int digit = text_[at_] - '0';
-      if (id > (most - digit) / 10) fail("the id is too large");
+      if (id > (most - digit) / 10) {
+        fail("the id is too large");
+        return 0;
+      }
       id = id * 10 + digit;
     }
     return id;
@@ -38,9 +47,11 @@ class IdScanner {
     if (at_ != text_.size()) fail("nothing may follow the list");
   }
 
-  [[noreturn]] void fail(const std::string& what) const {
-    throw IdListError("byte " + std::to_string(at_) + ": " + what);
+  void fail(const std::string& what) {
+    if (!failure_) failure_ = "byte " + std::to_string(at_) + ": " + what;
   }
+
+  const std::optional<std::string>& failure() const { return failure_; }
 
  private:
   void skipSpace() {
@@ -52,6 +63,7 @@ class IdScanner {
 
   std::string_view text_;
   std::size_t at_ = 0;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace
@@ -65,17 +77,19 @@ std::string formatIdList(const std::vector<std::int64_t>& ids) {
   return text + ']';
 }
 
-std::vector<std::int64_t> parseIdList(std::string_view text) {
+Expected<std::vector<std::int64_t>> parseIdList(std::string_view text) {
   IdScanner scan(text);
   std::vector<std::int64_t> ids;
-  if (!scan.take('[')) scan.fail("'[' expected");
-  if (!scan.take(']')) {
+  if (!scan.take('[')) {
+    scan.fail("'[' expected");
+  } else if (!scan.take(']')) {
     do {
       ids.push_back(scan.id());
     } while (scan.take(','));
     if (!scan.take(']')) scan.fail("',' or ']' expected");
   }
   scan.expectEnd();
+  if (scan.failure()) return Error{ErrorKind::Refused, *scan.failure()};
   return ids;
 }
 

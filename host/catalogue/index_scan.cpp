@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -16,10 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "checked_rows.h"
 #include "core/gallery_marker.h"
 #include "core/path_order.h"
 #include "core/text_encoding.h"
-#include "id_list.h"
 #include "index_roots.h"
 #include "root_owners.h"
 
@@ -66,14 +67,21 @@ std::string notThere(int error) {
                           : std::string("cannot be examined: ") + std::strerror(error);
 }
 
-// The real path of `path`, or its absolute form when it has none; `error` is why it has none.
-std::string realPath(const std::string& path, int& error) {
+// A path named to the index as the system resolves it.
+struct Resolved {
+  std::string path;  // the real path, or the absolute form when there is none
+  int error = 0;     // why there is none
+};
+
+Resolved realPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-  error = real ? 0 : errno;
-  if (real) return real.get();
-  std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+  if (real) return {real.get(), 0};
+  const int error = errno;
+  std::error_code failed;  // no current folder to lead from: the path is taken as named
+  std::string absolute = std::filesystem::absolute(path, failed).lexically_normal().string();
+  if (failed) absolute = path;
   while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-  return absolute;
+  return {absolute, error};
 }
 
 std::string nameOf(const std::string& path) {
@@ -90,14 +98,11 @@ struct Closer {
 };
 using OpenFolder = std::unique_ptr<DIR, Closer>;
 
-// The folder open as `fd` to be listed; `fd` is closed with it, or at once when it cannot be.
-OpenFolder openFolder(int fd) {
-  OpenFolder dir(fdopendir(fd));
-  if (!dir) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-  }
+// The folder open as `fd` to be listed, which takes the descriptor over; when it cannot be,
+// `fd` keeps it, to close it.
+OpenFolder openFolder(Descriptor& fd) {
+  OpenFolder dir(fdopendir(fd.get()));
+  if (dir) fd.release();
   return dir;
 }
 
@@ -141,7 +146,8 @@ struct StoredFolder {
 class Scanner {
  public:
   Scanner(Database& db, const ScanSettings& settings)
-      : settings_(settings),
+      : db_(db),
+        settings_(settings),
         filesOf_(db,
                  "SELECT id, name, size, mtime_ns, ctime_ns, device, inode, state, plugin, "
                  "attributes FROM file WHERE folder = ?1"),
@@ -193,8 +199,7 @@ class Scanner {
 
   // Takes a root named to the index, stored or new.
   void name(const RootRequest& request) {
-    int error = 0;
-    const std::string path = realPath(request.path, error);
+    const auto [path, error] = realPath(request.path);
     const auto stored = rootAt_.find(path);
     if (stored == rootAt_.end()) {
       if (error != 0) {
@@ -290,21 +295,19 @@ class Scanner {
   void walkRoot(std::size_t index) {
     ScanRoot& root = found_.roots[index];
     std::optional<ListingFailure> failure;
-    const int fd = open(root.path.c_str(), kFolderFlags);
+    Descriptor fd(open(root.path.c_str(), kFolderFlags));
     struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0) {
+    if (!fd.valid() || fstat(fd.get(), &status) != 0) {
       failure = cannotList(errno);
-      if (fd >= 0) close(fd);
     } else if (visited_.insert({status.st_dev, status.st_ino}).second) {
       const auto parent = reachedFrom_.find(root.path);
       const bool reached = parent != reachedFrom_.end();
       // Its sub-folders are the outer root's only where the outer walk got to it (past no
       // gallery); a gallery named as a root is passed over as one met on the walk is.
+      const bool listed = !holdsGalleryMarkerAt(fd.get());
       failure =
-          walk(fd, root.path, reached ? std::optional(parent->second) : std::nullopt, status, index,
-               root.recursive || (root.walkRecursive && reached), !holdsGalleryMarkerAt(fd));
-    } else {
-      close(fd);
+          walk(std::move(fd), root.path, reached ? std::optional(parent->second) : std::nullopt,
+               status, index, root.recursive || (root.walkRecursive && reached), listed);
     }
     if (!failure) return;
     if (settings_.prune) {
@@ -314,9 +317,8 @@ class Scanner {
     }
   }
 
-  // Lists the folder open as `fd` (which it closes) and what is under it; with `listed` false,
-  // takes it as empty.
-  std::optional<ListingFailure> walk(int fd, const std::string& folder,
+  // Lists the folder open as `fd` and what is under it; with `listed` false, takes it as empty.
+  std::optional<ListingFailure> walk(Descriptor fd, const std::string& folder,
                                      const std::optional<std::string>& parent,
                                      const struct stat& status, std::size_t walker, bool recursive,
                                      bool listed) {
@@ -367,18 +369,14 @@ class Scanner {
       reachedFrom_[folder] = parent;  // a root of its own, walked as it
       return true;
     }
-    const int fd = openat(parentFd, name.c_str(), kFolderFlags);
+    Descriptor fd(openat(parentFd, name.c_str(), kFolderFlags));
     struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0) {
+    if (!fd.valid() || fstat(fd.get(), &status) != 0) {
       const ListingFailure failure = cannotList(errno);
       problem(folder, failure.reason + "; " + failure.consequence);
-      if (fd >= 0) close(fd);
       return true;
     }
-    if (holdsGalleryMarkerAt(fd)) {
-      close(fd);
-      return false;
-    }
+    if (holdsGalleryMarkerAt(fd.get())) return false;
     const auto known = folders_.find(folder);
     const bool moved =
         known != folders_.end() && known->second.device != static_cast<std::int64_t>(status.st_dev);
@@ -388,10 +386,9 @@ class Scanner {
               "it is read or removed (--prune takes it as it is now)");
     }
     if ((moved && !settings_.prune) || !visited_.insert({status.st_dev, status.st_ino}).second) {
-      close(fd);
       return true;
     }
-    if (const auto failure = walk(fd, folder, parent, status, walker, true, true)) {
+    if (const auto failure = walk(std::move(fd), folder, parent, status, walker, true, true)) {
       problem(folder, failure->reason + "; " + failure->consequence);
     }
     return true;
@@ -412,7 +409,7 @@ class Scanner {
                   filesOf_.integer(5), filesOf_.integer(6)};
       row.state = filesOf_.integer(7);
       row.plugin = filesOf_.integer(8);
-      row.attributes = parseIdList(filesOf_.view(9));
+      row.attributes = fileAttributes(db_, filesOf_.view(9));
     }
     return files;
   }
@@ -508,6 +505,7 @@ class Scanner {
     return children;
   }
 
+  const Database& db_;
   const ScanSettings& settings_;
   Statement filesOf_;
   Statement childrenOf_;
@@ -525,19 +523,19 @@ class Scanner {
 
 }  // namespace
 
-std::vector<RootRequest> storedRoots(Database& db) {
+Expected<std::vector<RootRequest>> storedRoots(Database& db) {
   std::vector<RootRequest> roots;
   Statement rows(db, "SELECT path, recursive FROM root ORDER BY path");
   while (rows.step()) roots.push_back({rows.bytes(0), rows.integer(1) != 0});
-  return roots;
+  return db.checked(std::move(roots));
 }
 
-IndexPlan scanRoots(Database& db, const std::vector<RootRequest>& roots,
-                    const ScanSettings& settings) {
+Expected<IndexPlan> scanRoots(Database& db, const std::vector<RootRequest>& roots,
+                              const ScanSettings& settings) {
   Transaction snapshot(db);
   Scanner scanner(db, settings);
   scanner.scan(db, roots);
-  return scanner.take();
+  return db.checked(scanner.take());
 }
 
 }  // namespace host::catalogue

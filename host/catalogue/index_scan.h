@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/expected.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
 
@@ -18,7 +19,7 @@ struct RootRequest {
 };
 
 // The roots the catalogue holds, to refresh when an index names none.
-std::vector<RootRequest> storedRoots(Database& db);
+Expected<std::vector<RootRequest>> storedRoots(Database& db);
 
 struct ScanSettings {
   std::int64_t plugin = 0;  // files another plug-in read are read again
@@ -30,8 +31,9 @@ struct ScanSettings {
 // taking the JPEGs (.jpg, .jpeg, .jpe, .jfif in any case) and every file the catalogue holds.
 // A file is removed only when the folder that held it was listed whole and it was not there; a
 // root that is missing, on another device than it was, or whose every file would go removes
-// nothing and is a problem, unless `prune`; so is a folder that cannot be listed.
-IndexPlan scanRoots(Database& db, const std::vector<RootRequest>& roots,
-                    const ScanSettings& settings);
+// nothing and is a problem, unless `prune`; so is a folder that cannot be listed. Fails as the
+// catalogue's reads do.
+Expected<IndexPlan> scanRoots(Database& db, const std::vector<RootRequest>& roots,
+                              const ScanSettings& settings);
 
 }  // namespace host::catalogue

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "catalogue_file.h"
-
 namespace host::catalogue {
 
 namespace {
@@ -21,44 +19,46 @@ struct flock wholeFile(short type) {
 }
 
 // Takes the lock on `fd`, calling `waiting` once when another process holds it.
-void take(int fd, const std::string& path, const LockFile::Waiting& waiting) {
-  const auto fail = [&] {
-    throw FolderError("cannot take the lock file " + path + ": " + std::strerror(errno));
+Expected<void> lock(int fd, const std::string& path, const LockFile::Waiting& waiting) {
+  const auto failed = [&] {
+    return Error{ErrorKind::NotWritten,
+                 "cannot take the lock file " + path + ": " + std::strerror(errno)};
   };
   for (;;) {
     struct flock lock = wholeFile(F_WRLCK);
-    if (fcntl(fd, F_SETLK, &lock) == 0) return;
-    if (errno != EACCES && errno != EAGAIN) fail();
-    if (fcntl(fd, F_GETLK, &lock) != 0) fail();
+    if (fcntl(fd, F_SETLK, &lock) == 0) return {};
+    if (errno != EACCES && errno != EAGAIN) return failed();
+    if (fcntl(fd, F_GETLK, &lock) != 0) return failed();
     if (lock.l_type == F_UNLCK) continue;  // given back meanwhile
     waiting(lock.l_pid > 0 ? std::to_string(lock.l_pid) : std::string());
     break;
   }
   struct flock lock = wholeFile(F_WRLCK);
   while (fcntl(fd, F_SETLKW, &lock) != 0) {
-    if (errno != EINTR) fail();
+    if (errno != EINTR) return failed();
   }
-}
-
-// The file stays when the lock is given back: removing it would let a third process lock a new
-// file while a second one waits on the old.
-Descriptor locked(const OwnedFolder& folder, const std::string& name,
-                  const LockFile::Waiting& waiting) {
-  Descriptor fd = folder.openToLock(name);
-  take(fd.get(), folder.pathOf(name), waiting);
-  return fd;
+  return {};
 }
 
 }  // namespace
 
-LockFile::LockFile(const OwnedFolder& folder, const std::string& name, const Waiting& waiting)
-    : fd_(locked(folder, name, waiting)) {}
+// The file stays when the lock is given back: removing it would let a third process lock a new
+// file while a second one waits on the old.
+Expected<LockFile> LockFile::take(const OwnedFolder& folder, const std::string& name,
+                                  const Waiting& waiting) {
+  Expected<Descriptor> fd = folder.openToLock(name);
+  if (!fd) return std::move(fd).error();
+  if (Expected<void> locked = lock(fd->get(), folder.pathOf(name), waiting); !locked) {
+    return std::move(locked).error();
+  }
+  return LockFile(std::move(*fd));
+}
 
-LockFile::LockFile(const std::string& path, const Waiting& waiting) try
-    : fd_(locked(OwnedFolder::open(std::filesystem::path(path).parent_path().string(), false),
-                 std::filesystem::path(path).filename().string(), waiting)) {
-} catch (...) {
-  rethrowInCatalogueTerms();
+Expected<LockFile> LockFile::take(const std::string& path, const Waiting& waiting) {
+  const std::filesystem::path named(path);
+  const Expected<OwnedFolder> folder = OwnedFolder::open(named.parent_path().string(), false);
+  if (!folder) return folder.error();
+  return take(*folder, named.filename().string(), waiting);
 }
 
 }  // namespace host::catalogue

@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "core/expected.h"
 #include "core/owned_folder.h"
 
 namespace host::catalogue {
@@ -15,15 +17,16 @@ class LockFile {
   // Called with the holder's process id (empty when the system does not tell it) before a wait.
   using Waiting = std::function<void(const std::string& holder)>;
 
-  // Takes the lock file at `path`, in the folder the user named (followed once). Throws
-  // NotACatalogue for a link or anything but a regular file there, CatalogueError when it
-  // cannot be made or locked.
-  LockFile(const std::string& path, const Waiting& waiting);
-  // Takes the lock file `name` in `folder`; the same errors, as host::ForeignEntry and
-  // host::FolderError.
-  LockFile(const OwnedFolder& folder, const std::string& name, const Waiting& waiting);
+  // Takes the lock file at `path`, in the folder the user named (followed once). Refused for a
+  // link or anything but a regular file there, not written when it cannot be made or locked.
+  static Expected<LockFile> take(const std::string& path, const Waiting& waiting);
+  // Takes the lock file `name` in `folder`, with the same errors.
+  static Expected<LockFile> take(const OwnedFolder& folder, const std::string& name,
+                                 const Waiting& waiting);
 
  private:
+  explicit LockFile(Descriptor fd) : fd_(std::move(fd)) {}
+
   Descriptor fd_;
 };
 

@@ -38,13 +38,14 @@ std::string loadedFile(const Plugin& plugin) {
 
 }  // namespace
 
-std::int64_t pluginId(Database& db, const Plugin& plugin) {
+Expected<std::int64_t> pluginId(Database& db, const Plugin& plugin) {
   const std::string path = loadedFile(plugin);
   std::ifstream file(path, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   struct stat status {};
   if (!file || stat(path.c_str(), &status) != 0) {
-    throw CatalogueError("cannot read the plug-in " + path + " to tell which one it is");
+    return Error{ErrorKind::Refused,
+                 "cannot read the plug-in " + path + " to tell which one it is"};
   }
   const std::string hash = hashOf(bytes);
   const char* version = plugin.getVersion();
@@ -57,7 +58,7 @@ std::int64_t pluginId(Database& db, const Plugin& plugin) {
   if (known.step()) {
     const std::int64_t id = known.integer(0);
     known.run();
-    return id;
+    return db.checked(id);
   }
   Statement add(db,
                 "INSERT INTO plugin(path, size, mtime_ns, hash, version, version_text) "
@@ -68,7 +69,7 @@ std::int64_t pluginId(Database& db, const Plugin& plugin) {
   add.bindText(4, hash);
   if (version) add.bindBlob(5, versionBytes).bindText(6, cp932ToUtf8(versionBytes));
   add.run();
-  return db.lastInsertId();
+  return db.checked(db.lastInsertId());
 }
 
 }  // namespace host::catalogue

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/expected.h"
 #include "core/plugin_loader.h"
 #include "sqlite_db.h"
 
@@ -11,6 +12,7 @@ namespace host::catalogue {
 
 // The catalogue's id of the loaded plug-in, added when the catalogue has not met it yet. The
 // same bytes (size and FNV-1a hash) and version are the same plug-in, whatever the file's time.
-std::int64_t pluginId(Database& db, const Plugin& plugin);
+// A plug-in file that cannot be read is refused, as one that does not load.
+Expected<std::int64_t> pluginId(Database& db, const Plugin& plugin);
 
 }  // namespace host::catalogue

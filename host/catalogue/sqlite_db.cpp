@@ -9,32 +9,45 @@ namespace {
 // Long enough for any checkpoint or another index's commit, short enough to tell of a stuck one.
 constexpr int kBusyTimeoutMs = 60'000;
 
+ErrorKind kindOf(int flags) {
+  return flags & SQLITE_OPEN_READWRITE ? ErrorKind::NotWritten : ErrorKind::Refused;
+}
+
 }  // namespace
 
-Database::Database(const std::string& path, int flags)
-    : Database(path, followedPath(path), flags) {}
-
-Database::Database(const OwnedFolder& folder, const std::string& name, int flags)
-    : Database(folder.pathOf(name), folder.realPathOf(name), flags) {}
-
-Database::Database(std::string shown, const std::string& real, int flags)
-    : path_(std::move(shown)) {
-  if (sqlite3_open_v2(real.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    const std::string cause = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    throw CatalogueError("cannot open the catalogue " + path_ + ": " + cause);
-  }
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+Expected<std::unique_ptr<Database>> Database::open(const std::string& path, int flags) {
+  return open(path, followedPath(path), flags);
 }
+
+Expected<std::unique_ptr<Database>> Database::open(const OwnedFolder& folder,
+                                                   const std::string& name, int flags) {
+  return open(folder.pathOf(name), folder.realPathOf(name), flags);
+}
+
+Expected<std::unique_ptr<Database>> Database::open(std::string shown, const std::string& real,
+                                                   int flags) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(real.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    const std::string cause = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return Error{kindOf(flags), "cannot open the catalogue " + shown + ": " + cause};
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return std::unique_ptr<Database>(new Database(std::move(shown), db, flags));
+}
+
+Database::Database(std::string shown, sqlite3* db, int flags)
+    : path_(std::move(shown)), db_(db), failureKind_(kindOf(flags)) {}
 
 Database::~Database() {
   sqlite3_close_v2(db_);
 }
 
 void Database::exec(const char* sql) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot write");
+  if (!failed() && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    fail("cannot write");
 }
 
 std::int64_t Database::integer(const char* sql) {
@@ -54,12 +67,21 @@ void Database::rollback() noexcept {
 }
 
 void Database::fail(std::string_view doing) const {
-  throw CatalogueError(std::string(doing) + " the catalogue " + path_ + ": " + sqlite3_errmsg(db_));
+  fail({failureKind_, std::string(doing) + " the catalogue " + path_ + ": " + sqlite3_errmsg(db_)});
+}
+
+void Database::fail(Error error) const {
+  if (!failure_) failure_ = std::move(error);
+}
+
+Expected<void> Database::status() const {
+  if (failure_) return *failure_;
+  return {};
 }
 
 Statement::Statement(const Database& db, const char* sql) : db_(db) {
-  if (sqlite3_prepare_v3(db.handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) !=
-      SQLITE_OK) {
+  if (!db.failed() && sqlite3_prepare_v3(db.handle(), sql, -1, SQLITE_PREPARE_PERSISTENT,
+                                         &statement_, nullptr) != SQLITE_OK) {
     db.fail("cannot read");
   }
 }
@@ -96,6 +118,7 @@ Statement& Statement::bindNull(int index) {
 }
 
 bool Statement::step() {
+  if (db_.failed()) return false;
   const int code = sqlite3_step(statement_);
   if (code == SQLITE_ROW) return true;
   sqlite3_reset(statement_);
@@ -152,7 +175,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
   db_.exec("COMMIT");
-  open_ = false;
+  open_ = db_.failed();  // a commit that failed leaves the transaction to roll back
 }
 
 }  // namespace host::catalogue

@@ -1,12 +1,17 @@
 // A thin hold on SQLite: a connection and its prepared statements, each value bound as a
-// parameter, every failure thrown with SQLite's own words.
+// parameter, every failure told in SQLite's own words. A failure ends a connection's use: it
+// keeps the first one, and from then on every statement of it runs no more and gives no row, so
+// that a unit of work (a query, a batch) runs to its end and asks `status` once there.
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "core/expected.h"
 #include "core/owned_folder.h"
 
 struct sqlite3;
@@ -14,21 +19,19 @@ struct sqlite3_stmt;
 
 namespace host::catalogue {
 
-struct CatalogueError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 class Database {
  public:
   // Opens `path`, as the user named it, with SQLite's open flags: its links are followed once, to
   // the file they lead to, which is opened with no link followed (SQLITE_OPEN_NOFOLLOW). Waits up
   // to the busy timeout for another connection's lock instead of failing at once.
-  Database(const std::string& path, int flags);
+  static Expected<std::unique_ptr<Database>> open(const std::string& path, int flags);
   // Opens the file `name` in `folder`, which the tool made there: no link is followed at all.
-  Database(const OwnedFolder& folder, const std::string& name, int flags);
+  static Expected<std::unique_ptr<Database>> open(const OwnedFolder& folder,
+                                                  const std::string& name, int flags);
   // Opens `real` as it is, no link followed: a path, SQLite's URI of one where `flags` hold
   // SQLITE_OPEN_URI, or ":memory:"; `shown` names the catalogue in messages.
-  Database(std::string shown, const std::string& real, int flags);
+  static Expected<std::unique_ptr<Database>> open(std::string shown, const std::string& real,
+                                                  int flags);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -43,12 +46,29 @@ class Database {
   sqlite3* handle() const { return db_; }
   const std::string& path() const { return path_; }
 
-  // The error of the last call, named with the catalogue's path.
-  [[noreturn]] void fail(std::string_view doing) const;
+  // Keeps the error of the last call, named with the catalogue's path, unless one is kept
+  // already: "cannot read" or "cannot write" (`doing`) the catalogue.
+  void fail(std::string_view doing) const;
+  // Keeps `error` unless one is kept already.
+  void fail(Error error) const;
+  bool failed() const { return failure_.has_value(); }
+  // The first failure since the connection was opened, if any.
+  Expected<void> status() const;
+  // `value`, the answer of a unit of work, unless the connection has failed.
+  template <typename T>
+  Expected<T> checked(T value) const {
+    if (failure_) return *failure_;
+    return value;
+  }
 
  private:
+  Database(std::string shown, sqlite3* db, int flags);
+
   std::string path_;
   sqlite3* db_ = nullptr;
+  // A connection that writes fails to write the catalogue; one that only reads finds it unfit.
+  ErrorKind failureKind_;
+  mutable std::optional<Error> failure_;
 };
 
 // One prepared statement, reset after each run so that it can serve again.
@@ -66,7 +86,8 @@ class Statement {
   Statement& bindText(int index, std::string_view text);
   Statement& bindNull(int index);
 
-  // Steps to the next row; false once there is none, and the statement is reset then.
+  // Steps to the next row; false once there is none, and the statement is reset then, or once
+  // the connection has failed.
   bool step();
   // Runs a statement that gives no rows.
   void run();
@@ -89,10 +110,12 @@ class Statement {
 // A transaction that rolls back unless committed.
 class Transaction {
  public:
+  // `begin` is "BEGIN", or "BEGIN IMMEDIATE" to take the write lock at once.
   Transaction(Database& db, const char* begin = "BEGIN");
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
+  // Commits; the connection's status tells whether it did.
   void commit();
 
  private:

@@ -28,8 +28,9 @@ void addCatalogueOption(CLI::App& app, std::string& path) {
       ->type_name("FILE");
 }
 
-std::string cataloguePath(const std::string& named) {
-  return named.empty() ? defaultCataloguePath() : named;
+Expected<std::string> cataloguePath(const std::string& named) {
+  if (named.empty()) return defaultCataloguePath();
+  return named;
 }
 
 std::optional<int> parseCommand(CLI::App& app, int argc, char** argv) {
@@ -42,8 +43,7 @@ std::optional<int> parseCommand(CLI::App& app, int argc, char** argv) {
     out.write(text.str());
     return finishOutput(out, code);
   } catch (const CLI::ParseError& error) {
-    std::cerr << "exifac " << argv[0] << ": " << error.what()
-              << "\nRun with --help for more information.\n";
+    std::cerr << "exifac: " << error.what() << "\nRun with --help for more information.\n";
     return kUsageError;
   }
   return std::nullopt;
@@ -59,8 +59,12 @@ Expected<std::vector<Condition>> parseConditions(const std::vector<std::string>&
   return conditions;
 }
 
-void report(const std::string& message) {
-  std::cerr << "exifac: " << message << '\n';
+Expected<Query> queryOf(const std::string& named, const std::vector<std::string>& texts) {
+  Expected<std::vector<Condition>> conditions = parseConditions(texts);
+  if (!conditions) return std::move(conditions).error();
+  Expected<std::string> path = cataloguePath(named);
+  if (!path) return std::move(path).error();
+  return Query{std::move(*path), std::move(*conditions)};
 }
 
 }  // namespace host::catalogue

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/condition.h"
+#include "core/expected.h"
 
 namespace host::catalogue {
 
@@ -16,7 +17,7 @@ namespace host::catalogue {
 void addCatalogueOption(CLI::App& app, std::string& path);
 
 // The catalogue named, or the default one.
-std::string cataloguePath(const std::string& named);
+Expected<std::string> cataloguePath(const std::string& named);
 
 // Parses the command's arguments (argv[0] is its name); returns the exit code when the run ends
 // here: after --help, written to standard output, or on a usage error, reported on standard
@@ -26,8 +27,14 @@ std::optional<int> parseCommand(CLI::App& app, int argc, char** argv);
 // The conditions given, or a usage error.
 Expected<std::vector<Condition>> parseConditions(const std::vector<std::string>& texts);
 
-// Reports a failure on standard error, as every message of the tool begins.
-void report(const std::string& message);
+// What a command that queries the catalogue asks: its path and the conditions.
+struct Query {
+  std::string path;
+  std::vector<Condition> conditions;
+};
+
+// The query of --db `named` and the conditions' texts.
+Expected<Query> queryOf(const std::string& named, const std::vector<std::string>& texts);
 
 // Lines of the help that every catalogue command has.
 extern const char* const kConditionsHelp;

@@ -1,16 +1,10 @@
 // exifac find: the files of the catalogue whose records meet the conditions, as paths or in the
 // tool's JSON and CSV forms.
-#include <iostream>
-
-#include "catalogue/catalogue_file.h"
-#include "catalogue/catalogue_reader.h"
+#include "catalogue/query_run.h"
 #include "command_line.h"
 #include "commands.h"
-#include "core/text_encoding.h"
+#include "core/exit_codes.h"
 #include "error_exit.h"
-#include "options.h"
-#include "report/output.h"
-#include "report/report.h"
 
 namespace host {
 
@@ -18,12 +12,10 @@ namespace {
 
 using namespace catalogue;
 
-enum class Form { Lines, Nul, Json, Csv };
-
 struct FindOptions {
   std::string db;
   std::vector<std::string> conditions;
-  Form form = Form::Lines;
+  FindForm form = FindForm::Lines;
 };
 
 std::optional<int> parse(int argc, char** argv, FindOptions& options) {
@@ -45,48 +37,11 @@ std::optional<int> parse(int argc, char** argv, FindOptions& options) {
   nul->excludes(json)->excludes(csv);
   json->excludes(csv);
   if (const std::optional<int> code = parseCommand(app, argc, argv)) return code;
-  options.form = nul->count()    ? Form::Nul
-                 : json->count() ? Form::Json
-                 : csv->count()  ? Form::Csv
-                                 : Form::Lines;
+  options.form = nul->count()    ? FindForm::Nul
+                 : json->count() ? FindForm::Json
+                 : csv->count()  ? FindForm::Csv
+                                 : FindForm::Lines;
   return std::nullopt;
-}
-
-std::unique_ptr<Report> reportFor(Form form, Output& out) {
-  if (form == Form::Json) return makeJsonReport(out);
-  if (form == Form::Csv) return makeCsvReport(out);
-  return nullptr;
-}
-
-// Paths one a line as the tool shows them, or unchanged with a NUL byte after each.
-void writePaths(const CatalogueReader& reader, const std::vector<Condition>& conditions, Form form,
-                Output& out) {
-  for (const std::string& path : reader.paths(conditions)) {
-    if (form == Form::Nul) {
-      out.write(path);
-      out.write(std::string_view("", 1));
-    } else {
-      out.write(displayPath(path, false) + '\n');
-    }
-    if (out.failed()) return;
-  }
-}
-
-int find(const FindOptions& options, const std::vector<Condition>& conditions) {
-  const CatalogueReader reader(cataloguePath(options.db));
-  Output out(stdout, options.form != Form::Nul);
-  const std::unique_ptr<Report> report = reportFor(options.form, out);
-  if (!report) {
-    writePaths(reader, conditions, options.form, out);
-    return finishOutput(out, kAllRead);
-  }
-  reader.forEachFile(conditions, [&](const StoredFile& stored) {
-    FileResult file = stored.result();
-    report->prepare(file);
-    report->add(file);
-  });
-  report->finish();
-  return finishOutput(out, kAllRead);
 }
 
 }  // namespace
@@ -94,14 +49,10 @@ int find(const FindOptions& options, const std::vector<Condition>& conditions) {
 int findMain(int argc, char** argv) {
   FindOptions options;
   if (const std::optional<int> code = parse(argc, argv, options)) return *code;
-  const Expected<std::vector<Condition>> conditions = parseConditions(options.conditions);
-  if (!conditions) return exitWith(conditions.error());
-  try {
-    return find(options, *conditions);
-  } catch (const std::exception& e) {
-    report(e.what());
-    return kUsageError;
-  }
+  const Expected<Query> query = queryOf(options.db, options.conditions);
+  if (!query) return exitWith(query.error());
+  const Expected<void> done = runFind(query->path, query->conditions, options.form);
+  return done ? kAllRead : exitWith(done.error());
 }
 
 }  // namespace host

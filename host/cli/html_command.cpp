@@ -121,7 +121,9 @@ host::Expected<HtmlRequest> requestOf(HtmlOptions& options) {
   if (!conditions) return conditions.error();
   request.conditions = std::move(*conditions);
   if (options.fromCatalogue()) {
-    request.photos = CatalogueToRead{host::catalogue::cataloguePath(options.db)};
+    host::Expected<std::string> path = host::catalogue::cataloguePath(options.db);
+    if (!path) return path.error();
+    request.photos = CatalogueToRead{std::move(*path)};
     return request;
   }
   host::Expected<std::vector<host::Input>> inputs = host::inputsOf(options.files);

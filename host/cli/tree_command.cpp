@@ -1,11 +1,10 @@
 // exifac tree: the category tree with its counts from the catalogue, as exifac --tree prints it
 // from the files, without reading a file.
-#include "catalogue/catalogue_reader.h"
+#include "catalogue/query_run.h"
 #include "command_line.h"
 #include "commands.h"
+#include "core/exit_codes.h"
 #include "error_exit.h"
-#include "options.h"
-#include "report/output.h"
 
 namespace host {
 
@@ -39,18 +38,10 @@ std::optional<int> parse(int argc, char** argv, TreeOptions& options) {
 int treeMain(int argc, char** argv) {
   TreeOptions options;
   if (const std::optional<int> code = parse(argc, argv, options)) return *code;
-  const Expected<std::vector<Condition>> conditions = parseConditions(options.conditions);
-  if (!conditions) return exitWith(conditions.error());
-  try {
-    const CatalogueReader reader(cataloguePath(options.db));
-    const std::string text = reader.tree(*conditions).render(options.raw);
-    Output out(stdout, !options.raw);
-    out.write(text);
-    return finishOutput(out, kAllRead);
-  } catch (const std::exception& e) {
-    report(e.what());
-    return kUsageError;
-  }
+  const Expected<Query> query = queryOf(options.db, options.conditions);
+  if (!query) return exitWith(query.error());
+  const Expected<void> done = runTree(query->path, query->conditions, options.raw);
+  return done ? kAllRead : exitWith(done.error());
 }
 
 }  // namespace host

@@ -17,9 +17,10 @@ class Descriptor {
   bool valid() const { return fd_ >= 0; }
   // Closes now; false when the system reports that the written bytes did not all arrive.
   bool close();
+  // Hands the descriptor over to a new owner (fdopendir's DIR) and owns none.
+  int release();
 
  private:
-  int release();
   int fd_ = -1;
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace host {
@@ -49,22 +50,18 @@ EntryKind kindOfMode(mode_t mode) {
 }
 
 // The kind a listing gave, when it gave one.
-bool kindOfType(unsigned char type, EntryKind& kind) {
+std::optional<EntryKind> kindOfType(unsigned char type) {
   switch (type) {
     case DT_REG:
-      kind = EntryKind::File;
-      return true;
+      return EntryKind::File;
     case DT_DIR:
-      kind = EntryKind::Folder;
-      return true;
+      return EntryKind::Folder;
     case DT_LNK:
-      kind = EntryKind::Link;
-      return true;
+      return EntryKind::Link;
     case DT_UNKNOWN:
-      return false;
+      return std::nullopt;
     default:
-      kind = EntryKind::Other;
-      return true;
+      return EntryKind::Other;
   }
 }
 
@@ -95,143 +92,170 @@ std::string followedPath(const std::string& path) {
 OwnedFolder::OwnedFolder(Descriptor fd, std::string shown, std::string real)
     : fd_(std::move(fd)), shown_(std::move(shown)), real_(std::move(real)) {}
 
-OwnedFolder OwnedFolder::open(const std::string& path, bool make) {
+Expected<OwnedFolder> OwnedFolder::open(const std::string& path, bool make) {
   const std::string real = followedPath(path);
   std::error_code error;
   if (make && !std::filesystem::exists(std::filesystem::symlink_status(real, error))) {
     std::filesystem::create_directories(real, error);
-    if (error) throw FolderError("cannot make the folder " + path + ": " + error.message());
+    if (error) {
+      return Error{ErrorKind::NotWritten,
+                   "cannot make the folder " + path + ": " + error.message()};
+    }
   }
   Descriptor fd(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) {
     const int cause = errno;
-    if (cause == ENOTDIR || cause == ELOOP) throw ForeignEntry(trimmed(path) + ": not a folder");
-    throw FolderError("cannot open the folder " + path + ": " + std::strerror(cause));
+    if (cause == ENOTDIR || cause == ELOOP) {
+      return Error{ErrorKind::Refused, trimmed(path) + ": not a folder"};
+    }
+    return Error{ErrorKind::NotWritten,
+                 "cannot open the folder " + path + ": " + std::strerror(cause)};
   }
   return OwnedFolder(std::move(fd), trimmed(path), real);
 }
 
-OwnedFolder OwnedFolder::folder(const std::string& name) const {
+Expected<OwnedFolder> OwnedFolder::folder(const std::string& name) const {
   const auto openIt = [&] {
     return Descriptor(::openat(fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | kNoWait));
   };
   Descriptor sub = openIt();
   if (!sub.valid() && errno == ENOENT) {
-    if (::mkdirat(fd(), name.c_str(), 0755) != 0 && errno != EEXIST) failAt(name, "make", errno);
+    if (::mkdirat(fd(), name.c_str(), 0755) != 0 && errno != EEXIST) {
+      return failAt(name, "make", errno);
+    }
     sub = openIt();
   }
   if (!sub.valid()) {
     const int cause = errno;
-    const EntryKind kind = kindOf(name);
-    if (kind != EntryKind::Folder && kind != EntryKind::Missing) refuse(name, kind, "a folder");
-    failAt(name, "open", cause);
+    if (Expected<void> kind = expectKind(name, EntryKind::Folder, "a folder"); !kind) {
+      return std::move(kind).error();
+    }
+    return failAt(name, "open", cause);
   }
   return OwnedFolder(std::move(sub), pathOf(name), realPathOf(name));
 }
 
-EntryKind OwnedFolder::kindOf(const std::string& name) const {
+Expected<EntryKind> OwnedFolder::kindOf(const std::string& name) const {
   struct stat status;
   if (::fstatat(fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     return kindOfMode(status.st_mode);
   }
   if (errno == ENOENT) return EntryKind::Missing;
-  failAt(name, "look at", errno);
+  return failAt(name, "look at", errno);
 }
 
-bool OwnedFolder::holdsFile(const std::string& name) const {
-  const EntryKind kind = kindOf(name);
-  if (kind != EntryKind::File && kind != EntryKind::Missing) refuse(name, kind, "a file");
-  return kind == EntryKind::File;
+Expected<void> OwnedFolder::expectKind(const std::string& name, EntryKind expected,
+                                       const char* named) const {
+  const Expected<EntryKind> kind = kindOf(name);
+  if (!kind) return kind.error();
+  if (*kind != expected && *kind != EntryKind::Missing) return refuse(name, *kind, named);
+  return {};
 }
 
-std::vector<FolderEntry> OwnedFolder::entries() const {
+Expected<bool> OwnedFolder::holdsFile(const std::string& name) const {
+  const Expected<EntryKind> kind = kindOf(name);
+  if (!kind) return kind.error();
+  if (*kind != EntryKind::File && *kind != EntryKind::Missing) {
+    return refuse(name, *kind, "a file");
+  }
+  return *kind == EntryKind::File;
+}
+
+Expected<std::vector<FolderEntry>> OwnedFolder::entries() const {
   // A listing of its own: the position in a folder belongs to its open file, and fdopendir
   // takes that over.
-  const int listed = ::openat(fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* const opened = listed < 0 ? nullptr : ::fdopendir(listed);
-  if (!opened) {
-    const int cause = errno;
-    if (listed >= 0) ::close(listed);
-    throw FolderError("cannot list the folder " + shown_ + ": " + std::strerror(cause));
-  }
+  Descriptor listed(::openat(fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* const opened = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+  const auto failed = [&](int cause) {
+    return Error{ErrorKind::NotWritten,
+                 "cannot list the folder " + shown_ + ": " + std::strerror(cause)};
+  };
+  if (!opened) return failed(errno);
+  listed.release();
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
   std::vector<FolderEntry> found;
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    EntryKind kind;
-    if (!kindOfType(entry->d_type, kind)) kind = kindOf(name);
-    found.push_back({name, kind});
+    std::optional<EntryKind> kind = kindOfType(entry->d_type);
+    if (!kind) {
+      const Expected<EntryKind> looked = kindOf(name);
+      if (!looked) return looked.error();
+      kind = *looked;
+    }
+    found.push_back({name, *kind});
   }
-  if (errno != 0) {
-    throw FolderError("cannot list the folder " + shown_ + ": " + std::strerror(errno));
-  }
+  if (errno != 0) return failed(errno);
   return found;
 }
 
-WholeRead OwnedFolder::read(const std::string& name, std::uint64_t limit, std::string& bytes,
-                            int& cause) const {
+Expected<WholeRead> OwnedFolder::read(const std::string& name, std::uint64_t limit,
+                                      std::string& bytes, int& cause) const {
   const Descriptor file(::openat(fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | kNoWait));
   if (!file.valid()) {
     cause = errno;
-    if (cause == ELOOP) refuse(name, EntryKind::Link, "a file");
+    if (cause == ELOOP) return refuse(name, EntryKind::Link, "a file");
     return WholeRead::NotOpened;
   }
   const WholeRead done = readOpenedFile(file.get(), limit, bytes, cause);
-  if (done == WholeRead::NotRegular) refuse(name, kindOf(name), "a file");
-  return done;
+  if (done != WholeRead::NotRegular) return done;
+  const Expected<EntryKind> kind = kindOf(name);
+  if (!kind) return kind.error();
+  return refuse(name, *kind, "a file");
 }
 
-void OwnedFolder::replace(const std::string& name, std::string_view bytes) const {
-  holdsFile(name);  // only a file of its own is replaced
+Expected<void> OwnedFolder::replace(const std::string& name, std::string_view bytes) const {
+  // Only a file of its own is replaced.
+  if (const Expected<bool> file = holdsFile(name); !file) return file.error();
   const std::string temporary = name + ".tmp";
-  Descriptor file = createExclusive(temporary);
+  Expected<Descriptor> file = createExclusive(temporary);
+  if (!file) return std::move(file).error();
   const auto fail = [&](int error) {
     ::unlinkat(fd(), temporary.c_str(), 0);
-    failAt(name, "write", error);
+    return failAt(name, "write", error);
   };
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+    const ssize_t put = ::write(file->get(), bytes.data() + done, bytes.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) fail(errno);
+    if (put < 0) return fail(errno);
     done += static_cast<std::size_t>(put);
   }
-  if (!file.close()) fail(errno);
-  if (::renameat(fd(), temporary.c_str(), fd(), name.c_str()) != 0) fail(errno);
+  if (!file->close()) return fail(errno);
+  if (::renameat(fd(), temporary.c_str(), fd(), name.c_str()) != 0) return fail(errno);
+  return {};
 }
 
-void OwnedFolder::makeNew(const std::string& name) const {
-  Descriptor file = createExclusive(name);
-  if (!file.close()) failAt(name, "make", errno);
+Expected<void> OwnedFolder::makeNew(const std::string& name) const {
+  Expected<Descriptor> file = createExclusive(name);
+  if (!file) return std::move(file).error();
+  if (!file->close()) return failAt(name, "make", errno);
+  return {};
 }
 
-Descriptor OwnedFolder::openToLock(const std::string& name) const {
+Expected<Descriptor> OwnedFolder::openToLock(const std::string& name) const {
   Descriptor file(::openat(fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kNoWait, 0644));
   struct stat status;
   if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode)) return file;
   const int cause = errno;
-  const EntryKind kind = kindOf(name);
-  if (kind != EntryKind::File && kind != EntryKind::Missing) refuse(name, kind, "a file");
-  failAt(name, "make", cause);
+  if (Expected<void> kind = expectKind(name, EntryKind::File, "a file"); !kind) {
+    return std::move(kind).error();
+  }
+  return failAt(name, "make", cause);
 }
 
-void OwnedFolder::rename(const std::string& from, const std::string& to) const {
-  if (::renameat(fd(), from.c_str(), fd(), to.c_str()) != 0) failAt(to, "make", errno);
+Expected<void> OwnedFolder::rename(const std::string& from, const std::string& to) const {
+  if (::renameat(fd(), from.c_str(), fd(), to.c_str()) != 0) return failAt(to, "make", errno);
+  return {};
 }
 
-bool OwnedFolder::remove(const std::string& name) const {
-  if (!holdsFile(name)) return false;
+Expected<bool> OwnedFolder::remove(const std::string& name) const {
+  const Expected<bool> file = holdsFile(name);
+  if (!file || !*file) return file;
   if (::unlinkat(fd(), name.c_str(), 0) == 0) return true;
   if (errno == ENOENT) return false;
-  failAt(name, "remove", errno);
-}
-
-FileIdentity OwnedFolder::identity() const {
-  struct stat status {};
-  ::fstat(fd(), &status);
-  return {status.st_dev, status.st_ino};
+  return failAt(name, "remove", errno);
 }
 
 std::string OwnedFolder::pathOf(const std::string& name) const {
@@ -243,26 +267,26 @@ std::string OwnedFolder::realPathOf(const std::string& name) const {
 }
 
 // Made with O_EXCL and never through a link, so that the bytes go to a file this run made.
-Descriptor OwnedFolder::createExclusive(const std::string& name) const {
+Expected<Descriptor> OwnedFolder::createExclusive(const std::string& name) const {
   for (bool again = false;; again = true) {
     Descriptor file(
         ::openat(fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.valid()) return file;
     const int cause = errno;
-    if (cause != EEXIST || again) failAt(name, "make", cause);
+    if (cause != EEXIST || again) return failAt(name, "make", cause);
     // A regular file is what a run that stopped left; anything else there is refused.
-    remove(name);
+    if (const Expected<bool> removed = remove(name); !removed) return removed.error();
   }
 }
 
-void OwnedFolder::failAt(const std::string& name, const char* doing, int error) const {
-  throw FolderError(std::string("cannot ") + doing + " " + pathOf(name) + ": " +
-                    std::strerror(error));
+Error OwnedFolder::failAt(const std::string& name, const char* doing, int error) const {
+  return {ErrorKind::NotWritten,
+          std::string("cannot ") + doing + " " + pathOf(name) + ": " + std::strerror(error)};
 }
 
-void OwnedFolder::refuse(const std::string& name, EntryKind kind, const char* expected) const {
-  throw ForeignEntry(pathOf(name) + ": " + described(kind) + ", where exifac keeps " + expected +
-                     " of its own; left untouched");
+Error OwnedFolder::refuse(const std::string& name, EntryKind kind, const char* expected) const {
+  return {ErrorKind::Refused, pathOf(name) + ": " + described(kind) + ", where exifac keeps " +
+                                  expected + " of its own; left untouched"};
 }
 
 }  // namespace host

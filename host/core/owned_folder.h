@@ -2,31 +2,25 @@
 // is opened once and all below it is reached relative to that descriptor, never through a
 // symbolic link: whoever else may write in a folder can have arranged anything in it. POSIX
 // only: the builds that write catalogues and galleries.
+//
+// Two ways to fail, as Error kinds: what stands where the tool expects a folder or a regular
+// file of its own, when it is neither (a symbolic link, a pipe, a device) or the other, is
+// Refused, named, and never followed nor removed; a folder that cannot be opened or made, or a
+// file in it that cannot be written or removed, is NotWritten.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "descriptor.h"
+#include "expected.h"
 #include "file_bytes.h"
 
 namespace host {
-
-// What stands where the tool expects a folder or a regular file of its own, when it is neither
-// (a symbolic link, a pipe, a device) or the other: named, and never followed nor removed.
-struct ForeignEntry : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// A folder that cannot be opened or made, or a file in it that cannot be written or removed.
-struct FolderError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // A path that the user named, its links followed once: the path of what it leads to, with no
 // link and no "." or ".." left in the part that exists (a link to what is missing leads where it
@@ -56,37 +50,34 @@ struct FileIdentity {
 class OwnedFolder {
  public:
   // The folder at `path`, as the user named it (its links followed once, and made with its
-  // parents when missing and `make`). Throws ForeignEntry when it is no folder, FolderError
-  // when it cannot be made or opened.
-  static OwnedFolder open(const std::string& path, bool make);
+  // parents when missing and `make`). Refused when it is no folder.
+  static Expected<OwnedFolder> open(const std::string& path, bool make);
 
   // The folder `name` directly in this one (a name, no path), made when missing.
-  OwnedFolder folder(const std::string& name) const;
+  Expected<OwnedFolder> folder(const std::string& name) const;
 
   // What `name` is, looked at without following it.
-  EntryKind kindOf(const std::string& name) const;
-  // Whether `name` is a regular file (false when missing); throws ForeignEntry for anything else.
-  bool holdsFile(const std::string& name) const;
+  Expected<EntryKind> kindOf(const std::string& name) const;
+  // Whether `name` is a regular file (false when missing); refused for anything else.
+  Expected<bool> holdsFile(const std::string& name) const;
   // Every entry but "." and "..", in no order.
-  std::vector<FolderEntry> entries() const;
+  Expected<std::vector<FolderEntry>> entries() const;
 
   // Reads the regular file `name` whole unless it is larger than `limit` (NotOpened with ENOENT
-  // when missing); throws ForeignEntry when it is no regular file.
-  WholeRead read(const std::string& name, std::uint64_t limit, std::string& bytes,
-                 int& cause) const;
+  // when missing); refused when it is no regular file.
+  Expected<WholeRead> read(const std::string& name, std::uint64_t limit, std::string& bytes,
+                           int& cause) const;
   // Writes `bytes` to `name` through a new file `name`.tmp renamed over it: whole or not at all.
-  void replace(const std::string& name, std::string_view bytes) const;
+  Expected<void> replace(const std::string& name, std::string_view bytes) const;
   // Makes `name` a new empty file, made here by this call. A regular file left there (by a run
-  // that stopped) goes first; anything else is a ForeignEntry.
-  void makeNew(const std::string& name) const;
+  // that stopped) goes first; anything else is refused.
+  Expected<void> makeNew(const std::string& name) const;
   // The regular file `name`, made when missing, open to read and write; never truncated.
-  Descriptor openToLock(const std::string& name) const;
-  void rename(const std::string& from, const std::string& to) const;
-  // Removes the regular file `name`; false when there is none. Throws ForeignEntry for anything
-  // else there.
-  bool remove(const std::string& name) const;
+  Expected<Descriptor> openToLock(const std::string& name) const;
+  Expected<void> rename(const std::string& from, const std::string& to) const;
+  // Removes the regular file `name`; false when there is none. Refused for anything else there.
+  Expected<bool> remove(const std::string& name) const;
 
-  FileIdentity identity() const;
   int fd() const { return fd_.get(); }
   // The path as the user named it, for messages, and the path the system resolved it to.
   const std::string& path() const { return shown_; }
@@ -96,9 +87,12 @@ class OwnedFolder {
 
  private:
   OwnedFolder(Descriptor fd, std::string shown, std::string real);
-  Descriptor createExclusive(const std::string& name) const;
-  [[noreturn]] void failAt(const std::string& name, const char* doing, int error) const;
-  [[noreturn]] void refuse(const std::string& name, EntryKind kind, const char* expected) const;
+  Expected<Descriptor> createExclusive(const std::string& name) const;
+  Error failAt(const std::string& name, const char* doing, int error) const;
+  Error refuse(const std::string& name, EntryKind kind, const char* expected) const;
+  // Nothing, when `name` is missing or of the kind `expected` names; else refused, or the
+  // error of looking at it.
+  Expected<void> expectKind(const std::string& name, EntryKind kind, const char* expected) const;
 
   Descriptor fd_;
   std::string shown_;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <type_traits>
 
 #include "core/file_bytes.h"
 #include "core/gallery_marker.h"
@@ -91,35 +90,16 @@ Error refused(std::string message) {
   return {ErrorKind::Refused, std::move(message)};
 }
 
-// The owned folder's calls throw: what stands in place of the gallery's own is refused, and a
-// file that cannot be made, written or removed leaves the gallery not written.
-template <typename Call, typename Result = std::invoke_result_t<const Call&>>
-Expected<Result> attempt(const Call& call) {
-  try {
-    if constexpr (std::is_void_v<Result>) {
-      call();
-      return {};
-    } else {
-      return call();
-    }
-  } catch (const host::ForeignEntry& e) {
-    return refused(e.what());
-  } catch (const host::FolderError& e) {
-    return Error{ErrorKind::NotWritten, e.what()};
-  }
-}
-
 // The folder's marker, read and checked: none in a folder that is empty but for the lock, a
 // manifest or the first version's line in an earlier gallery; refused otherwise.
 Expected<Marker> markerOf(const host::OwnedFolder& root) {
   Marker marker;
   int cause = 0;
   const Expected<host::WholeRead> read =
-      attempt([&] { return root.read(kMarker, kMostManifestBytes, marker.bytes, cause); });
+      root.read(kMarker, kMostManifestBytes, marker.bytes, cause);
   if (!read) return read.error();
   if (*read == host::WholeRead::NotOpened && cause == ENOENT) {
-    const Expected<std::vector<host::FolderEntry>> entries =
-        attempt([&] { return root.entries(); });
+    const Expected<std::vector<host::FolderEntry>> entries = root.entries();
     if (!entries) return entries.error();
     for (const host::FolderEntry& entry : *entries) {
       if (entry.name != kLock) {
@@ -146,7 +126,7 @@ Expected<Marker> markerOf(const host::OwnedFolder& root) {
 Expected<host::catalogue::LockFile> lockOf(const host::OwnedFolder& root,
                                            const host::catalogue::LockFile::Waiting& waiting) {
   if (const Expected<Marker> marker = markerOf(root); !marker) return marker.error();
-  return attempt([&] { return host::catalogue::LockFile(root, kLock, waiting); });
+  return host::catalogue::LockFile::take(root, kLock, waiting);
 }
 
 }  // namespace
@@ -163,7 +143,7 @@ std::string resolvedPath(const std::string& path) {
 
 Expected<GalleryFolder> GalleryFolder::open(const std::string& dir,
                                             const host::catalogue::LockFile::Waiting& waiting) {
-  Expected<host::OwnedFolder> root = attempt([&] { return host::OwnedFolder::open(dir, true); });
+  Expected<host::OwnedFolder> root = host::OwnedFolder::open(dir, true);
   if (!root) return root.error();
   Expected<host::catalogue::LockFile> lock = lockOf(*root, waiting);
   if (!lock) return lock.error();
@@ -181,16 +161,16 @@ Expected<void> GalleryFolder::takeManifest() {
   if (!marker) return marker.error();
   if (marker->bytes.empty()) {
     marker->bytes = kManifestHeading;
-    const Expected<void> written = attempt([&] { root_.replace(kMarker, marker->bytes); });
+    const Expected<void> written = root_.replace(kMarker, marker->bytes);
     if (!written) return written;
   }
   for (const std::string_view sub : kSubFolders) {
-    Expected<host::OwnedFolder> folder = attempt([&] { return root_.folder(std::string(sub)); });
+    Expected<host::OwnedFolder> folder = root_.folder(std::string(sub));
     if (!folder) return folder.error();
     subFolders_.push_back(std::move(*folder));
   }
   if (marker->firstVersion) {
-    Expected<std::vector<std::string>> files = attempt([&] { return filesOfFirstVersion(); });
+    Expected<std::vector<std::string>> files = filesOfFirstVersion();
     if (!files) return files.error();
     listed_ = std::move(*files);
   } else {
@@ -203,7 +183,7 @@ Expected<void> GalleryFolder::takeManifest() {
 Expected<bool> GalleryFolder::holds(std::string_view relative) const {
   const auto located = locate(relative);
   if (!located) return located.error();
-  return attempt([&] { return located->first->holdsFile(located->second); });
+  return located->first->holdsFile(located->second);
 }
 
 Expected<void> GalleryFolder::write(const std::string& relative, std::string_view bytes) {
@@ -211,22 +191,21 @@ Expected<void> GalleryFolder::write(const std::string& relative, std::string_vie
   if (!located) return located.error();
   // A page that a rerun makes again as it was is left as it is: reading it costs the system
   // less than replacing it, and a library that changed little changes little on disk.
-  const Expected<void> written = attempt([&] {
-    const auto& [folder, name] = *located;
-    int cause = 0;
-    if (folder->read(name, bytes.size(), earlier_, cause) != host::WholeRead::Read ||
-        earlier_ != bytes) {
-      folder->replace(name, bytes);
-    }
-  });
-  if (written) written_.insert(relative);
-  return written;
+  const auto& [folder, name] = *located;
+  int cause = 0;
+  const Expected<host::WholeRead> read = folder->read(name, bytes.size(), earlier_, cause);
+  if (!read) return read.error();
+  if (*read != host::WholeRead::Read || earlier_ != bytes) {
+    if (const Expected<void> written = folder->replace(name, bytes); !written) return written;
+  }
+  written_.insert(relative);
+  return {};
 }
 
 Expected<void> GalleryFolder::place(const std::string& relative, std::string_view bytes) const {
   const auto located = locate(relative);
   if (!located) return located.error();
-  return attempt([&] { located->first->replace(located->second, bytes); });
+  return located->first->replace(located->second, bytes);
 }
 
 Expected<std::size_t> GalleryFolder::finish(const std::set<std::string>& inUse) {
@@ -237,14 +216,14 @@ Expected<std::size_t> GalleryFolder::finish(const std::set<std::string>& inUse) 
     if (site.count(relative)) continue;
     const auto located = locate(relative);
     if (!located) return located.error();
-    const Expected<bool> gone = attempt([&] { return located->first->remove(located->second); });
+    const Expected<bool> gone = located->first->remove(located->second);
     if (!gone) return gone.error();
     if (*gone) ++removed;
   }
   std::string manifest(kManifestHeading);
   for (const std::string& relative : site) manifest += relative + '\n';
   if (manifest == marker_) return removed;
-  const Expected<void> listed = attempt([&] { root_.replace(kMarker, manifest); });
+  const Expected<void> listed = root_.replace(kMarker, manifest);
   if (!listed) return listed.error();
   return removed;
 }
@@ -267,10 +246,12 @@ Expected<std::pair<const host::OwnedFolder*, std::string>> GalleryFolder::locate
 // A gallery of the first version lists no files: those of its sub-folders with names of the
 // gallery's kinds are taken as its manifest, once, and the manifest that replaces its marker
 // lists what the run keeps.
-std::vector<std::string> GalleryFolder::filesOfFirstVersion() const {
+Expected<std::vector<std::string>> GalleryFolder::filesOfFirstVersion() const {
   std::vector<std::string> files;
   for (std::size_t i = 0; i < kSubFolders.size(); ++i) {
-    for (const host::FolderEntry& entry : subFolders_[i].entries()) {
+    const Expected<std::vector<host::FolderEntry>> entries = subFolders_[i].entries();
+    if (!entries) return entries.error();
+    for (const host::FolderEntry& entry : *entries) {
       if (entry.kind == host::EntryKind::File && isGalleryName(entry.name, true)) {
         files.push_back(std::string(kSubFolders[i]) + "/" + entry.name);
       }

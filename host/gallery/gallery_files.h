@@ -56,7 +56,7 @@ class GalleryFolder {
   host::Expected<void> takeManifest();
   host::Expected<std::pair<const host::OwnedFolder*, std::string>> locate(
       std::string_view relative) const;
-  std::vector<std::string> filesOfFirstVersion() const;
+  host::Expected<std::vector<std::string>> filesOfFirstVersion() const;
 
   host::OwnedFolder root_;
   host::catalogue::LockFile lock_;

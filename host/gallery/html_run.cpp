@@ -1,9 +1,9 @@
 #include "html_run.h"
 
-#include <iostream>
 #include <memory>
 #include <sstream>
 
+#include "catalogue/notice.h"
 #include "catalogue_source.h"
 #include "core/text_encoding.h"
 #include "file_source.h"
@@ -29,9 +29,10 @@ std::string summaryOf(const GallerySummary& s, const std::string& dir) {
 // Takes the gallery's folder and writes the gallery of `source` into it, then its summary.
 Expected<void> writeFrom(PhotoSource& source, const HtmlRequest& request, host::Output& out) {
   Expected<GalleryFolder> opened = GalleryFolder::open(request.dir, [&](const std::string& holder) {
-    std::cerr << "exifac: " << host::displayPath(request.dir, false) << " is being written by "
-              << (holder.empty() ? std::string("another process") : "process " + holder)
-              << "; waiting for it\n";
+    host::catalogue::notice(
+        host::displayPath(request.dir, false) + " is being written by " +
+        (holder.empty() ? std::string("another process") : "process " + holder) +
+        "; waiting for it");
   });
   if (!opened) return opened.error();
   GalleryFolder& folder = *opened;

@@ -272,6 +272,15 @@ class Roots(CatalogueTest):
         self.assertEqual(self.find(), [])
         self.assertEqual(self.run_tool("tree", "--db", self.db)[1], b"0 files, 0 with records\n")
 
+    def test_a_relative_root_where_the_current_folder_is_gone_is_not_there(self):
+        gone = self.dir / "gone"
+        gone.mkdir()
+        done = subprocess.run(["sh", "-c", 'cd "$1" && rmdir "$1" && shift && exec "$@"', "sh",
+                               gone, TOOL, "index", "--plugin", FAKE, "--db", self.db, "photos"],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("exifac: photos: no such file or folder\n", done.stderr)
+
     def test_root_whose_every_file_is_gone(self):
         self.make()
         for photo in self.photos.rglob("*.jpg"):
@@ -1013,6 +1022,37 @@ class CommandLine(CatalogueTest):
         code, out, _ = self.run_tool("find", env=env)
         self.assertEqual((code, out), (0, f"{self.photos}/a.jpg\n".encode()))
         self.assertTrue((self.dir / "data" / "exifac" / "catalogue.db").is_file())
+
+
+    def test_a_failure_is_told_once_and_its_kind_gives_the_exit_code(self):
+        """A catalogue not written exits 1; none, one not ours or damaged, and a usage error, 2;
+        each said once, after the tool's name alone."""
+        self.write("a.jpg", directives(b"Aa"))
+        self.assertEqual(self.index(self.photos)[0], 0)
+        with closing(sqlite3.connect(self.db)) as db, db:
+            db.execute("UPDATE file SET attributes = 'x'")
+        (self.dir / "a file").write_bytes(b"")
+        under_a_file = dict(os.environ, XDG_DATA_HOME=str(self.dir / "a file" / "data"))
+        none = self.dir / "none.db"
+        cases = [
+            (["index", "--db", self.db, self.photos], None, 2,
+             "damaged catalogue: file: attributes is not a JSON array of positive ids (byte 0: "
+             f"'[' expected) (in {self.db})\n"),
+            (["index", self.photos], under_a_file, 1,
+             f"cannot open the catalogue {self.dir}/a file/data/exifac/catalogue.db: "
+             "Not a directory\n"),
+            (["find", "--db", none], None, 2, f"no catalogue at {none} (exifac index makes it)\n"),
+            (["tree", "--db", none], None, 2, f"no catalogue at {none} (exifac index makes it)\n"),
+        ] + [([command, "--bogus"], None, 2,
+              "The following argument was not expected: --bogus\n"
+              "Run with --help for more information.\n") for command in ("index", "find", "tree")]
+        for args, env, code, message in cases:
+            with self.subTest(args=args[:2]):
+                self.assertEqual(self.run_tool(*args, env=env), (code, b"", "exifac: " + message))
+        # html reading a catalogue says what find says of it, in the same words.
+        code, _, err = self.run_tool("html", "--db", none, "-o", self.dir / "site")
+        self.assertEqual(code, 2)
+        self.assertTrue(err.endswith(f": no catalogue at {none} (exifac index makes it)\n"), err)
 
 
 class Damaged(CatalogueTest):

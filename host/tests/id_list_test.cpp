@@ -18,7 +18,7 @@ TEST(ParseIdList, TakesJsonArraysOfPositiveIds) {
       {"[9223372036854775807]", {INT64_MAX}},
       {"[200000000]", {200000000}},
   };
-  for (const auto& [text, ids] : cases) EXPECT_EQ(parseIdList(text), ids) << text;
+  for (const auto& [text, ids] : cases) EXPECT_EQ(parseIdList(text).value(), ids) << text;
 }
 
 TEST(ParseIdList, RefusesEveryOtherTextSayingWhere) {
@@ -49,18 +49,15 @@ TEST(ParseIdList, RefusesEveryOtherTextSayingWhere) {
       {"[1,\xff]", "byte 3: a positive id expected"},
   };
   for (const auto& [text, message] : cases) {
-    try {
-      parseIdList(text);
-      ADD_FAILURE() << "taken: " << text;
-    } catch (const IdListError& e) {
-      EXPECT_EQ(e.what(), message) << text;
-    }
+    const Expected<std::vector<std::int64_t>> ids = parseIdList(text);
+    ASSERT_FALSE(ids) << "taken: " << text;
+    EXPECT_EQ(ids.error().message, message) << text;
   }
 }
 
 TEST(ParseIdList, ReadsWhatFormatIdListWrites) {
   const std::vector<std::vector<std::int64_t>> lists = {{}, {1}, {5, 3, 5}, {INT64_MAX, 1}};
-  for (const auto& ids : lists) EXPECT_EQ(parseIdList(formatIdList(ids)), ids);
+  for (const auto& ids : lists) EXPECT_EQ(parseIdList(formatIdList(ids)).value(), ids);
 }
 
 }  // namespace

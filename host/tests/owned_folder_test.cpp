@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -27,9 +28,16 @@ std::string contentOf(const fs::path& path) {
   return bytes.str();
 }
 
-std::size_t openDescriptors() {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+// The error of a step that must fail, or none when it was taken.
+template <typename T>
+std::optional<Error> failureOf(const Expected<T>& done) {
+  if (done) return std::nullopt;
+  return done.error();
+}
+
+template <typename T>
+bool refused(const Expected<T>& done) {
+  return !done && done.error().kind == ErrorKind::Refused;
 }
 
 // A folder the tool writes in, and beside it the files someone else would have it write over.
@@ -43,7 +51,7 @@ class OwnedFolderTest : public ::testing::Test {
   }
   fs::path outside() const { return temp_.path() / "outside"; }
   fs::path inside() const { return temp_.path() / "inside"; }
-  OwnedFolder open() const { return OwnedFolder::open(inside().string(), false); }
+  OwnedFolder open() const { return OwnedFolder::open(inside().string(), false).value(); }
   // The outside as it was: its files' bytes.
   void expectOutsideUntouched() const {
     EXPECT_EQ(contentOf(outside() / "victim"), "the user's own");
@@ -59,38 +67,37 @@ class OwnedFolderTest : public ::testing::Test {
 TEST_F(OwnedFolderTest, ALinkWhereAFileOrFolderOfItsOwnBelongsIsRefusedAndKept) {
   const struct {
     const char* name;
-    std::function<void(const OwnedFolder&)> step;
+    std::function<std::optional<Error>(const OwnedFolder&)> step;
   } steps[] = {
-      {"replace", [](const OwnedFolder& f) { f.replace("link", "new bytes"); }},
+      {"replace", [](const OwnedFolder& f) { return failureOf(f.replace("link", "new bytes")); }},
       {"replace through its temporary",
-       [](const OwnedFolder& f) { f.replace("page.html", "new bytes"); }},
-      {"make new", [](const OwnedFolder& f) { f.makeNew("link"); }},
-      {"lock", [](const OwnedFolder& f) { f.openToLock("link"); }},
-      {"remove", [](const OwnedFolder& f) { f.remove("link"); }},
-      {"hold", [](const OwnedFolder& f) { f.holdsFile("link"); }},
-      {"folder", [](const OwnedFolder& f) { f.folder("folder link"); }},
+       [](const OwnedFolder& f) { return failureOf(f.replace("page.html", "new bytes")); }},
+      {"make new", [](const OwnedFolder& f) { return failureOf(f.makeNew("link")); }},
+      {"lock", [](const OwnedFolder& f) { return failureOf(f.openToLock("link")); }},
+      {"remove", [](const OwnedFolder& f) { return failureOf(f.remove("link")); }},
+      {"hold", [](const OwnedFolder& f) { return failureOf(f.holdsFile("link")); }},
+      {"folder", [](const OwnedFolder& f) { return failureOf(f.folder("folder link")); }},
       {"read",
        [](const OwnedFolder& f) {
          std::string bytes;
          int cause = 0;
-         f.read("link", 100, bytes, cause);
+         return failureOf(f.read("link", 100, bytes, cause));
        }},
   };
   fs::create_symlink(outside() / "victim", inside() / "link");
   fs::create_symlink(outside() / "victim", inside() / "page.html.tmp");
   fs::create_directory_symlink(outside(), inside() / "folder link");
   const OwnedFolder folder = open();
-  const std::size_t descriptors = openDescriptors();
+  const std::size_t descriptors = exifac::test::openDescriptors();
   for (const auto& [name, step] : steps) {
     SCOPED_TRACE(name);
-    try {
-      step(folder);
-      ADD_FAILURE() << "taken";
-    } catch (const ForeignEntry& e) {
-      EXPECT_NE(std::string(e.what()).find(inside().string() + "/"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("a symbolic link"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(openDescriptors(), descriptors);
+    const std::optional<Error> failure = step(folder);
+    ASSERT_TRUE(failure) << "taken";
+    EXPECT_EQ(failure->kind, ErrorKind::Refused);
+    EXPECT_NE(failure->message.find(inside().string() + "/"), std::string::npos)
+        << failure->message;
+    EXPECT_NE(failure->message.find("a symbolic link"), std::string::npos) << failure->message;
+    EXPECT_EQ(exifac::test::openDescriptors(), descriptors);
   }
   for (const char* link : {"link", "page.html.tmp", "folder link"}) {
     EXPECT_TRUE(fs::is_symlink(inside() / link)) << link;
@@ -104,13 +111,13 @@ TEST_F(OwnedFolderTest, AFolderOrPipeWhereAFileBelongsAndAFileWhereAFolderBelong
   ASSERT_EQ(mkfifo((inside() / "a pipe").c_str(), 0644), 0);
   ASSERT_TRUE(exifac::test::writeFile(inside() / "a file", "x"));
   const OwnedFolder folder = open();
-  EXPECT_THROW(folder.replace("a folder", "x"), ForeignEntry);
-  EXPECT_THROW(folder.remove("a folder"), ForeignEntry);
-  EXPECT_THROW(folder.openToLock("a pipe"), ForeignEntry);  // and no wait for a writer
+  EXPECT_TRUE(refused(folder.replace("a folder", "x")));
+  EXPECT_TRUE(refused(folder.remove("a folder")));
+  EXPECT_TRUE(refused(folder.openToLock("a pipe")));  // and no wait for a writer
   std::string bytes;
   int cause = 0;
-  EXPECT_THROW(folder.read("a pipe", 100, bytes, cause), ForeignEntry);
-  EXPECT_THROW(folder.folder("a file"), ForeignEntry);
+  EXPECT_TRUE(refused(folder.read("a pipe", 100, bytes, cause)));
+  EXPECT_TRUE(refused(folder.folder("a file")));
   EXPECT_TRUE(fs::is_directory(inside() / "a folder"));
   EXPECT_TRUE(fs::is_fifo(inside() / "a pipe"));
 }
@@ -121,9 +128,9 @@ TEST_F(OwnedFolderTest, ReplacingOrRemovingNeverWritesIntoTheFileThatWasThere) {
   fs::create_hard_link(outside() / "victim", inside() / "page.html");
   fs::create_hard_link(outside() / "0a1b.jpg", inside() / "0a1b.jpg");
   const OwnedFolder folder = open();
-  folder.replace("page.html", "the tool's page");
-  EXPECT_TRUE(folder.remove("0a1b.jpg"));
-  EXPECT_FALSE(folder.remove("0a1b.jpg"));
+  EXPECT_TRUE(folder.replace("page.html", "the tool's page"));
+  EXPECT_TRUE(folder.remove("0a1b.jpg").value());
+  EXPECT_FALSE(folder.remove("0a1b.jpg").value());
   EXPECT_EQ(contentOf(inside() / "page.html"), "the tool's page");
   expectOutsideUntouched();
 }
@@ -132,8 +139,8 @@ TEST_F(OwnedFolderTest, ATemporaryFileThatARunLeftIsReplacedAndNoneStays) {
   ASSERT_TRUE(exifac::test::writeFile(inside() / "page.html.tmp", "half a page"));
   ASSERT_TRUE(exifac::test::writeFile(inside() / "catalogue.db.new", "half a catalogue"));
   const OwnedFolder folder = open();
-  folder.replace("page.html", "a page");
-  folder.makeNew("catalogue.db.new");
+  EXPECT_TRUE(folder.replace("page.html", "a page"));
+  EXPECT_TRUE(folder.makeNew("catalogue.db.new"));
   EXPECT_EQ(contentOf(inside() / "page.html"), "a page");
   EXPECT_EQ(fs::file_size(inside() / "catalogue.db.new"), 0u);
   EXPECT_FALSE(fs::exists(inside() / "page.html.tmp"));
@@ -141,19 +148,21 @@ TEST_F(OwnedFolderTest, ATemporaryFileThatARunLeftIsReplacedAndNoneStays) {
 
 TEST_F(OwnedFolderTest, TheUsersPathIsFollowedOnceAndNothingBelowIt) {
   fs::create_directory_symlink(inside(), temp_.path() / "named");
-  const OwnedFolder folder = OwnedFolder::open((temp_.path() / "named/").string(), false);
+  const OwnedFolder folder = OwnedFolder::open((temp_.path() / "named/").string(), false).value();
   EXPECT_EQ(folder.path(), (temp_.path() / "named").string());
   EXPECT_EQ(folder.realPath(), fs::canonical(inside()).string());
-  const OwnedFolder made = folder.folder("thumbs");
-  made.replace("a.jpg", "a thumbnail");
+  const OwnedFolder made = folder.folder("thumbs").value();
+  EXPECT_TRUE(made.replace("a.jpg", "a thumbnail"));
   EXPECT_EQ(contentOf(inside() / "thumbs" / "a.jpg"), "a thumbnail");
   EXPECT_EQ(made.path(), (temp_.path() / "named" / "thumbs").string());
-  EXPECT_EQ(folder.identity(), OwnedFolder::open(inside().string(), false).identity());
 
-  const OwnedFolder deeper = OwnedFolder::open((temp_.path() / "new" / "deeper").string(), true);
+  EXPECT_TRUE(OwnedFolder::open((temp_.path() / "new" / "deeper").string(), true));
   EXPECT_TRUE(fs::is_directory(temp_.path() / "new" / "deeper"));
-  EXPECT_THROW(OwnedFolder::open((outside() / "victim").string(), true), ForeignEntry);
-  EXPECT_THROW(OwnedFolder::open((temp_.path() / "missing").string(), false), FolderError);
+  EXPECT_TRUE(refused(OwnedFolder::open((outside() / "victim").string(), true)));
+  const Expected<OwnedFolder> missing =
+      OwnedFolder::open((temp_.path() / "missing").string(), false);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, ErrorKind::NotWritten);
 }
 
 TEST_F(OwnedFolderTest, FollowedPathsNameWhatTheSystemFinds) {
@@ -180,7 +189,9 @@ TEST_F(OwnedFolderTest, EntriesTellTheirKindsWithoutFollowingLinks) {
   fs::create_directory(inside() / "folder");
   fs::create_directory_symlink(outside(), inside() / "link");
   std::map<std::string, EntryKind> kinds;
-  for (const FolderEntry& entry : open().entries()) kinds[entry.name] = entry.kind;
+  const Expected<std::vector<FolderEntry>> entries = open().entries();
+  ASSERT_TRUE(entries);
+  for (const FolderEntry& entry : *entries) kinds[entry.name] = entry.kind;
   const std::map<std::string, EntryKind> expected = {
       {"file", EntryKind::File}, {"folder", EntryKind::Folder}, {"link", EntryKind::Link}};
   EXPECT_EQ(kinds, expected);
@@ -197,7 +208,9 @@ TEST_F(OwnedFolderTest, ALockWaitsForItsHolderAndNamesItWritingNothing) {
   const pid_t holder = fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
-    const catalogue::LockFile lock(open(), "x.lock", [](const std::string&) { _exit(3); });
+    const Expected<catalogue::LockFile> lock =
+        catalogue::LockFile::take(open(), "x.lock", [](const std::string&) { _exit(3); });
+    if (!lock) _exit(5);
     char byte = 0;
     if (write(held[1], &byte, 1) != 1 || read(release[0], &byte, 1) != 1) _exit(4);
     _exit(0);
@@ -206,10 +219,12 @@ TEST_F(OwnedFolderTest, ALockWaitsForItsHolderAndNamesItWritingNothing) {
   ASSERT_EQ(read(held[0], &byte, 1), 1);
   std::string named;
   {
-    const catalogue::LockFile lock(open(), "x.lock", [&](const std::string& pid) {
-      named = pid;
-      EXPECT_EQ(write(release[1], &byte, 1), 1);
-    });
+    const Expected<catalogue::LockFile> lock =
+        catalogue::LockFile::take(open(), "x.lock", [&](const std::string& pid) {
+          named = pid;
+          EXPECT_EQ(write(release[1], &byte, 1), 1);
+        });
+    EXPECT_TRUE(lock);
   }
   int status = 0;
   ASSERT_EQ(waitpid(holder, &status, 0), holder);

@@ -24,6 +24,12 @@ bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
   return !out.fail();
 }
 
+std::size_t openDescriptors() {
+  namespace fs = std::filesystem;
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
 TempFolder::TempFolder() {
   std::random_device seed;
   path_ = std::filesystem::temp_directory_path() / ("exifac-test-" + std::to_string(seed()));

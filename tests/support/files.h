@@ -1,6 +1,7 @@
 // Whole-file reads and a temporary folder for tests that hand the plug-in a path.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -12,6 +13,10 @@ Bytes readFile(const std::filesystem::path& path);
 // False when not every byte was written.
 bool writeFile(const std::filesystem::path& path, const Bytes& bytes);
 bool writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// How many descriptors this process holds open (Linux: /proc/self/fd), counted where a test
+// checks that a step left none behind.
+std::size_t openDescriptors();
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempFolder {
