@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "checked_rows.h"
+#include "core/folder_listing.h"
 #include "core/gallery_marker.h"
 #include "core/path_order.h"
 #include "core/text_encoding.h"
@@ -88,54 +89,14 @@ std::string nameOf(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
 
-struct Entry {
-  std::string name;
-  bool folder;
-};
-
-struct Closer {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using OpenFolder = std::unique_ptr<DIR, Closer>;
-
-// The folder open as `fd` to be listed, which takes the descriptor over; when it cannot be,
-// `fd` keeps it, to close it.
-OpenFolder openFolder(Descriptor& fd) {
-  OpenFolder dir(fdopendir(fd.get()));
-  if (dir) fd.release();
-  return dir;
-}
-
-// The entries of the folder, but "." and ".."; `whole` false when the listing failed.
-std::vector<Entry> entriesOf(DIR* dir, bool& whole) {
-  std::vector<Entry> entries;
-  errno = 0;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool folder = entry->d_type == DT_DIR;
-    struct stat status;
-    if (entry->d_type == DT_UNKNOWN &&
-        fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-      folder = S_ISDIR(status.st_mode);
-    }
-    entries.push_back({std::string(name), folder});
-  }
-  whole = errno == 0;
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return entries;
-}
-
 // Why a folder was not listed whole, and what follows for the files indexed in it.
 struct ListingFailure {
   std::string reason;
   const char* consequence;
 };
 
-ListingFailure cannotList(int error) {
-  return {std::string("cannot list the folder: ") + std::strerror(error),
-          "the files indexed in it are kept"};
+ListingFailure cannotList(const std::string& cause) {
+  return {"cannot list the folder: " + cause, "the files indexed in it are kept"};
 }
 
 struct StoredFolder {
@@ -298,7 +259,7 @@ class Scanner {
     Descriptor fd(open(root.path.c_str(), kFolderFlags));
     struct stat status;
     if (!fd.valid() || fstat(fd.get(), &status) != 0) {
-      failure = cannotList(errno);
+      failure = cannotList(std::strerror(errno));
     } else if (visited_.insert({status.st_dev, status.st_ino}).second) {
       const auto parent = reachedFrom_.find(root.path);
       const bool reached = parent != reachedFrom_.end();
@@ -322,33 +283,35 @@ class Scanner {
                                      const std::optional<std::string>& parent,
                                      const struct stat& status, std::size_t walker, bool recursive,
                                      bool listed) {
-    OpenFolder dir = openFolder(fd);
-    if (!dir) return cannotList(errno);
+    FolderListing listing;
+    if (listed) {
+      listing = listFolder(fd);
+      if (!listing.opened) return cannotList(listing.failure);
+    }
     found_.folders.push_back({ownerOr(owners_.ofFolder(folder), walker),
                               {folder, parent, static_cast<std::int64_t>(status.st_dev)}});
-    bool whole = true;
-    const std::vector<Entry> entries = listed ? entriesOf(dir.get(), whole) : std::vector<Entry>();
     const auto known = folders_.find(folder);
     auto stored = known != folders_.end() ? storedFiles(known->second.id)
                                           : std::unordered_map<std::string, StoredRow>();
     std::unordered_set<std::string> present;
-    for (const Entry& entry : entries) {
-      if (entry.folder) {
-        if (!recursive || entry.name[0] == '.' ||
-            walkChild(dirfd(dir.get()), folder, entry.name, walker)) {
+    for (const ListedEntry& entry : listing.entries) {
+      if (entry.kind == ListedKind::Folder) {
+        if (!recursive || entry.name[0] == '.' || walkChild(fd.get(), folder, entry.name, walker)) {
           present.insert(entry.name);
         }
         continue;
       }
       if (!isJpegName(entry.name) && !stored.count(entry.name)) continue;
       struct stat file;
-      if (fstatat(dirfd(dir.get()), entry.name.c_str(), &file, 0) != 0 || !S_ISREG(file.st_mode)) {
+      if (fstatat(fd.get(), entry.name.c_str(), &file, 0) != 0 || !S_ISREG(file.st_mode)) {
         continue;
       }
       present.insert(entry.name);
       compare(folder, entry.name, file, stored, walker);
     }
-    if (!whole) return ListingFailure{"cannot list the folder whole", "no file is removed from it"};
+    if (!listing.failure.empty()) {
+      return ListingFailure{"cannot list the folder whole", "no file is removed from it"};
+    }
     if (known == folders_.end()) return std::nullopt;
     for (auto& [name, row] : stored) {
       if (!present.count(name)) removeFile(folder, known->second.id, name, std::move(row), walker);
@@ -372,7 +335,7 @@ class Scanner {
     Descriptor fd(openat(parentFd, name.c_str(), kFolderFlags));
     struct stat status;
     if (!fd.valid() || fstat(fd.get(), &status) != 0) {
-      const ListingFailure failure = cannotList(errno);
+      const ListingFailure failure = cannotList(std::strerror(errno));
       problem(folder, failure.reason + "; " + failure.consequence);
       return true;
     }

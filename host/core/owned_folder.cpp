@@ -1,6 +1,5 @@
 #include "owned_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+
+#include "folder_listing.h"
 
 namespace host {
 
@@ -49,21 +50,9 @@ EntryKind kindOfMode(mode_t mode) {
   return S_ISLNK(mode) ? EntryKind::Link : EntryKind::Other;
 }
 
-// The kind a listing gave, when it gave one.
-std::optional<EntryKind> kindOfType(unsigned char type) {
-  switch (type) {
-    case DT_REG:
-      return EntryKind::File;
-    case DT_DIR:
-      return EntryKind::Folder;
-    case DT_LNK:
-      return EntryKind::Link;
-    case DT_UNKNOWN:
-      return std::nullopt;
-    default:
-      return EntryKind::Other;
-  }
-}
+// What an entry is, in ListedKind's order.
+constexpr EntryKind kEntryKindOfListed[] = {EntryKind::Folder, EntryKind::File, EntryKind::Link,
+                                            EntryKind::Other};
 
 // Opens to read and to lock without waiting: a pipe would wait for a writer, a terminal could
 // become the controlling one.
@@ -162,31 +151,15 @@ Expected<bool> OwnedFolder::holdsFile(const std::string& name) const {
 }
 
 Expected<std::vector<FolderEntry>> OwnedFolder::entries() const {
-  // A listing of its own: the position in a folder belongs to its open file, and fdopendir
-  // takes that over.
-  Descriptor listed(::openat(fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* const opened = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
-  const auto failed = [&](int cause) {
+  const FolderListing listing = listFolder(fd_, Links::Keep);
+  if (!listing.failure.empty()) {
     return Error{ErrorKind::NotWritten,
-                 "cannot list the folder " + shown_ + ": " + std::strerror(cause)};
-  };
-  if (!opened) return failed(errno);
-  listed.release();
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
-  std::vector<FolderEntry> found;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::optional<EntryKind> kind = kindOfType(entry->d_type);
-    if (!kind) {
-      const Expected<EntryKind> looked = kindOf(name);
-      if (!looked) return looked.error();
-      kind = *looked;
-    }
-    found.push_back({name, *kind});
+                 "cannot list the folder " + shown_ + ": " + listing.failure};
   }
-  if (errno != 0) return failed(errno);
+  std::vector<FolderEntry> found;
+  for (const ListedEntry& entry : listing.entries) {
+    found.push_back({entry.name, kEntryKindOfListed[static_cast<std::size_t>(entry.kind)]});
+  }
   return found;
 }
 

@@ -188,13 +188,17 @@ TEST_F(OwnedFolderTest, EntriesTellTheirKindsWithoutFollowingLinks) {
   ASSERT_TRUE(exifac::test::writeFile(inside() / "file", "x"));
   fs::create_directory(inside() / "folder");
   fs::create_directory_symlink(outside(), inside() / "link");
-  std::map<std::string, EntryKind> kinds;
-  const Expected<std::vector<FolderEntry>> entries = open().entries();
-  ASSERT_TRUE(entries);
-  for (const FolderEntry& entry : *entries) kinds[entry.name] = entry.kind;
+  const OwnedFolder folder = open();
   const std::map<std::string, EntryKind> expected = {
       {"file", EntryKind::File}, {"folder", EntryKind::Folder}, {"link", EntryKind::Link}};
-  EXPECT_EQ(kinds, expected);
+  // A second listing of the same open folder lists it whole again.
+  for (int listing = 0; listing < 2; ++listing) {
+    std::map<std::string, EntryKind> kinds;
+    const Expected<std::vector<FolderEntry>> entries = folder.entries();
+    ASSERT_TRUE(entries);
+    for (const FolderEntry& entry : *entries) kinds[entry.name] = entry.kind;
+    EXPECT_EQ(kinds, expected) << "listing " << listing;
+  }
 }
 
 // The lock is a record lock: the holder is named by the system, nothing is written, and a
