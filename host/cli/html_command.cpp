@@ -1,7 +1,6 @@
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
-#include <new>
 
 #include "command_line.h"
 #include "error_exit.h"
@@ -147,10 +146,7 @@ int run(int argc, char** argv) {
 
 }  // namespace gallery
 
+// Memory that runs out ends the run in main, as it does every command's.
 int host::htmlMain(int argc, char** argv) {
-  try {
-    return gallery::run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    return exitWith({ErrorKind::NotWritten, "out of memory"});
-  }
+  return gallery::run(argc, argv);
 }
