@@ -116,31 +116,26 @@ std::optional<Error> describedFailure(WholeRead read, int cause) {
 }
 
 // The `size` bytes of `file` into `bytes`; fewer when the file ends sooner.
-WholeRead readAll(int file, std::size_t size, std::string& bytes, int& cause) {
+ReadEnd readAll(int file, std::size_t size, std::string& bytes) {
   bytes.resize(size);
   std::size_t got = 0;
   while (got < size) {
     errno = 0;
     const long long n = readSome(file, &bytes[got], size - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      cause = errno;
-      return WholeRead::Failed;
-    }
+    if (n < 0) return {WholeRead::Failed, errno};
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
-  return got < size ? WholeRead::Shortened : WholeRead::Read;
+  return {got < size ? WholeRead::Shortened : WholeRead::Read};
 }
 
-WholeRead readRegularFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                          int& cause) {
+ReadEnd readRegularFile(const std::string& path, std::uint64_t limit, std::string& bytes) {
   errno = 0;
   const Descriptor file(openToRead(path.c_str()));
-  cause = errno;
-  if (!file.valid()) return WholeRead::NotOpened;
-  return readOpenedFile(file.get(), limit, bytes, cause);
+  if (!file.valid()) return {WholeRead::NotOpened, errno};
+  return readOpenedFile(file.get(), limit, bytes);
 }
 
 }  // namespace
@@ -160,47 +155,41 @@ Expected<void> mayRead(const std::string& path) {
   return notReadable(errno);
 }
 
-WholeRead readOpenedFile(int file, std::uint64_t limit, std::string& bytes, int& cause) {
+ReadEnd readOpenedFile(int file, std::uint64_t limit, std::string& bytes) {
   FileStatus status;
-  if (statusOf(file, &status) != 0) {
-    cause = errno;
-    return WholeRead::NotExamined;
-  }
+  if (statusOf(file, &status) != 0) return {WholeRead::NotExamined, errno};
   const WholeRead fit =
       fitOf(status, std::min<std::uintmax_t>(limit, std::numeric_limits<std::size_t>::max()));
-  if (fit != WholeRead::Read) return fit;
-  if (!readBlocking(file)) {
-    cause = errno;
-    return WholeRead::Failed;
-  }
-  return readAll(file, static_cast<std::size_t>(status.st_size), bytes, cause);
+  if (fit != WholeRead::Read) return {fit};
+  if (!readBlocking(file)) return {WholeRead::Failed, errno};
+  return readAll(file, static_cast<std::size_t>(status.st_size), bytes);
 }
 
 Expected<std::string> readFileBytes(const std::string& path) {
   std::string bytes;
-  int cause = 0;
-  const WholeRead read =
-      readRegularFile(path, std::numeric_limits<std::uint32_t>::max(), bytes, cause);
-  if (std::optional<Error> failure = describedFailure(read, cause)) return std::move(*failure);
+  const ReadEnd read = readRegularFile(path, std::numeric_limits<std::uint32_t>::max(), bytes);
+  if (std::optional<Error> failure = describedFailure(read.how, read.cause)) {
+    return std::move(*failure);
+  }
   return bytes;
 }
 
 Expected<void> readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes) {
-  int cause = 0;
-  switch (readRegularFile(path, limit, bytes, cause)) {
+  const ReadEnd read = readRegularFile(path, limit, bytes);
+  switch (read.how) {
     case WholeRead::Read:
     case WholeRead::Shortened:  // shortened meanwhile: what is there
       return {};
     case WholeRead::TooLarge:
       return notRead("larger than the limit of " + std::to_string(limit >> 20) + " MiB");
     case WholeRead::NotRegular:
-      return *describedFailure(WholeRead::NotRegular, cause);
+      return *describedFailure(WholeRead::NotRegular, read.cause);
     case WholeRead::NotOpened:
     case WholeRead::NotExamined:
     case WholeRead::Failed:
       break;
   }
-  return notReadable(cause);
+  return notReadable(read.cause);
 }
 
 }  // namespace host

@@ -17,16 +17,20 @@ Expected<std::uint32_t> fileSize(const std::string& path);
 // path mode the plug-in opens the file itself: asking whether it may costs less than opening.
 Expected<void> mayRead(const std::string& path);
 
-// How reading a whole file ended; `cause` (an errno value) tells more of the failures that
-// carry one. The folders the tool writes in tell these apart for themselves; every other reader
-// gets an Expected below.
+// How reading a whole file ended. The folders the tool writes in tell these apart for themselves;
+// every other reader gets an Expected below.
 enum class WholeRead { Read, Shortened, TooLarge, NotOpened, NotExamined, NotRegular, Failed };
+
+struct ReadEnd {
+  WholeRead how;
+  int cause = 0;  // the errno value that tells more of a failure that carries one
+};
 
 // Reads the regular file opened (without waiting) as `file`, which stays open, into `bytes`,
 // whose memory is used again, unless it is longer than `limit` bytes. It looks at what was
 // opened, then reads: a pipe or a device put in place of the file gives NotRegular at once,
 // never a wait. A file that ends sooner than its length said gives Shortened, with what it held.
-WholeRead readOpenedFile(int file, std::uint64_t limit, std::string& bytes, int& cause);
+ReadEnd readOpenedFile(int file, std::uint64_t limit, std::string& bytes);
 
 // The bytes of the regular file at `path`, read whole, opened as readOpenedFile takes it, of at
 // most 4 GiB - 1 bytes (what a request can describe), or the error that names the cause.

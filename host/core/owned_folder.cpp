@@ -163,16 +163,15 @@ Expected<std::vector<FolderEntry>> OwnedFolder::entries() const {
   return found;
 }
 
-Expected<WholeRead> OwnedFolder::read(const std::string& name, std::uint64_t limit,
-                                      std::string& bytes, int& cause) const {
+Expected<ReadEnd> OwnedFolder::read(const std::string& name, std::uint64_t limit,
+                                    std::string& bytes) const {
   const Descriptor file(::openat(fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | kNoWait));
   if (!file.valid()) {
-    cause = errno;
-    if (cause == ELOOP) return refuse(name, EntryKind::Link, "a file");
-    return WholeRead::NotOpened;
+    if (errno == ELOOP) return refuse(name, EntryKind::Link, "a file");
+    return ReadEnd{WholeRead::NotOpened, errno};
   }
-  const WholeRead done = readOpenedFile(file.get(), limit, bytes, cause);
-  if (done != WholeRead::NotRegular) return done;
+  const ReadEnd done = readOpenedFile(file.get(), limit, bytes);
+  if (done.how != WholeRead::NotRegular) return done;
   const Expected<EntryKind> kind = kindOf(name);
   if (!kind) return kind.error();
   return refuse(name, *kind, "a file");

@@ -60,13 +60,12 @@ class OwnedFolder {
   Expected<EntryKind> kindOf(const std::string& name) const;
   // Whether `name` is a regular file (false when missing); refused for anything else.
   Expected<bool> holdsFile(const std::string& name) const;
-  // Every entry but "." and "..", in no order.
+  // Every entry but "." and "..", sorted by name.
   Expected<std::vector<FolderEntry>> entries() const;
 
   // Reads the regular file `name` whole unless it is larger than `limit` (NotOpened with ENOENT
   // when missing); refused when it is no regular file.
-  Expected<WholeRead> read(const std::string& name, std::uint64_t limit, std::string& bytes,
-                           int& cause) const;
+  Expected<ReadEnd> read(const std::string& name, std::uint64_t limit, std::string& bytes) const;
   // Writes `bytes` to `name` through a new file `name`.tmp renamed over it: whole or not at all.
   Expected<void> replace(const std::string& name, std::string_view bytes) const;
   // Makes `name` a new empty file, made here by this call. A regular file left there (by a run

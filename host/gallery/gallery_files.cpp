@@ -94,11 +94,10 @@ Error refused(std::string message) {
 // manifest or the first version's line in an earlier gallery; refused otherwise.
 Expected<Marker> markerOf(const host::OwnedFolder& root) {
   Marker marker;
-  int cause = 0;
-  const Expected<host::WholeRead> read =
-      root.read(kMarker, kMostManifestBytes, marker.bytes, cause);
-  if (!read) return read.error();
-  if (*read == host::WholeRead::NotOpened && cause == ENOENT) {
+  const Expected<host::ReadEnd> ended = root.read(kMarker, kMostManifestBytes, marker.bytes);
+  if (!ended) return ended.error();
+  const host::WholeRead read = ended->how;
+  if (read == host::WholeRead::NotOpened && ended->cause == ENOENT) {
     const Expected<std::vector<host::FolderEntry>> entries = root.entries();
     if (!entries) return entries.error();
     for (const host::FolderEntry& entry : *entries) {
@@ -109,12 +108,12 @@ Expected<Marker> markerOf(const host::OwnedFolder& root) {
     }
     return marker;
   }
-  if (*read != host::WholeRead::Read && *read != host::WholeRead::TooLarge) {
-    return refused("cannot read " + root.pathOf(kMarker) + ": " + std::strerror(cause));
+  if (read != host::WholeRead::Read && read != host::WholeRead::TooLarge) {
+    return refused("cannot read " + root.pathOf(kMarker) + ": " + std::strerror(ended->cause));
   }
-  marker.firstVersion = *read == host::WholeRead::Read && marker.bytes == kFirstVersion;
+  marker.firstVersion = read == host::WholeRead::Read && marker.bytes == kFirstVersion;
   if (!marker.firstVersion &&
-      (*read != host::WholeRead::Read || !parseManifest(marker.bytes, marker.listed))) {
+      (read != host::WholeRead::Read || !parseManifest(marker.bytes, marker.listed))) {
     return refused(root.pathOf(kMarker) +
                    ": not the manifest of a gallery of exifac html; nothing in the folder is "
                    "touched; name a new or empty folder");
@@ -192,10 +191,9 @@ Expected<void> GalleryFolder::write(const std::string& relative, std::string_vie
   // A page that a rerun makes again as it was is left as it is: reading it costs the system
   // less than replacing it, and a library that changed little changes little on disk.
   const auto& [folder, name] = *located;
-  int cause = 0;
-  const Expected<host::WholeRead> read = folder->read(name, bytes.size(), earlier_, cause);
+  const Expected<host::ReadEnd> read = folder->read(name, bytes.size(), earlier_);
   if (!read) return read.error();
-  if (*read != host::WholeRead::Read || earlier_ != bytes) {
+  if (read->how != host::WholeRead::Read || earlier_ != bytes) {
     if (const Expected<void> written = folder->replace(name, bytes); !written) return written;
   }
   written_.insert(relative);

@@ -80,8 +80,7 @@ TEST_F(OwnedFolderTest, ALinkWhereAFileOrFolderOfItsOwnBelongsIsRefusedAndKept) 
       {"read",
        [](const OwnedFolder& f) {
          std::string bytes;
-         int cause = 0;
-         return failureOf(f.read("link", 100, bytes, cause));
+         return failureOf(f.read("link", 100, bytes));
        }},
   };
   fs::create_symlink(outside() / "victim", inside() / "link");
@@ -115,8 +114,7 @@ TEST_F(OwnedFolderTest, AFolderOrPipeWhereAFileBelongsAndAFileWhereAFolderBelong
   EXPECT_TRUE(refused(folder.remove("a folder")));
   EXPECT_TRUE(refused(folder.openToLock("a pipe")));  // and no wait for a writer
   std::string bytes;
-  int cause = 0;
-  EXPECT_TRUE(refused(folder.read("a pipe", 100, bytes, cause)));
+  EXPECT_TRUE(refused(folder.read("a pipe", 100, bytes)));
   EXPECT_TRUE(refused(folder.folder("a file")));
   EXPECT_TRUE(fs::is_directory(inside() / "a folder"));
   EXPECT_TRUE(fs::is_fifo(inside() / "a pipe"));
