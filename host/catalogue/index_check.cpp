@@ -58,11 +58,7 @@ int checkOpen(Database& db, Output& out, bool mend, bool quiet) {
 }  // namespace
 
 Expected<LockFile> indexLock(const std::string& path) {
-  return LockFile::take(path + ".lock", [&](const std::string& holder) {
-    notice(path + " is being indexed by " +
-           (holder.empty() ? std::string("another process") : "process " + holder) +
-           "; waiting for it");
-  });
+  return LockFile::take(path + ".lock", noticeOfWaiting(path, "indexed"));
 }
 
 Expected<int> checkCatalogue(const std::string& path, bool mend, bool quiet) {

@@ -1,4 +1,5 @@
 #include "lock_file.h"
+#include "notice.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,6 +60,14 @@ Expected<LockFile> LockFile::take(const std::string& path, const Waiting& waitin
   const Expected<OwnedFolder> folder = OwnedFolder::open(named.parent_path().string(), false);
   if (!folder) return folder.error();
   return take(*folder, named.filename().string(), waiting);
+}
+
+LockFile::Waiting noticeOfWaiting(const std::string& what, const std::string& done) {
+  return [what, done](const std::string& holder) {
+    notice(what + " is being " + done + " by " +
+           (holder.empty() ? std::string("another process") : "process " + holder) +
+           "; waiting for it");
+  };
 }
 
 }  // namespace host::catalogue

@@ -30,4 +30,8 @@ class LockFile {
   Descriptor fd_;
 };
 
+// Says on standard error, before a wait, that `what` is being `done` by the lock's holder:
+// "photos.db is being indexed by process 42; waiting for it".
+LockFile::Waiting noticeOfWaiting(const std::string& what, const std::string& done);
+
 }  // namespace host::catalogue

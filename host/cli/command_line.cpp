@@ -1,11 +1,9 @@
 #include "command_line.h"
 
-#include <iostream>
-#include <sstream>
-
 #include "catalogue/catalogue_file.h"
 #include "error_exit.h"
 #include "options.h"
+#include "parse_line.h"
 
 namespace host::catalogue {
 
@@ -34,19 +32,12 @@ Expected<std::string> cataloguePath(const std::string& named) {
 }
 
 std::optional<int> parseCommand(CLI::App& app, int argc, char** argv) {
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::Success& success) {
-    std::ostringstream text;
-    const int code = app.exit(success, text);
-    Output out(stdout, true);
-    out.write(text.str());
-    return finishOutput(out, code);
-  } catch (const CLI::ParseError& error) {
-    std::cerr << "exifac: " << error.what() << "\nRun with --help for more information.\n";
-    return kUsageError;
-  }
-  return std::nullopt;
+  const Expected<std::optional<std::string>> shown = parseLine(app, argc, argv);
+  if (!shown) return exitWith(shown.error());
+  if (!*shown) return std::nullopt;
+  Output out(stdout, true);
+  out.write(**shown);
+  return finishOutput(out, kAllRead);
 }
 
 Expected<std::vector<Condition>> parseConditions(const std::vector<std::string>& texts) {

@@ -1,6 +1,5 @@
 // exifac index: reads the JPEGs under the roots through the plug-in into the catalogue, only
 // those that are new or changed since the last index, and removes those that are gone.
-#include <iostream>
 #include <memory>
 
 #include "catalogue/index_check.h"
@@ -10,6 +9,7 @@
 #include "core/file_list.h"
 #include "error_exit.h"
 #include "options.h"
+#include "parse_line.h"
 
 namespace host {
 
@@ -104,10 +104,7 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
       options.check && options.repair ? "--check excludes --repair"
       : counts && roots ? "--check and --repair exclude PATH, --files-from, -r and --prune"
                         : nullptr;
-  if (mistake) {
-    std::cerr << "exifac: " << mistake << "\nRun with --help for more information.\n";
-    return kUsageError;
-  }
+  if (mistake) return exitWith(usageError(mistake));
   return std::nullopt;
 }
 

@@ -1,7 +1,7 @@
 #include "options.h"
+#include "parse_line.h"
 
 #include <CLI/CLI.hpp>
-#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -139,16 +139,11 @@ Expected<CommandLine> parseOptions(int argc, char** argv) {
     if (!options.info && !anyFile) throw CLI::RequiredError("FILE");
   });
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::Success& success) {
-    std::ostringstream text;
-    app.exit(success, text);
-    line.shown = text.str();
+  Expected<std::optional<std::string>> shown = parseLine(app, argc, argv);
+  if (!shown) return std::move(shown).error();
+  if (*shown) {
+    line.shown = std::move(**shown);
     return line;
-  } catch (const CLI::ParseError& error) {
-    return Error{ErrorKind::Usage,
-                 std::string(error.what()) + "\nRun with --help for more information."};
   }
   options.format = json->count()   ? Format::Json
                    : tree->count() ? Format::Tree

@@ -3,7 +3,7 @@
 #include <memory>
 #include <sstream>
 
-#include "catalogue/notice.h"
+#include "catalogue/lock_file.h"
 #include "catalogue_source.h"
 #include "core/text_encoding.h"
 #include "file_source.h"
@@ -28,12 +28,9 @@ std::string summaryOf(const GallerySummary& s, const std::string& dir) {
 
 // Takes the gallery's folder and writes the gallery of `source` into it, then its summary.
 Expected<void> writeFrom(PhotoSource& source, const HtmlRequest& request, host::Output& out) {
-  Expected<GalleryFolder> opened = GalleryFolder::open(request.dir, [&](const std::string& holder) {
-    host::catalogue::notice(
-        host::displayPath(request.dir, false) + " is being written by " +
-        (holder.empty() ? std::string("another process") : "process " + holder) +
-        "; waiting for it");
-  });
+  Expected<GalleryFolder> opened = GalleryFolder::open(
+      request.dir,
+      host::catalogue::noticeOfWaiting(host::displayPath(request.dir, false), "written"));
   if (!opened) return opened.error();
   GalleryFolder& folder = *opened;
   const Expected<GallerySummary> summary = writeGallery(source, folder, request.threads);
