@@ -15,7 +15,7 @@ namespace host::catalogue {
 namespace {
 
 std::int64_t stateOf(const FileResult& file) {
-  return !file.error.empty() ? kNotRead : file.hasRecord ? kReadWithRecord : kReadWithoutRecord;
+  return file.failure ? kNotRead : file.hasRecord ? kReadWithRecord : kReadWithoutRecord;
 }
 
 // The distinct ids of a record with the place of each one's first attribute.
@@ -191,10 +191,10 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file) {
   row.bind(2, cache_->folders.at(reading.folder)).bindBlob(3, reading.name);
   row.bind(4, reading.stat.size).bind(5, reading.stat.mtimeNs).bind(6, reading.stat.ctimeNs);
   row.bind(7, reading.stat.device).bind(8, reading.stat.inode).bind(9, plugin_).bind(10, state);
-  if (file.error.empty()) {
+  if (!file.failure) {
     row.bindNull(11);
   } else {
-    row.bindText(11, file.error);
+    row.bindText(11, file.failure->message);
   }
   row.bindText(12, formatIdList(ids)).run();
   const std::int64_t id = reading.previous ? reading.previous->id : db_.lastInsertId();

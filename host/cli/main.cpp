@@ -63,7 +63,7 @@ bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const O
   ProgressBar bar(inputs.size(), isTerminal(stderr));
   const bool outputOnTerminal = isTerminal(stdout);
   const auto take = [&](FileResult& file) {
-    if (file.error.empty() && (file.hasRecord || !options.recordsOnly)) {
+    if (!file.failure && (file.hasRecord || !options.recordsOnly)) {
       if (outputOnTerminal) bar.hide();
       report->add(file);
       if (outputOnTerminal) out.flush();

@@ -55,7 +55,7 @@ std::vector<Input> listInputs(const std::vector<std::string>& operands, bool rec
   walk.recursive = recursive;
   walk.file = [&](std::string path) { out.push_back({std::move(path), {}}); };
   walk.unlisted = [&](const std::string& folder, const std::string& cause) {
-    out.push_back({folder, "cannot list the folder: " + cause});
+    out.push_back({folder, Error{ErrorKind::NotRead, "cannot list the folder: " + cause}});
   };
   for (const std::string& operand : operands) {
     std::error_code ec;

@@ -1,6 +1,7 @@
 // Turns the command line's operands into the list of files to read, in a stable order.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace host {
 // A file to read, or a place that could not be listed together with the cause.
 struct Input {
   std::string path;
-  std::string error;
+  std::optional<Error> failure;  // why the path gives no file to read
 };
 
 // Operands keep their order; a folder gives the files directly in it, sorted by name, and with

@@ -59,7 +59,7 @@ FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery 
   static const unsigned char kNoBytes = 0;
   const Expected<Handed> file = handedOf(path, delivery);
   if (!file) {
-    result.error = file.error().message;
+    result.failure = file.error();
     return result;
   }
 

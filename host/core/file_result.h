@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
+
 namespace host {
 
 struct Attribute {
@@ -23,7 +25,7 @@ inline std::string attributeKey(const Attribute& attribute) {
 
 struct FileResult {
   std::string path;
-  std::string error;  // empty when the file was read
+  std::optional<Error> failure;  // none when the file was read
   bool hasRecord = false;
   std::vector<Attribute> attributes;
   std::optional<std::string> comment;  // lines joined by CR LF, absent when the plug-in gave none

@@ -114,7 +114,8 @@ host::Expected<void> FileSource::eachPhoto(const Take& take) {
   reading.prepare = [&](std::size_t i, host::FileResult& file) {
     struct stat status {};
     if (::stat(file.path.c_str(), &status) != 0) {
-      file.error = std::string("cannot access: ") + std::strerror(errno);
+      file.failure = host::Error{host::ErrorKind::NotRead,
+                                 std::string("cannot access: ") + std::strerror(errno)};
       return;
     }
     stamps[i].size = static_cast<std::uint64_t>(status.st_size);
@@ -126,7 +127,7 @@ host::Expected<void> FileSource::eachPhoto(const Take& take) {
   host::Expected<void> taken;
   const auto deliver = [&](host::FileResult& file) {
     const Stamp& stamp = stamps[next++];
-    if (!file.error.empty() || !meetsAll(conditions_, file)) return true;
+    if (file.failure || !meetsAll(conditions_, file)) return true;
     tree_.addFile(file);
     Photo photo;
     photo.size = stamp.size;

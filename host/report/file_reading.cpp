@@ -13,24 +13,24 @@ FileCounts readFiles(const Plugin& plugin, const FileReading& reading, ProgressB
   const auto work = [&](std::size_t i) {
     Input input = inputOf(i);
     FileResult file;
-    if (input.error.empty()) {
+    if (!input.failure) {
       file = describeFile(plugin, input.path, reading.delivery);
-      if (file.error.empty() && reading.prepare) reading.prepare(i, file);
+      if (!file.failure && reading.prepare) reading.prepare(i, file);
     } else {
       file.path = std::move(input.path);
-      file.error = std::move(input.error);
+      file.failure = std::move(input.failure);
     }
     return file;
   };
   FileCounts counts;
   const auto deliver = [&](FileResult& file) {
-    if (file.error.empty()) {
+    if (!file.failure) {
       ++counts.read;
     } else {
       bar.hide();
       if (reading.beforeNaming) reading.beforeNaming();
       std::fprintf(stderr, "exifac: %s: %s\n", displayPath(file.path, false).c_str(),
-                   file.error.c_str());
+                   file.failure->message.c_str());
       ++counts.failed;
     }
     return take(file);

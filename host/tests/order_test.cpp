@@ -96,7 +96,7 @@ TEST(PathLess, SortsARandomTreeAsTheFileWalkerListsIt) {
     fillFolder(root.path(), 0, random);
     std::vector<std::string> listed;
     for (const Input& input : listInputs({root.path().string()}, true)) {
-      EXPECT_EQ(input.error, "") << input.path;
+      EXPECT_FALSE(input.failure) << input.path;
       listed.push_back(input.path);
     }
     ASSERT_GT(listed.size(), 20u) << "seed " << seed;
