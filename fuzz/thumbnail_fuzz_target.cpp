@@ -8,18 +8,18 @@
 #include "thumbnail/thumbnail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  constexpr gallery::DecoderLimits kLimits{4'000'000, std::uint64_t{16} << 20, 1'000'000};
-  const host::Expected<gallery::Thumbnail> thumbnail =
-      gallery::thumbnailOf(std::string_view(reinterpret_cast<const char*>(data), size), kLimits);
+  constexpr thumbnail::DecoderLimits kLimits{4'000'000, std::uint64_t{16} << 20, 1'000'000};
+  const host::Expected<thumbnail::Thumbnail> thumbnail =
+      thumbnail::thumbnailOf(std::string_view(reinterpret_cast<const char*>(data), size), kLimits);
   if (!thumbnail) {
     if (thumbnail.error().message.empty()) __builtin_trap();
     return 0;
   }
-  const gallery::Image& image = thumbnail->image;
-  if (image.width == 0 || image.height == 0 || image.width > gallery::kThumbnailSide ||
-      image.height > gallery::kThumbnailSide ||
+  const thumbnail::Image& image = thumbnail->image;
+  if (image.width == 0 || image.height == 0 || image.width > thumbnail::kThumbnailSide ||
+      image.height > thumbnail::kThumbnailSide ||
       image.rgb.size() != std::size_t{image.width} * image.height * 3 ||
-      gallery::encodeJpeg(image).empty()) {
+      thumbnail::encodeJpeg(image).empty()) {
     __builtin_trap();
   }
   return 0;

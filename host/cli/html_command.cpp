@@ -45,22 +45,22 @@ The gallery:
   earlier gallery.
 
 Thumbnails (at most )" +
-         std::to_string(kThumbnailSide) +
+         std::to_string(thumbnail::kThumbnailSide) +
          R"( pixels, upright by the Exif orientation, in DIR/thumbs):
   a file that decodes in part shows what decoded; one that does not decode gets a
   placeholder. CMYK files show in their colours. Refused before decoding: files over
-  )" + mib(kMostFileBytes) +
-         R"(; images over )" + std::to_string(kDecoderLimits.pixels / 1'000'000) +
+  )" + mib(thumbnail::kMostFileBytes) +
+         R"(; images over )" + std::to_string(thumbnail::kDecoderLimits.pixels / 1'000'000) +
          R"( million pixels; progressive images whose coefficients
   take over )" +
-         mib(kDecoderLimits.coefficientBytes) + R"(; more than )" + std::to_string(kMostScans) +
-         R"( scans; scans that decode over )" +
-         std::to_string(kDecoderLimits.blockScans / 1'000'000) + R"( million
+         mib(thumbnail::kDecoderLimits.coefficientBytes) + R"(; more than )" +
+         std::to_string(thumbnail::kMostScans) + R"( scans; scans that decode over )" +
+         std::to_string(thumbnail::kDecoderLimits.blockScans / 1'000'000) + R"( million
   blocks in all ()" +
-         std::to_string(kDecoderLimits.blockScans / kArithmeticBlockCost) +
+         std::to_string(thumbnail::kDecoderLimits.blockScans / thumbnail::kArithmeticBlockCost) +
          R"( if arithmetic-coded). The thumbnails being made at one time
   hold at most )" +
-         mib(kDecoderMemoryBytes) +
+         mib(thumbnail::kDecoderMemoryBytes) +
          R"( of files, coefficients and pixels; the others wait.
 
 Exit codes:

@@ -170,12 +170,12 @@ class SiteWriter {
     const Expected<bool> failedBefore = folder_.holds(failure);
     if (!failedBefore) return failedBefore.error();
     if (*failedBefore) return Outcome::FailedBefore;
-    const Expected<Thumbnail> made = thumbnailOfFile(photo.path);
+    const Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(photo.path);
     const Expected<void> placed = made ? folder_.place(file, made->jpeg)
                                        : folder_.place(failure, made.error().message + "\n");
     if (!placed) return placed.error();
     if (!made) return Outcome::Failed;
-    return made->decoded == Decoded::Partly ? Outcome::Partly : Outcome::Made;
+    return made->decoded == thumbnail::Decoded::Partly ? Outcome::Partly : Outcome::Made;
   }
 
   void count(Outcome outcome) {

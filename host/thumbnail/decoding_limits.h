@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace gallery {
+namespace thumbnail {
 
 // Larger files are not read at all.
 constexpr std::uint64_t kMostFileBytes = std::uint64_t{256} << 20;
@@ -47,4 +47,4 @@ static_assert(kMostDecodedBytes >= 4 * (kDecoderLimits.pixels / 64 + 2 * 65535 /
 constexpr std::uint64_t kDecoderMemoryBytes =
     kMostFileBytes + kDecoderLimits.coefficientBytes + kMostDecodedBytes;
 
-}  // namespace gallery
+}  // namespace thumbnail

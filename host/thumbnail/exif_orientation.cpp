@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace gallery {
+namespace thumbnail {
 
 namespace {
 
@@ -29,4 +29,4 @@ int exifOrientation(std::string_view app1Payload) {
   return exif_get_short(entry->data, exif_data_get_byte_order(data.get()));
 }
 
-}  // namespace gallery
+}  // namespace thumbnail

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-namespace gallery {
+namespace thumbnail {
 
 namespace {
 
@@ -133,4 +133,4 @@ Image upright(const Image& image, int orientation) {
   return out;
 }
 
-}  // namespace gallery
+}  // namespace thumbnail

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace gallery {
+namespace thumbnail {
 
 // 8-bit RGB, rows top to bottom, no padding.
 struct Image {
@@ -29,4 +29,4 @@ Image scaleDown(const Image& image, std::uint32_t longSide);
 // value leaves it as stored.
 Image upright(const Image& image, int orientation);
 
-}  // namespace gallery
+}  // namespace thumbnail

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace gallery {
+namespace thumbnail {
 
 namespace {
 
@@ -204,4 +204,4 @@ std::optional<JpegFrame> readJpegFrame(std::string_view bytes) {
   }
 }
 
-}  // namespace gallery
+}  // namespace thumbnail

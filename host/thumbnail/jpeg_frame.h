@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace gallery {
+namespace thumbnail {
 
 struct JpegFrame {
   std::uint32_t width = 0;
@@ -40,4 +40,4 @@ struct JpegFrame {
 // or break off end the walk, as they end the decoder's.
 std::optional<JpegFrame> readJpegFrame(std::string_view bytes);
 
-}  // namespace gallery
+}  // namespace thumbnail

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace gallery {
+namespace thumbnail {
 
 MemoryBudget::Reservation& MemoryBudget::Reservation::operator=(Reservation&& other) noexcept {
   if (this != &other) {
@@ -56,4 +56,4 @@ void MemoryBudget::release(std::uint64_t bytes) {
   freed_.notify_all();
 }
 
-}  // namespace gallery
+}  // namespace thumbnail

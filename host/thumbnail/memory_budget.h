@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace gallery {
+namespace thumbnail {
 
 class MemoryBudget {
  public:
@@ -53,4 +53,4 @@ class MemoryBudget {
   std::uint64_t serving_ = 0;
 };
 
-}  // namespace gallery
+}  // namespace thumbnail

@@ -11,7 +11,7 @@
 #include "jpeg_frame.h"
 #include "memory_budget.h"
 
-namespace gallery {
+namespace thumbnail {
 
 namespace {
 
@@ -207,4 +207,4 @@ host::Expected<Thumbnail> thumbnailOfFile(const std::string& source) {
   return encoded(again);
 }
 
-}  // namespace gallery
+}  // namespace thumbnail

@@ -10,7 +10,7 @@
 #include "decoding_limits.h"
 #include "image.h"
 
-namespace gallery {
+namespace thumbnail {
 
 // At most this many pixels on the thumbnail's longer side.
 constexpr std::uint32_t kThumbnailSide = 320;
@@ -42,4 +42,4 @@ std::string encodeJpeg(const Image& image);
 // process's kDecoderMemoryBytes beside the files of other threads; nothing is kept after it.
 host::Expected<Thumbnail> thumbnailOfFile(const std::string& source);
 
-}  // namespace gallery
+}  // namespace thumbnail

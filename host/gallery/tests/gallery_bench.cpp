@@ -44,7 +44,7 @@ double medianPerFile(int rounds, const std::vector<std::string>& files,
 
 // Decodes the whole image to RGB, as a thumbnailer without DCT scaling must; false if it fails.
 bool decodeWhole(const std::string& jpeg) {
-  const std::optional<gallery::JpegFrame> frame = gallery::readJpegFrame(jpeg);
+  const std::optional<thumbnail::JpegFrame> frame = thumbnail::readJpegFrame(jpeg);
   if (!frame) return false;
   const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
   std::vector<unsigned char> rgb(std::size_t{frame->width} * frame->height * 3);
@@ -61,11 +61,11 @@ std::vector<std::string> load(const std::filesystem::path& folder, double& megap
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     std::string bytes;
     if (!entry.is_regular_file() ||
-        !host::readWholeFile(entry.path().string(), gallery::kMostFileBytes, bytes) ||
+        !host::readWholeFile(entry.path().string(), thumbnail::kMostFileBytes, bytes) ||
         !decodeWhole(bytes)) {
       continue;
     }
-    const gallery::JpegFrame frame = *gallery::readJpegFrame(bytes);
+    const thumbnail::JpegFrame frame = *thumbnail::readJpegFrame(bytes);
     megapixels += static_cast<double>(frame.width) * frame.height / 1e6;
     files.push_back(std::move(bytes));
   }
@@ -79,16 +79,16 @@ int timeEach(int count, char** files) {
     const std::string name = std::filesystem::path(files[i]).filename().string();
     std::string bytes;
     if (const host::Expected<void> read =
-            host::readWholeFile(files[i], gallery::kMostFileBytes, bytes);
+            host::readWholeFile(files[i], thumbnail::kMostFileBytes, bytes);
         !read) {
       std::printf("%-28s %10s %8s  %s\n", name.c_str(), "", "", read.error().message.c_str());
       continue;
     }
     const double start = cpuSeconds();
-    const host::Expected<gallery::Thumbnail> thumbnail = gallery::thumbnailOf(bytes);
-    if (thumbnail) gallery::encodeJpeg(thumbnail->image);
+    const host::Expected<thumbnail::Thumbnail> thumbnail = thumbnail::thumbnailOf(bytes);
+    if (thumbnail) thumbnail::encodeJpeg(thumbnail->image);
     const double seconds = cpuSeconds() - start;
-    const bool partly = thumbnail && thumbnail->decoded == gallery::Decoded::Partly;
+    const bool partly = thumbnail && thumbnail->decoded == thumbnail::Decoded::Partly;
     const char* outcome = !thumbnail ? "refused: " : partly ? "made, in part: " : "made";
     const std::string& words = thumbnail ? thumbnail->warning : thumbnail.error().message;
     std::printf("%-28s %10zu %8.2f  %s%s\n", name.c_str(), bytes.size() / 1000, seconds, outcome,
@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> files = load(set.substr(equals + 1), megapixels);
     if (files.empty()) continue;
     const double thumbnail = medianPerFile(rounds, files, [](const std::string& jpeg) {
-      if (const host::Expected<gallery::Thumbnail> made = gallery::thumbnailOf(jpeg)) {
-        gallery::encodeJpeg(made->image);
+      if (const host::Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOf(jpeg)) {
+        thumbnail::encodeJpeg(made->image);
       }
     });
     const double whole =

@@ -17,8 +17,8 @@
 
 namespace {
 
-using gallery::test::cp932Of;
-using gallery::test::ExifFields;
+using thumbnail::test::cp932Of;
+using thumbnail::test::ExifFields;
 
 enum class Kind { Baseline, Progressive, CutShort };
 
@@ -72,9 +72,10 @@ bool makeLibrary(const std::filesystem::path& dir) {
   for (const Shot& shot : kLibrary) {
     const ExifFields fields{cp932Of(shot.camera), cp932Of(shot.artist), shot.taken,
                             shot.orientation};
-    const gallery::Image scene =
-        gallery::test::landscape(shot.width, shot.height, shot.palette, seed++);
-    std::string jpeg = gallery::test::photoJpeg(scene, fields, 88, shot.kind == Kind::Progressive);
+    const thumbnail::Image scene =
+        thumbnail::test::landscape(shot.width, shot.height, shot.palette, seed++);
+    std::string jpeg =
+        thumbnail::test::photoJpeg(scene, fields, 88, shot.kind == Kind::Progressive);
     if (shot.kind == Kind::CutShort) jpeg.resize(jpeg.size() * 55 / 100);
     if (!write(dir / shot.file, jpeg)) return false;
   }
@@ -89,10 +90,10 @@ bool makeCameraSized(const std::filesystem::path& dir, unsigned count) {
     const ExifFields fields{cp932Of(i % 2 ? kAlpha : kBeta), cp932Of(kHanako),
                             "2024:10:0" + std::to_string(1 + i % 9) + " 12:00:00",
                             i % 3 == 2 ? 6 : 1};
-    const gallery::Image scene = gallery::test::landscape(size[0], size[1], i % 4, 100 + i);
+    const thumbnail::Image scene = thumbnail::test::landscape(size[0], size[1], i % 4, 100 + i);
     char name[32];
     std::snprintf(name, sizeof name, "camera-%03u.jpg", i + 1);
-    if (!write(dir / name, gallery::test::photoJpeg(scene, fields, 92, false))) return false;
+    if (!write(dir / name, thumbnail::test::photoJpeg(scene, fields, 92, false))) return false;
   }
   return true;
 }
@@ -102,10 +103,10 @@ bool makeCameraSized(const std::filesystem::path& dir, unsigned count) {
 // file just under the limit of bytes; arithmetic coding at its limit, as first scans and as
 // refinements; and 500 arithmetic-coded scans.
 bool makeCostly(const std::filesystem::path& dir) {
-  using gallery::test::craftedJpeg;
+  using thumbnail::test::craftedJpeg;
   const struct {
     const char* file;
-    gallery::test::CraftedJpeg crafted;
+    thumbnail::test::CraftedJpeg crafted;
   } kFiles[] = {
       {"scans-500.jpg", {16000, 8000, 0, false, true, 500}},
       {"scans-8.jpg", {16000, 8000, 0, false, true, 8}},
@@ -122,7 +123,7 @@ bool makeCostly(const std::filesystem::path& dir) {
 
 // Flat grey 16384 x 8000, progressive: 2,048,000 blocks of 128 bytes.
 bool makeHeavy(const std::filesystem::path& dir, unsigned count) {
-  const std::string jpeg = gallery::test::craftedJpeg({16384, 8000, 0, false, true, 6});
+  const std::string jpeg = thumbnail::test::craftedJpeg({16384, 8000, 0, false, true, 6});
   for (unsigned i = 0; i < count; ++i) {
     if (!write(dir / ("heavy-" + std::to_string(i + 1) + ".jpg"), jpeg)) return false;
   }

@@ -14,7 +14,7 @@ namespace gallery {
 namespace {
 
 namespace fs = std::filesystem;
-using test::cp932Of;
+using thumbnail::test::cp932Of;
 
 // Photos given as records, as a catalogue would give them.
 class ListedPhotos : public PhotoSource {
@@ -194,7 +194,8 @@ TEST_F(SiteWriterTest, ARerunKeepsThumbnailsInUseAndRemovesTheRestButNothingElse
   fs::create_directories(photos);
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
     ASSERT_TRUE(exifac::test::writeFile(
-        photos / name, test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, false)));
+        photos / name,
+        thumbnail::test::photoJpeg(thumbnail::test::landscape(64, 48, 0, 1), {}, 80, false)));
   }
   const auto sourceOf = [&](std::vector<std::string> names) {
     ListedPhotos source;

@@ -9,7 +9,7 @@
 
 #include "thumbnail/image.h"
 
-namespace gallery::test {
+namespace thumbnail::test {
 
 // A landscape of sky, sun, hills and ground with a grain of noise, upright: the sun stands at
 // the top left. `palette` picks day, dusk, snow or night; `seed` the hills and the grain.
@@ -53,4 +53,4 @@ std::string craftedJpeg(const CraftedJpeg& crafted);
 // UTF-8 text as code page 932 bytes, for the texts of the Exif block.
 std::string cp932Of(const std::string& utf8);
 
-}  // namespace gallery::test
+}  // namespace thumbnail::test

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-namespace gallery {
+namespace thumbnail {
 namespace {
 
 // Blocks until `count` threads wait in the budget.
@@ -64,4 +64,4 @@ TEST(MemoryBudget, GrowingTakesOnlyWhatIsFreeAndEveryEndGivesBack) {
 }
 
 }  // namespace
-}  // namespace gallery
+}  // namespace thumbnail

@@ -17,7 +17,7 @@
 #include "tests/support/exif_fixture.h"
 #include "tests/support/tags.h"
 
-namespace gallery::test {
+namespace thumbnail::test {
 
 namespace {
 
@@ -204,7 +204,7 @@ Image landscape(std::uint32_t width, std::uint32_t height, unsigned palette, uns
 
 std::string photoJpeg(const Image& upright, const ExifFields& fields, int quality,
                       bool progressive) {
-  const Image stored = gallery::upright(upright, inverseOf(fields.orientation));
+  const Image stored = thumbnail::upright(upright, inverseOf(fields.orientation));
   std::string jpeg = encode(stored, quality, progressive);
   const Bytes app1 = exifBlock(fields);
   jpeg.insert(2, reinterpret_cast<const char*>(app1.data()), app1.size());
@@ -270,4 +270,4 @@ std::string cp932Of(const std::string& utf8) {
   return out;
 }
 
-}  // namespace gallery::test
+}  // namespace thumbnail::test

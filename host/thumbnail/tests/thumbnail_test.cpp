@@ -12,7 +12,7 @@
 #include "tests/support/files.h"
 #include "thumbnail/thumbnail.h"
 
-namespace gallery {
+namespace thumbnail {
 namespace {
 
 struct Colour {
@@ -279,4 +279,4 @@ TEST_F(CorpusThumbnail, FilesCutAndGarbled) {
 }
 
 }  // namespace
-}  // namespace gallery
+}  // namespace thumbnail

@@ -5,7 +5,7 @@
 #include "photo_maker.h"
 #include "thumbnail/jpeg_frame.h"
 
-namespace gallery {
+namespace thumbnail {
 namespace {
 
 // A segment with its marker and length.
@@ -189,4 +189,4 @@ TEST(JpegFrame, TheFirstExifBlockIsHandedOn) {
 }
 
 }  // namespace
-}  // namespace gallery
+}  // namespace thumbnail

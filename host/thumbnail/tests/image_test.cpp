@@ -4,7 +4,7 @@
 
 #include "thumbnail/image.h"
 
-namespace gallery {
+namespace thumbnail {
 namespace {
 
 // An image whose pixel at (x, y) holds the grey level `levels[y][x]`.
@@ -75,4 +75,4 @@ TEST(Image, EachOrientationIsTurnedUpright) {
 }
 
 }  // namespace
-}  // namespace gallery
+}  // namespace thumbnail
