@@ -136,7 +136,10 @@ std::string resolvedPath(const std::string& path) {
   if (folder.empty()) folder = ".";
   std::error_code error;
   const fs::path followed = fs::weakly_canonical(fs::absolute(folder, error), error);
-  if (error) return fs::absolute(named).lexically_normal().string();
+  if (error) {
+    const fs::path absolute = fs::absolute(named, error);  // no current folder: as named
+    return (error ? named : absolute).lexically_normal().string();
+  }
   return (followed / named.filename()).string();
 }
 
