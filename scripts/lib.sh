@@ -52,6 +52,15 @@ have_corpus() {
 # targets: the fuzzer's coverage in every object, which the tests run with as well.
 ASAN_TREE=(build/asan -DEXIFAC_FUZZ=ON -DEXIFAC_SANITIZE=address,undefined)
 
+# The model-based catalogue test's seconds under a sanitizer: its fixed seeds, which run whole, and
+# random ones up to 60 s from its start under CI=true (elsewhere the test's own 20 s); the whole
+# campaign, 120 s, is 55-catalogue's. EXIFAC_MODEL_SECONDS, where it is set, wins.
+sanitized_model_seconds() {
+  local seconds=20
+  [ "${CI:-}" != true ] || seconds=60
+  echo "${EXIFAC_MODEL_SECONDS:-$seconds}"
+}
+
 # libFuzzer's bounds for the plug-in's targets, in the fuzz stage and fuzz/grow_corpus.sh alike: no
 # single allocation above 64 MiB, no run above 1 GiB. An input that runs for a minute hangs: the
 # slowest take well under a second, on a busy machine too.
