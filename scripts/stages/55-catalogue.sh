@@ -15,4 +15,4 @@ cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 EXIFAC_WERROR=ON build_targets build/release "exifac exifac_host fake_plugin swap_folder" \
   -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build/release --output-on-failure -L catalogue
+ctest --test-dir build/release --output-on-failure -j "$(nproc)" -L catalogue
