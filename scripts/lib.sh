@@ -61,6 +61,22 @@ sanitized_model_seconds() {
   echo "${EXIFAC_MODEL_SECONDS:-$seconds}"
 }
 
+# Commands side by side, as many at a time as there are cores: `start CMD...` runs one in the
+# background once fewer are running; `wait_all` waits for the rest and is false when one failed.
+# Each is waited for by its id: `wait -n` loses statuses to any command substitution between.
+started_pids=()
+start() {
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+  "$@" &
+  started_pids+=($!)
+}
+wait_all() {
+  local pid failed=0
+  for pid in "${started_pids[@]}"; do wait "$pid" || failed=1; done
+  started_pids=()
+  [ "$failed" -eq 0 ]
+}
+
 # libFuzzer's bounds for the plug-in's targets, in the fuzz stage and fuzz/grow_corpus.sh alike: no
 # single allocation above 64 MiB, no run above 1 GiB. An input that runs for a minute hangs: the
 # slowest take well under a second, on a busy machine too.

@@ -39,19 +39,6 @@ for target in exifac_fuzz exifac_modes_fuzz; do
   run "$target" "$target-replay" tests/regressions/*
 done
 
-# Starts `run "$@"` in the background once fewer runs than cores are going; a run that failed
-# fails the stage.
-running=0
-failed=0
-start() {
-  if [ "$running" -ge "$(nproc)" ]; then
-    wait -n || failed=1
-    running=$((running - 1))
-  fi
-  run "$@" &
-  running=$((running + 1))
-}
-
 seeds=()
 if have_corpus "the fuzz runs start from fuzz/corpus and the sample photo alone"; then
   seeds=("$EXIFAC_CORPUS/real" "$EXIFAC_CORPUS/adversarial")
@@ -60,7 +47,7 @@ seconds=$(fuzz_seconds EXIFAC_FUZZ_SECONDS 240)
 for target in exifac_fuzz exifac_modes_fuzz; do
   if [ "$target" = exifac_fuzz ]; then share=$((seconds - seconds / 4)); else share=$((seconds / 4)); fi
   mkdir -p "build/fuzz/$target-corpus"
-  start "$target" "$target" -max_len=131072 -max_total_time="$share" -dict=fuzz/exif.dict \
+  start run "$target" "$target" -max_len=131072 -max_total_time="$share" -dict=fuzz/exif.dict \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
     "build/fuzz/$target-corpus" "fuzz/corpus/$target" "${seeds[@]}"
 done
@@ -69,7 +56,7 @@ done
 # no use to it.
 target=exifac_catalogue_fuzz
 mkdir -p "build/fuzz/$target-corpus"
-start "$target" "$target" -max_len=4096 \
+start run "$target" "$target" -max_len=4096 \
   -max_total_time="$(fuzz_seconds EXIFAC_CATALOGUE_FUZZ_SECONDS 60)" \
   -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "build/fuzz/$target-corpus" \
   "fuzz/corpus/$target"
@@ -78,10 +65,9 @@ start "$target" "$target" -max_len=4096 \
 # twice the plug-in's allocation bound.
 mkdir -p build/fuzz/thumbnail-corpus
 cp samples/sample.jpg build/fuzz/thumbnail-corpus/
-start exifac_thumbnail_fuzz thumbnail -malloc_limit_mb=128 -max_len=1048576 \
+start run exifac_thumbnail_fuzz thumbnail -malloc_limit_mb=128 -max_len=1048576 \
   -max_total_time="$(fuzz_seconds EXIFAC_THUMBNAIL_FUZZ_SECONDS 90)" \
   -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 build/fuzz/thumbnail-corpus \
   "${seeds[@]}"
 
-for ((; running > 0; running--)); do wait -n || failed=1; done
-exit "$failed"
+wait_all
