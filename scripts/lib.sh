@@ -52,12 +52,12 @@ have_corpus() {
 # targets: the fuzzer's coverage in every object, which the tests run with as well.
 ASAN_TREE=(build/asan -DEXIFAC_FUZZ=ON -DEXIFAC_SANITIZE=address,undefined)
 
-# The model-based catalogue test's seconds under a sanitizer: its fixed seeds, which run whole, and
-# random ones up to 60 s from its start under CI=true (elsewhere the test's own 20 s); the whole
-# campaign, 120 s, is 55-catalogue's. EXIFAC_MODEL_SECONDS, where it is set, wins.
-sanitized_model_seconds() {
+# The model-based catalogue test's seconds: EXIFAC_MODEL_SECONDS where it is set, else $1 under
+# CI=true and the test's own 20 s elsewhere. Its whole campaign, 120 s, is 55-catalogue's; under
+# a sanitizer 60 s do, its fixed seeds (which run whole, about 40 s there) and random ones.
+model_seconds() {
   local seconds=20
-  [ "${CI:-}" != true ] || seconds=60
+  [ "${CI:-}" != true ] || seconds=$1
   echo "${EXIFAC_MODEL_SECONDS:-$seconds}"
 }
 

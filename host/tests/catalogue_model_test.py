@@ -9,8 +9,9 @@ its steps and the first divergence, then shrunk to fewer steps that still fail.
 Usage: catalogue_model_test.py [--seed N | --replay STEPS] [--sequences N] [--steps N]
        [--seconds S] [--jobs N] [--campaign] [--shrink-seconds S] [--verbose]
 With no option: fixed seeds, then random ones from a printed seed, until EXIFAC_MODEL_SECONDS (120
-under CI=true, else 20) from the start; the fixed seeds run whole however short the time. Paths in
-EXIFAC_TOOL and FAKE_PLUGIN."""
+under CI=true, else 20) from the start; the fixed seeds run whole however short the time. As many
+sequences at a time as EXIFAC_MODEL_JOBS says (1), unless --jobs. Paths in EXIFAC_TOOL and
+FAKE_PLUGIN."""
 
 import argparse
 import atexit
@@ -500,7 +501,8 @@ def main():
     parser.add_argument("--sequences", type=int, help="how many sequences at most")
     parser.add_argument("--steps", type=int, default=30, help="random steps in a sequence")
     parser.add_argument("--seconds", type=float, help="stop starting sequences after this")
-    parser.add_argument("--jobs", type=int, default=1, help="sequences run at the same time")
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("EXIFAC_MODEL_JOBS", 1)),
+                        help="sequences run at the same time")
     parser.add_argument("--first-seed", type=int, help="the first random seed")
     parser.add_argument("--campaign", action="store_true",
                         help="10,000 sequences in parallel processes (--jobs 4 unless told)")
