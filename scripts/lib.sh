@@ -96,11 +96,14 @@ build_tree() {
 }
 
 # The same for only the targets named in `$2` (a space-separated list; empty: all of them).
+# Warnings are errors where EXIFAC_WERROR says; unset, a tree keeps its setting (a new one has
+# none), so that a run without it rebuilds no tree that CI built.
 build_targets() {
   local dir=$1 targets=$2
   shift 2
   local started=$SECONDS
-  cmake -S . -B "$dir" -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" "${launcher[@]}" "$@" >/dev/null
+  cmake -S . -B "$dir" ${EXIFAC_WERROR:+-DEXIFAC_WERROR="$EXIFAC_WERROR"} "${launcher[@]}" "$@" \
+    >/dev/null
   # shellcheck disable=SC2086 # the list splits into one argument a target
   cmake --build "$dir" -j "$(nproc)" ${targets:+--target $targets}
   count_build_seconds "$dir" $((SECONDS - started))
