@@ -52,6 +52,31 @@ have_corpus() {
 # targets: the fuzzer's coverage in every object, which the tests run with as well.
 ASAN_TREE=(build/asan -DEXIFAC_FUZZ=ON -DEXIFAC_SANITIZE=address,undefined)
 
+# The model-based catalogue test's seconds: EXIFAC_MODEL_SECONDS where it is set, else $1 under
+# CI=true and the test's own 20 s elsewhere. Its whole campaign, 120 s, is 55-catalogue's; under
+# a sanitizer 60 s do, its fixed seeds (which run whole, about 40 s there) and random ones.
+model_seconds() {
+  local seconds=20
+  [ "${CI:-}" != true ] || seconds=$1
+  echo "${EXIFAC_MODEL_SECONDS:-$seconds}"
+}
+
+# Commands side by side, as many at a time as there are cores: `start CMD...` runs one in the
+# background once fewer are running; `wait_all` waits for the rest and is false when one failed.
+# Each is waited for by its id: `wait -n` loses statuses to any command substitution between.
+started_pids=()
+start() {
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+  "$@" &
+  started_pids+=($!)
+}
+wait_all() {
+  local pid failed=0
+  for pid in "${started_pids[@]}"; do wait "$pid" || failed=1; done
+  started_pids=()
+  [ "$failed" -eq 0 ]
+}
+
 # libFuzzer's bounds for the plug-in's targets, in the fuzz stage and fuzz/grow_corpus.sh alike: no
 # single allocation above 64 MiB, no run above 1 GiB. An input that runs for a minute hangs: the
 # slowest take well under a second, on a busy machine too.
@@ -71,11 +96,14 @@ build_tree() {
 }
 
 # The same for only the targets named in `$2` (a space-separated list; empty: all of them).
+# Warnings are errors where EXIFAC_WERROR says; unset, a tree keeps its setting (a new one has
+# none), so that a run without it rebuilds no tree that CI built.
 build_targets() {
   local dir=$1 targets=$2
   shift 2
   local started=$SECONDS
-  cmake -S . -B "$dir" -DEXIFAC_WERROR="${EXIFAC_WERROR:-OFF}" "${launcher[@]}" "$@" >/dev/null
+  cmake -S . -B "$dir" ${EXIFAC_WERROR:+-DEXIFAC_WERROR="$EXIFAC_WERROR"} "${launcher[@]}" "$@" \
+    >/dev/null
   # shellcheck disable=SC2086 # the list splits into one argument a target
   cmake --build "$dir" -j "$(nproc)" ${targets:+--target $targets}
   count_build_seconds "$dir" $((SECONDS - started))

@@ -133,29 +133,28 @@ void checkShape(Tally& tally, const Shape& shape) {
   for (std::int64_t n = first; n <= last; ++n) tally.check(static_cast<double>(n) / m);
 }
 
-TEST(Exp2, QuotientsOfApexEntries) {
+// One test a shape, so that the shards of the suite (GTEST_TOTAL_SHARDS) take even parts.
+class Exp2OfApexQuotients : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(Exp2OfApexQuotients, EveryNumerator) {
   Tally tally(exp2Rounded);
-  const Shape shapes[] = {
-      {1, -1100, 1100},
-      {2, -1100, 1100},
-      {8, -1100, 1100},
-      {10, -1100, 1100},
-      {16, -1100, 1100},
-      {100, -1100, 1100},
-      {256, -1100, 1100},
-      {1000, -1100, 1100},
-      {1024, -64, 64},
-      {10000, -32, 32},
-      {65536, -4, 4},
-      {100000, -4, 4},
-      {1000000, -0.25, 0.75},
-      {1000000, 6, 6.5},
-      {1000000, 1023.5, 1024.1},
-      {1000000, -1075.2, -1074.2},
-      {100000000, 1.995, 2.005},
-  };
-  for (const Shape& shape : shapes) checkShape(tally, shape);
-  // Over the whole range too, with random numerators and denominators of every size.
+  checkShape(tally, GetParam());
+  tally.expectNoneWrong();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exp2, Exp2OfApexQuotients,
+    ::testing::Values(Shape{1, -1100, 1100}, Shape{2, -1100, 1100}, Shape{8, -1100, 1100},
+                      Shape{10, -1100, 1100}, Shape{16, -1100, 1100}, Shape{100, -1100, 1100},
+                      Shape{256, -1100, 1100}, Shape{1000, -1100, 1100}, Shape{1024, -64, 64},
+                      Shape{10000, -32, 32}, Shape{65536, -4, 4}, Shape{100000, -4, 4},
+                      Shape{1000000, -0.25, 0.75}, Shape{1000000, 6, 6.5},
+                      Shape{1000000, 1023.5, 1024.1}, Shape{1000000, -1075.2, -1074.2},
+                      Shape{100000000, 1.995, 2.005}));
+
+// Over the whole range too, with random numerators and denominators of every size.
+TEST(Exp2, RandomQuotientsOfApexEntries) {
+  Tally tally(exp2Rounded);
   std::mt19937_64 random(11);
   const std::int64_t denominators[] = {1000000, 10000000, 1000000000, 2147483647};
   for (const std::int64_t m : denominators) {

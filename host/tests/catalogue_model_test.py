@@ -8,8 +8,10 @@ its steps and the first divergence, then shrunk to fewer steps that still fail.
 
 Usage: catalogue_model_test.py [--seed N | --replay STEPS] [--sequences N] [--steps N]
        [--seconds S] [--jobs N] [--campaign] [--shrink-seconds S] [--verbose]
-With no option: fixed seeds, then random ones from a printed seed, for EXIFAC_MODEL_SECONDS (120
-under CI=true, else 20). Paths in EXIFAC_TOOL and FAKE_PLUGIN."""
+With no option: fixed seeds, then random ones from a printed seed, until EXIFAC_MODEL_SECONDS (120
+under CI=true, else 20) from the start; the fixed seeds run whole however short the time. As many
+sequences at a time as EXIFAC_MODEL_JOBS says (1), unless --jobs. Paths in EXIFAC_TOOL and
+FAKE_PLUGIN."""
 
 import argparse
 import atexit
@@ -434,17 +436,25 @@ def report(seed, done, divergence, shrink_seconds):
 
 def work(task):
     seed, steps, deadline, shrink_seconds = task
-    if time.time() > deadline:
+    if deadline and time.time() > deadline:
         return seed, None, None
     stats, done, divergence = play(seed, steps)
     return seed, stats, divergence and report(seed, done, divergence, shrink_seconds)
 
 
-def campaign(seeds, options):
-    """Runs the sequences of `seeds`, in parallel processes, until done or out of time."""
+def campaign(seeds, options, untimed=0):
+    """Runs the sequences of `seeds`, in parallel processes, until done or out of time; the first
+    `untimed` of them whatever the time."""
     deadline = time.time() + options.seconds
     totals, failures, started = Counter(), [], time.monotonic()
-    tasks = ((seed, options.steps, deadline, options.shrink_seconds) for seed in seeds)
+
+    def timed():
+        for i, seed in enumerate(seeds):
+            if i >= untimed and time.time() > deadline:
+                return
+            yield seed, options.steps, deadline if i >= untimed else None, options.shrink_seconds
+
+    tasks = timed()
 
     def take(result):
         seed, stats, failure = result
@@ -468,8 +478,7 @@ def campaign(seeds, options):
             running, tasks = [], iter(tasks)
             while True:
                 # A few sequences queued at a time, so that the run stops soon after its deadline.
-                while len(running) < 2 * options.jobs and time.time() < deadline and (
-                        task := next(tasks, None)):
+                while len(running) < 2 * options.jobs and (task := next(tasks, None)):
                     running.append(pool.apply_async(work, (task,)))
                 if not running:
                     break
@@ -492,7 +501,8 @@ def main():
     parser.add_argument("--sequences", type=int, help="how many sequences at most")
     parser.add_argument("--steps", type=int, default=30, help="random steps in a sequence")
     parser.add_argument("--seconds", type=float, help="stop starting sequences after this")
-    parser.add_argument("--jobs", type=int, default=1, help="sequences run at the same time")
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("EXIFAC_MODEL_JOBS", 1)),
+                        help="sequences run at the same time")
     parser.add_argument("--first-seed", type=int, help="the first random seed")
     parser.add_argument("--campaign", action="store_true",
                         help="10,000 sequences in parallel processes (--jobs 4 unless told)")
@@ -523,7 +533,8 @@ def main():
     print(f"seeds: {'' if options.campaign else 'fixed ' + str(FIXED_SEEDS) + ', then '}"
           f"from {first} (--first-seed {first})", flush=True)
     seeds = ([] if options.campaign else FIXED_SEEDS) + list(range(first, first + 10**6))
-    return campaign(seeds[:options.sequences] if options.sequences else seeds, options)
+    return campaign(seeds[:options.sequences] if options.sequences else seeds, options,
+                    0 if options.campaign else len(FIXED_SEEDS))
 
 
 if __name__ == "__main__":

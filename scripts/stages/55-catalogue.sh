@@ -15,4 +15,11 @@ cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 EXIFAC_WERROR=ON build_targets build/release "exifac exifac_host fake_plugin swap_folder" \
   -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build/release --output-on-failure -L catalogue
+# The model-based test's whole campaign, 120 s of sequences on one core under CI=true, in one
+# process a core: as many sequences, in that time shared among the cores. EXIFAC_MODEL_SECONDS,
+# where it is set, is the time itself.
+export EXIFAC_MODEL_JOBS=${EXIFAC_MODEL_JOBS:-$(nproc)}
+seconds=$(model_seconds 120)
+[ -n "${EXIFAC_MODEL_SECONDS:-}" ] ||
+  export EXIFAC_MODEL_SECONDS=$(((seconds + EXIFAC_MODEL_JOBS - 1) / EXIFAC_MODEL_JOBS))
+ctest --test-dir build/release --output-on-failure -j "$(nproc)" -L catalogue

@@ -20,7 +20,7 @@ build_tree build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_B
 export WINEPREFIX=$PWD/build/win64/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-ctest --test-dir build/win64 --output-on-failure
+ctest --test-dir build/win64 --output-on-failure -j "$(nproc)"
 echo "the unit suite, with the Windows file-sharing tests, and the DLL's exports pass under Wine"
 
 echo "--- the real corpus: Windows and Linux builds"

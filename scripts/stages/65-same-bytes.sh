@@ -68,39 +68,39 @@ describe() {
   esac
 }
 
-# Runs one build on every batch, as many batches at a time as there are cores, and joins the
-# outputs with the blank line that one run puts between files.
-describe_all() {
-  local name=$1 result=$2
-  shift 2
-  for batch in "${batches[@]}"; do
-    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
-    (
-      mapfile -t files <"$batch"
-      describe "$name" "$@" "${files[@]}" >"$batch.out" 2>"$batch.errors" ||
-        echo "$name: exit code $?" >>"$batch.errors"
-    ) &
-  done
-  wait
-  for batch in "${batches[@]}"; do
-    [ "$batch" = "${batches[0]}" ] || echo
-    cat "$batch.out"
-  done >"$result"
-  cat "${batches[@]/%/.errors}" >"${result%.txt}.errors"
+# Build $1 describes batch $2 in mode $3, its output and errors beside the batch.
+describe_batch() {
+  local option=()
+  [ "$3" = memory ] && option=(--memory)
+  mapfile -t files <"$2"
+  describe "$1" "${option[@]}" "${files[@]}" >"$2.$1-$3.out" 2>"$2.$1-$3.errors" ||
+    echo "$1: exit code $?" >>"$2.$1-$3.errors"
 }
 
+# Every build on every batch in both modes, as many runs at a time as there are cores, the
+# emulated DLL's (the longest) first, so that no core waits for another build's last batch.
+begun=$SECONDS
+for name in windows-i386-dll windows-x86-64 linux-i386 linux-x86-64; do
+  for mode in path memory; do
+    for batch in "${batches[@]}"; do start describe_batch "$name" "$batch" "$mode"; done
+  done
+done
+wait_all
+echo "the four builds on the batches in both modes: $((SECONDS - begun)) s"
+
+# Each build's outputs joined with the blank line that one run puts between files.
 failed=0
 for mode in path memory; do
-  option=()
-  [ "$mode" = memory ] && option=(--memory)
   for name in "${builds[@]}"; do
-    begun=$SECONDS
-    describe_all "$name" "$out/$name-$mode.txt" "${option[@]}"
+    for batch in "${batches[@]}"; do
+      [ "$batch" = "${batches[0]}" ] || echo
+      cat "$batch.$name-$mode.out"
+    done >"$out/$name-$mode.txt"
+    cat "${batches[@]/%/.$name-$mode.errors}" >"$out/$name-$mode.errors"
     if [ -s "$out/$name-$mode.errors" ]; then
       echo "$name, $mode mode:" && head -5 "$out/$name-$mode.errors"
       failed=1
     fi
-    echo "$name, $mode mode: $((SECONDS - begun)) s"
   done
   reference=$out/${builds[0]}-$mode.txt
   for name in "${builds[@]:1}"; do

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 have_corpus "the comparison with libexiv2 does not run" || exit 0
-# The tree of the valgrind stage, with its options: the plug-in's objects are built there already.
-build_targets build/valgrind exifac_peer_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The release tree, with its options: the plug-in's objects are built there already.
+EXIFAC_WERROR=ON build_targets build/release exifac_peer_tests -DCMAKE_BUILD_TYPE=Release \
   -DEXIFAC_PEER_TESTS=ON
-ctest --test-dir build/valgrind -R exiv2_peer --output-on-failure
+ctest --test-dir build/release -R exiv2_peer --output-on-failure

@@ -183,8 +183,11 @@ class Machine:
     def set_result(self, value):
         self.uc.reg_write(UC_X86_REG_EAX, value & 0xFFFFFFFF)
 
-    def stack_argument(self, index):
-        return self.read_u32(self.uc.reg_read(UC_X86_REG_ESP) + 4 + 4 * index)
+    def stack_arguments(self, count):
+        """The first `count` 4-byte arguments above the return address, read at once: the stubs
+        take most of the emulated run's time."""
+        esp = self.uc.reg_read(UC_X86_REG_ESP)
+        return struct.unpack(f"<{count}I", self.read(esp + 4, 4 * count))
 
     def call(self, name, address, arguments, popped, timeout_seconds=60):
         """Calls the function at `address` as a Windows caller does: arguments pushed from last

@@ -72,7 +72,7 @@ class ImportStubs:
                                         "provide"))
             return
         try:
-            arguments = [machine.stack_argument(i) for i in range(entry.argument_count)]
+            arguments = machine.stack_arguments(entry.argument_count)
             result = entry.function(self.process, *arguments)
             if result is not None:
                 machine.set_result(result)

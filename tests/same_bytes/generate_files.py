@@ -91,13 +91,27 @@ def apex(rng, signed):
     return n % U32, m % U32
 
 
+def drawn(rng, alphabet, length):
+    """`length` bytes of `alphabet`, the draws of rng.choice one a byte (the same bytes from the
+    same seed) at a third of its cost: the long comments took most of the run."""
+    bits, count = rng.getrandbits, len(alphabet)
+    width = count.bit_length()
+    out = bytearray(length)
+    for i in range(length):
+        r = bits(width)
+        while r >= count:
+            r = bits(width)
+        out[i] = alphabet[r]
+    return bytes(out)
+
+
 def text(rng, allow_missing_zero=True):
     """A text of 0 to 600 bytes (sometimes far more) of any bytes but zero; with or without its
     closing zero."""
     length = rng.choice([0, 1, 3, 4, 5, 20, 255, 256, 257, 300, 600, rng.randrange(2000, 9000)])
     alphabet = rng.choice([b"ABCxyz 0123456789-_.", bytes(range(1, 256)),
                            "山田花子カメラ表示".encode("cp932")])
-    body = bytes(rng.choice(alphabet) for _ in range(length))
+    body = drawn(rng, alphabet, length)
     zero = b"" if allow_missing_zero and rng.random() < 0.15 else b"\0"
     return body + zero
 
@@ -113,7 +127,7 @@ def date_time(rng):
 def user_comment(rng):
     prefix = rng.choice([b"ASCII\0\0\0", b"JIS\0\0\0\0\0", b"UNICODE\0", bytes(8)])
     length = rng.choice([0, 1, 255, 256, 1000, rng.randrange(4000, 70000)])
-    body = bytes(rng.choice(b"comment text \x82\xa0\x83\x41") for _ in range(length))
+    body = drawn(rng, b"comment text \x82\xa0\x83\x41", length)
     return prefix + body + (b"" if rng.random() < 0.2 else b"\0")
 
 
@@ -122,7 +136,7 @@ def shared_text_tiff(rng, order):
     text: the record's budget of bytes ends the additions part way, and with long texts the
     budget of text bytes read too, at an entry that depends on how the record counts its bytes."""
     entries = rng.randrange(100, 1500)
-    body = bytes(rng.choice(b"ABCxyz 0123456789") for _ in range(rng.randrange(200, 6000)))
+    body = drawn(rng, b"ABCxyz 0123456789", rng.randrange(200, 6000))
     body += b"" if rng.random() < 0.2 else b"\0"
     text_at = 8 + 2 + 12 * entries + 4
     header = (b"II*\0" if order == "<" else b"MM\0*") + struct.pack(order + "I", 8)
