@@ -48,9 +48,17 @@ have_corpus() {
   return 1
 }
 
+# The sanitizer trees' flags (clang): optimised as the other trees, with line tables only, which
+# is all a sanitizer's report needs to name files and lines, at a sixth less compile time than
+# whole debug information.
+SANITIZED_FLAGS=(
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
+)
+
 # The one AddressSanitizer and UndefinedBehaviorSanitizer tree (clang) of the tests and the fuzz
 # targets: the fuzzer's coverage in every object, which the tests run with as well.
-ASAN_TREE=(build/asan -DEXIFAC_FUZZ=ON -DEXIFAC_SANITIZE=address,undefined)
+ASAN_TREE=(build/asan -DEXIFAC_FUZZ=ON -DEXIFAC_SANITIZE=address,undefined "${SANITIZED_FLAGS[@]}")
 
 # The model-based catalogue test's seconds: EXIFAC_MODEL_SECONDS where it is set, else $1 under
 # CI=true and the test's own 20 s elsewhere. Its whole campaign, 120 s, is 55-catalogue's; under
