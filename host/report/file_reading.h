@@ -17,7 +17,7 @@ struct FileReading {
   Delivery delivery = Delivery::Path;
   unsigned threads = 1;
   // On the reading thread, once file i is read: what can be done there at the same time as the
-  // other files. It may still set the file's error.
+  // other files. It may still set the file's failure.
   std::function<void(std::size_t, FileResult&)> prepare;
   // Before a file not read is named: output that must come out first.
   std::function<void()> beforeNaming;
