@@ -17,7 +17,7 @@ namespace {
 
 using namespace catalogue;
 
-const char* const kFooter =
+const char* const kIndexFooter =
     R"(Reads the JPEGs (.jpg, .jpeg, .jpe, .jfif in any case) in each folder PATH, and any
 file PATH named, through the plug-in as exifac does, and keeps each file's record in
 the catalogue. A second index reads only the files that are new, whose size,
@@ -69,7 +69,7 @@ struct IndexOptions {
 std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   CLI::App app("Reads JPEG files through the plug-in into the catalogue, or brings it up to date.",
                "exifac index");
-  app.footer(kFooter);
+  app.footer(kIndexFooter);
   addCatalogueOption(app, options.db);
   app.add_option("PATH", options.run.paths, "folders whose JPEGs are read, or files")
       ->type_name("");

@@ -11,7 +11,7 @@ namespace {
 
 constexpr unsigned kMostThreads = 256;
 
-const char* const kFooter = R"footer(Lists of files:
+const char* const kToolFooter = R"footer(Lists of files:
   --files-from takes one path a line, or with -0 paths that each end with a NUL byte,
   as find writes them for its print0 action; - reads the list from standard input.
   The paths are read after the FILEs, in the list's order, folders as FILEs are.
@@ -105,7 +105,7 @@ Expected<CommandLine> parseOptions(int argc, char** argv) {
       "Shows in UTF-8 what an Exif attribute-generator plug-in gives JPEG files:\n"
       "attributes with their category paths, and a comment.",
       "exifac");
-  app.footer(kFooter);
+  app.footer(kToolFooter);
   app.set_version_flag("--version", "exifac " EXIFAC_HOST_VERSION);
   options.threads = defaultThreadCount();
 

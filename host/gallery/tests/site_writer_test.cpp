@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "gallery/site_pages.h"
@@ -63,11 +62,17 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The first link of the page whose text is `text`.
+// The target of the page's first link whose text is `text`.
 std::string hrefOf(const std::string& page, const std::string& text) {
-  std::smatch match;
-  const std::regex link("<a href=\"([^\"]*)\">" + text + "</a>");
-  return std::regex_search(page, match, link) ? match[1].str() : "";
+  const std::string open = "<a href=\"";
+  const std::string close = "\">" + text + "</a>";
+  for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+    const std::size_t target = at + open.size();
+    const std::size_t end = page.find('"', target);
+    if (end == std::string::npos) break;
+    if (page.compare(end, close.size(), close) == 0) return page.substr(target, end - target);
+  }
+  return "";
 }
 
 // The gallery at `dir`, taken as a run takes it.
@@ -151,8 +156,8 @@ TEST_F(SiteWriterTest, APhotoPageShowsTheWholeRecordAndLinksTheOriginalRelativel
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   // Each category links to the grid of the attribute's value, which the tree links as well.
   const std::string index = read(dir() / "index.html");
-  EXPECT_EQ("../" + hrefOf(index, "&lt;b&gt;x&lt;/b&gt;"), hrefOf(page, "Exif\\\\カメラ名"));
-  EXPECT_EQ("../" + hrefOf(index, "no category \\\\x81\\\\x7F"), hrefOf(page, "\\(no category\\)"));
+  EXPECT_EQ("../" + hrefOf(index, "&lt;b&gt;x&lt;/b&gt;"), hrefOf(page, "Exif\\カメラ名"));
+  EXPECT_EQ("../" + hrefOf(index, "no category \\x81\\x7F"), hrefOf(page, "(no category)"));
 }
 
 // The tree page of a library of 100,000 photos, each level of the plug-in's as full as it may
