@@ -1,0 +1,30 @@
+// A file's capture time: the first year, month, day, hour, minute and second pieces of its record
+// taken together, on the Exif clock as written (no time zone). One function decides it for every
+// command that takes dates, so that a search, a sort and the gallery agree.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_result.h"
+
+namespace host {
+
+struct CaptureTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The capture time of the record's attributes, or none when its first six pieces make no real
+// date and time: one missing, blanks or a cut text, "0000", a month 13, 30 February, 24 o'clock.
+std::optional<CaptureTime> captureTimeOf(const std::vector<Attribute>& attributes);
+
+// "2008-05-30T15:56:01": sorts as the times do.
+std::string sortableText(const CaptureTime& time);
+
+}  // namespace host
