@@ -12,10 +12,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"index", indexMain},
-    {"find", findMain},
-    {"tree", treeMain},
-    {"html", htmlMain},
+    {"index", indexMain}, {"find", findMain}, {"tree", treeMain},
+    {"html", htmlMain},   {"help", helpMain},
 };
 
 }  // namespace
@@ -25,6 +23,15 @@ CommandMain commandNamed(const char* name) {
     if (std::strcmp(command.name, name) == 0) return command.main;
   }
   return nullptr;
+}
+
+std::string commandList() {
+  std::string list;
+  for (const Command& command : kCommands) {
+    if (!list.empty()) list += ", ";
+    list += command.name;
+  }
+  return list;
 }
 
 }  // namespace host

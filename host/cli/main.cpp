@@ -98,10 +98,7 @@ int run(int argc, char** argv) {
   }
   const Expected<CommandLine> line = parseOptions(argc, argv);
   if (!line) return exitWith(line.error());
-  if (!line->shown) return describe(line->options);
-  Output out(stdout, true);
-  out.write(*line->shown);
-  return finishOutput(out, kAllRead);
+  return line->shown ? showText(*line->shown) : describe(line->options);
 }
 
 }  // namespace

@@ -154,6 +154,38 @@ class CommandLine(ToolTest):
                 self.assertIn(message, err)
                 self.assertIn("--help", err)
 
+    def in_folder(self, *args):
+        """Runs the tool in the test's folder with `args` first; returns (exit code, stdout text,
+        stderr text)."""
+        done = subprocess.run([TOOL, *map(str, args)], cwd=self.dir, capture_output=True,
+                              timeout=60)
+        return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+    def test_help_leads_to_the_commands(self):
+        _, out, _ = self.text("--help", plugin=None)
+        first = out.splitlines()[:15]
+        options = out.splitlines().index("Options:")
+        for command in ("index", "find", "tree", "html", "help"):
+            with self.subTest(command=command):
+                lines = [i for i, line in enumerate(first) if line.lstrip().startswith(f"exifac {command} ")]
+                self.assertEqual(len(lines), 1, first)
+                self.assertLess(lines[0], options)
+        self.assertEqual(self.in_folder("help"), (0, out, ""))
+        self.assertEqual(self.in_folder("help", "help"), self.in_folder("help", "--help"))
+        code, out, err = self.in_folder("help", "helpp")
+        self.assertEqual((code, out), (2, ""))
+        self.assertEqual(err, "exifac: help: no topic named helpp; the topics: index, find, "
+                              "tree, html, help, conditions\n")
+
+    def test_a_file_named_like_a_command_is_read(self):
+        self.write("help", directives(b"Aa file named help"))
+        for name, args in (("help", ["./help", "--plugin", FAKE]),
+                           ("help", ["--plugin", FAKE, "--", "help"])):
+            with self.subTest(args=args):
+                code, out, err = self.in_folder(*args)
+                self.assertEqual((code, err), (0, ""))
+                self.assertIn(f"attribute: a file named {name}", out)
+
     def test_info_shows_version_summary_and_mask(self):
         code, out, err = self.text("--info")
         self.assertEqual((code, err), (0, ""))
