@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -12,6 +13,11 @@ using CommandMain = int (*)(int argc, char** argv);
 
 // The command named `name`, or null when no command has that name.
 CommandMain commandNamed(const char* name);
+
+// The command's name that `word` is within two edits of (a character inserted, removed or
+// replaced, or two neighbours swapped), the fewest edits first, then the earlier command; null
+// when none is, or when `word` is an option.
+const char* commandNear(std::string_view word);
 
 // The commands' names, as "index, find, ...".
 std::string commandList();
