@@ -170,6 +170,7 @@ class CommandLine(ToolTest):
                 lines = [i for i, line in enumerate(first) if line.lstrip().startswith(f"exifac {command} ")]
                 self.assertEqual(len(lines), 1, first)
                 self.assertLess(lines[0], options)
+        self.assertIn("read as ./help", "\n".join(first[:options]))
         self.assertEqual(self.in_folder("help"), (0, out, ""))
         self.assertEqual(self.in_folder("help", "help"), self.in_folder("help", "--help"))
         code, out, err = self.in_folder("help", "helpp")
