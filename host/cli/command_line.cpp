@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "catalogue/catalogue_file.h"
+#include "commands.h"
 #include "error_exit.h"
 #include "options.h"
 #include "parse_line.h"
@@ -35,9 +36,7 @@ std::optional<int> parseCommand(CLI::App& app, int argc, char** argv) {
   const Expected<std::optional<std::string>> shown = parseLine(app, argc, argv);
   if (!shown) return exitWith(shown.error());
   if (!*shown) return std::nullopt;
-  Output out(stdout, true);
-  out.write(**shown);
-  return finishOutput(out, kAllRead);
+  return showText(**shown);
 }
 
 Expected<std::vector<Condition>> parseConditions(const std::vector<std::string>& texts) {
@@ -59,3 +58,8 @@ Expected<Query> queryOf(const std::string& named, const std::vector<std::string>
 }
 
 }  // namespace host::catalogue
+
+// The one place that shows the conditions' help on its own.
+int host::conditionsHelpMain(int, char**) {
+  return showText(std::string(catalogue::kConditionsHelp) + '\n');
+}

@@ -16,4 +16,10 @@ int finishOutput(Output& out, int code) {
   return finished ? code : exitWith(finished.error());
 }
 
+int showText(const std::string& text) {
+  Output out(stdout, true);
+  out.write(text);
+  return finishOutput(out, kAllRead);
+}
+
 }  // namespace host

@@ -1,6 +1,8 @@
 // Where a command's failure ends: its entry prints the Error once and exits with its kind's code.
 #pragma once
 
+#include <string>
+
 #include "core/expected.h"
 #include "report/output.h"
 
@@ -11,5 +13,8 @@ int exitWith(const Error& error);
 
 // Ends a run with `code` once every byte of the output is out, or as the output not written.
 int finishOutput(Output& out, int code);
+
+// Writes `text`, a help or the version, to standard output and ends the run as every run ends.
+int showText(const std::string& text);
 
 }  // namespace host

@@ -1,8 +1,10 @@
 // exifac: loads an attribute-generator plug-in like a host application and shows what it gives
 // for each file.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include "commands.h"
@@ -91,17 +93,31 @@ int describe(const Options& options) {
   return finishOutput(out, describeAll(**plugin, *inputs, options, out) ? kAllRead : kSomeNotRead);
 }
 
+// A first argument within two edits of a command, naming no file, is taken for that command
+// mistyped: nothing is read.
+std::optional<Error> mistypedCommand(const char* first) {
+  const char* meant = commandNear(first);
+  std::error_code unknown;
+  if (!meant || std::filesystem::symlink_status(first, unknown).type() !=
+                    std::filesystem::file_type::not_found) {
+    return std::nullopt;
+  }
+  const std::string shown = displayPath(first, false);
+  return Error{ErrorKind::Usage, shown + " is neither a command nor a file; did you mean exifac " +
+                                     meant + "? (a file of that name is read as ./" + shown + ")"};
+}
+
 int run(int argc, char** argv) {
   if (const Expected<void> text = textConversionAvailable(); !text) return exitWith(text.error());
   if (const CommandMain command = argc > 1 ? commandNamed(argv[1]) : nullptr) {
     return command(argc - 1, argv + 1);
   }
+  if (const std::optional<Error> mistyped = argc > 1 ? mistypedCommand(argv[1]) : std::nullopt) {
+    return exitWith(*mistyped);
+  }
   const Expected<CommandLine> line = parseOptions(argc, argv);
   if (!line) return exitWith(line.error());
-  if (!line->shown) return describe(line->options);
-  Output out(stdout, true);
-  out.write(*line->shown);
-  return finishOutput(out, kAllRead);
+  return line->shown ? showText(*line->shown) : describe(line->options);
 }
 
 }  // namespace

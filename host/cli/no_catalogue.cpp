@@ -30,4 +30,8 @@ int treeMain(int, char** argv) {
   return unavailable(argv[0]);
 }
 
+int conditionsHelpMain(int, char** argv) {
+  return unavailable(argv[0]);
+}
+
 }  // namespace host

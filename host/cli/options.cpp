@@ -11,6 +11,20 @@ namespace {
 
 constexpr unsigned kMostThreads = 256;
 
+// The commands come first, so that the help's first screen leads to them.
+const char* const kToolDescription =
+    R"(Shows in UTF-8 what an Exif attribute-generator plug-in gives JPEG files:
+attributes with their category paths, and a comment.
+
+Commands (exifac help COMMAND tells more):
+  exifac index PATH...     keeps a catalogue of the JPEGs under folders, up to date
+  exifac find CONDITION... lists the catalogue's files that meet the conditions
+  exifac tree              prints the catalogue's category tree, with counts
+  exifac html -o DIR       writes a gallery of photos, a static site
+  exifac help [TOPIC]      this help, a command's, or the conditions' (help conditions)
+A file named like a command is read as ./help (or after --: exifac -- help).
+)";
+
 const char* const kToolFooter = R"footer(Lists of files:
   --files-from takes one path a line, or with -0 paths that each end with a NUL byte,
   as find writes them for its print0 action; - reads the list from standard input.
@@ -101,10 +115,7 @@ Expected<std::vector<Input>> inputsOf(const Options& options) {
 Expected<CommandLine> parseOptions(int argc, char** argv) {
   CommandLine line;
   Options& options = line.options;
-  CLI::App app(
-      "Shows in UTF-8 what an Exif attribute-generator plug-in gives JPEG files:\n"
-      "attributes with their category paths, and a comment.",
-      "exifac");
+  CLI::App app(kToolDescription, "exifac");
   app.footer(kToolFooter);
   app.set_version_flag("--version", "exifac " EXIFAC_HOST_VERSION);
   options.threads = defaultThreadCount();

@@ -1007,6 +1007,18 @@ class CommandLine(CatalogueTest):
                     self.assertTrue(re.search(rf"(?<!-){roff}(?![a-z-])", manual),
                                     "the manual page does not name it")
 
+    def test_help_of_each_command_and_of_the_conditions(self):
+        for command in ("index", "find", "tree", "html"):
+            with self.subTest(command=command):
+                self.assertEqual(self.run_tool("help", command, plugin=None),
+                                 self.run_tool(command, "--help", plugin=None))
+        code, conditions, err = self.run_tool("help", "conditions", plugin=None)
+        self.assertEqual((code, err), (0, ""))
+        self.assertGreater(len(conditions.splitlines()), 3)
+        for command in ("find", "tree"):
+            with self.subTest(command=command):
+                self.assertIn(conditions.strip(), self.run_tool(command, "--help")[1])
+
     def test_a_file_named_like_a_command(self):
         (self.dir / "index").write_bytes(directives(b"Aa file named index"))
         for args in (["--", "index"], ["./index"]):

@@ -154,6 +154,61 @@ class CommandLine(ToolTest):
                 self.assertIn(message, err)
                 self.assertIn("--help", err)
 
+    def in_folder(self, *args):
+        """Runs the tool in the test's folder with `args` first; returns (exit code, stdout text,
+        stderr text)."""
+        done = subprocess.run([TOOL, *map(str, args)], cwd=self.dir, capture_output=True,
+                              timeout=60)
+        return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+    def test_help_leads_to_the_commands(self):
+        _, out, _ = self.text("--help", plugin=None)
+        first = out.splitlines()[:15]
+        options = out.splitlines().index("Options:")
+        for command in ("index", "find", "tree", "html", "help"):
+            with self.subTest(command=command):
+                lines = [i for i, line in enumerate(first) if line.lstrip().startswith(f"exifac {command} ")]
+                self.assertEqual(len(lines), 1, first)
+                self.assertLess(lines[0], options)
+        self.assertIn("read as ./help", "\n".join(first[:options]))
+        self.assertEqual(self.in_folder("help"), (0, out, ""))
+        self.assertEqual(self.in_folder("help", "help"), self.in_folder("help", "--help"))
+        code, out, err = self.in_folder("help", "helpp")
+        self.assertEqual((code, out), (2, ""))
+        self.assertEqual(err, "exifac: help: no topic named helpp; the topics: index, find, "
+                              "tree, html, help, conditions\n")
+
+    def test_a_mistyped_command_reads_nothing(self):
+        self.write("lib/a.jpg", directives(b"Aa"))
+        cases = [("indx", "index"), ("idnex", "index"), ("idnx", "index"), ("fnd", "find"),
+                 ("tre", "tree"), ("htm", "html"), ("hlep", "help"), ("photos", None),
+                 ("x", None)]
+        for word, meant in cases:
+            with self.subTest(word=word):
+                code, out, err = self.in_folder(word, "-r", "lib", "--plugin", FAKE)
+                if meant:
+                    self.assertEqual((code, out), (2, ""))
+                    self.assertEqual(err, f"exifac: {word} is neither a command nor a file; did "
+                                          f"you mean exifac {meant}? (a file of that name is read "
+                                          f"as ./{word})\n")
+                else:  # a file that is missing, the others read
+                    self.assertEqual((code, err), (1, f"exifac: {word}: no such file\n"))
+                    self.assertIn("attribute: a", out)
+        # An option two edits from a command is the option still.
+        code, out, _ = self.in_folder("--tree", "-r", "lib", "--plugin", FAKE)
+        self.assertEqual((code, out.splitlines()[0]), (0, "1 file, 1 with a record"))
+
+    def test_a_file_named_like_a_command_or_near_one_is_read(self):
+        self.write("help", directives(b"Aa file named help"))
+        self.write("indx", directives(b"Aa file named indx"))
+        for name, args in (("help", ["./help", "--plugin", FAKE]),
+                           ("help", ["--plugin", FAKE, "--", "help"]),
+                           ("indx", ["indx", "--plugin", FAKE])):
+            with self.subTest(args=args):
+                code, out, err = self.in_folder(*args)
+                self.assertEqual((code, err), (0, ""))
+                self.assertIn(f"attribute: a file named {name}", out)
+
     def test_info_shows_version_summary_and_mask(self):
         code, out, err = self.text("--info")
         self.assertEqual((code, err), (0, ""))
