@@ -22,6 +22,7 @@
 #include "core/gallery_marker.h"
 #include "core/path_order.h"
 #include "core/text_encoding.h"
+#include "core/walk_rule.h"
 #include "index_roots.h"
 #include "root_owners.h"
 
@@ -29,20 +30,8 @@ namespace host::catalogue {
 
 namespace {
 
-constexpr const char* kJpegExtensions[] = {"jpg", "jpeg", "jpe", "jfif"};
-
 // A folder is opened only as the folder it is, never through a link put in its place.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-bool isJpegName(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view extension = name.substr(dot + 1);
-  return std::any_of(std::begin(kJpegExtensions), std::end(kJpegExtensions), [&](const char* e) {
-    return std::equal(extension.begin(), extension.end(), e, e + std::strlen(e),
-                      [](char a, char b) { return (a | 0x20) == b; });
-  });
-}
 
 std::int64_t nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
@@ -295,13 +284,17 @@ class Scanner {
                                           : std::unordered_map<std::string, StoredRow>();
     std::unordered_set<std::string> present;
     for (const ListedEntry& entry : listing.entries) {
+      const Taken taken = walkTakes(entry, recursive);
       if (entry.kind == ListedKind::Folder) {
-        if (!recursive || entry.name[0] == '.' || walkChild(fd.get(), folder, entry.name, walker)) {
+        if (taken != Taken::Folder || walkChild(fd.get(), folder, entry.name, walker)) {
           present.insert(entry.name);
         }
         continue;
       }
-      if (!isJpegName(entry.name) && !stored.count(entry.name)) continue;
+      if (taken != Taken::File) {
+        if (entry.kind == ListedKind::File) passOver(folder, entry.name, stored, walker, present);
+        continue;
+      }
       struct stat file;
       if (fstatat(fd.get(), entry.name.c_str(), &file, 0) != 0 || !S_ISREG(file.st_mode)) {
         continue;
@@ -418,6 +411,19 @@ class Scanner {
     const auto file = files.find(nameOf(path));
     if (file != files.end()) {
       removeFile(folder, known->second.id, file->first, std::move(file->second), walker);
+    }
+  }
+
+  // A file the walk does not take: one named as a root of its own is left to that root's look;
+  // any other that the catalogue holds is removed, and counts as found, since it is there: its
+  // root is not held back as one whose files are gone.
+  void passOver(const std::string& folder, const std::string& name,
+                const std::unordered_map<std::string, StoredRow>& stored, std::size_t walker,
+                std::unordered_set<std::string>& present) {
+    if (rootAt_.count(joinPath(folder, name))) {
+      present.insert(name);
+    } else if (stored.count(name)) {
+      ++found_.roots[ownerOr(owners_.ofFile(folder, name), walker)].found;
     }
   }
 

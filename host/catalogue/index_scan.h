@@ -27,12 +27,11 @@ struct ScanSettings {
   std::function<void(std::size_t seen)> progress;
 };
 
-// Walks the roots as the tool lists them (sub-folders with `recursive`, hidden ones left out),
-// taking the JPEGs (.jpg, .jpeg, .jpe, .jfif in any case) and every file the catalogue holds.
-// A file is removed only when the folder that held it was listed whole and it was not there; a
-// root that is missing, on another device than it was, or whose every file would go removes
-// nothing and is a problem, unless `prune`; so is a folder that cannot be listed. Fails as the
-// catalogue's reads do.
+// Walks the roots as the tool lists them, taking the files walkTakes takes (core/walk_rule.h) and
+// each file named as a root. A file is removed only when the folder that held it was listed whole
+// and it was not there, or was there but is no file the walk takes; a root that is missing, on
+// another device than it was, or whose every file is gone removes nothing and is a problem,
+// unless `prune`; so is a folder that cannot be listed. Fails as the catalogue's reads do.
 Expected<IndexPlan> scanRoots(Database& db, const std::vector<RootRequest>& roots,
                               const ScanSettings& settings);
 

@@ -35,7 +35,8 @@ std::string footer() {
   records meet its condition, as exifac find takes it (exifac find --help), in the
   tree, the grids and the pages alike.
 
-The gallery:
+)" + std::string(host::kFoldersHelp) +
+         R"(The gallery:
   DIR/index.html is the category tree, as exifac tree and --tree count it; each value
   leads to a grid of thumbnails ()" +
          std::to_string(kPhotosPerPage) + R"( a page), each photo to a page of its own with the
@@ -88,7 +89,7 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
                  "the gallery's folder (new, empty, or an earlier gallery)")
       ->required()
       ->type_name("DIR");
-  app.add_option("FILE", options.files.operands, "JPEG files, or folders whose files are read")
+  app.add_option("FILE", options.files.operands, "files to read, or folders whose photos are read")
       ->type_name("");
   host::catalogue::addCatalogueOption(app, options.db);
   app.add_option("--where", options.conditions,
@@ -96,7 +97,7 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
                  "(again for more)")
       ->allow_extra_args(false)
       ->type_name("CONDITION");
-  app.add_flag("-r,--recursive", options.files.recursive, "read the files of sub-folders too");
+  app.add_flag("-r,--recursive", options.files.recursive, "read the photos of sub-folders too");
   host::addPathListOptions(app, options.files.pathList, options.files.nulSeparated);
   host::addPluginOption(app, options.files.plugin);
   host::addJobsOption(

@@ -18,22 +18,21 @@ namespace {
 using namespace catalogue;
 
 const char* const kIndexFooter =
-    R"(Reads the JPEGs (.jpg, .jpeg, .jpe, .jfif in any case) in each folder PATH, and any
-file PATH named, through the plug-in as exifac does, and keeps each file's record in
-the catalogue. A second index reads only the files that are new, whose size,
-modification time, change time or inode changed, that another plug-in read, or that
-could not be read; it removes a file only when the folder that held it was listed
-whole without it. With no PATH it looks again at every root it holds; a root inside
-a PATH named is looked at with it.
+    R"(Reads the photos of each folder PATH (Folders, below), and any file PATH named,
+through the plug-in as exifac does, and keeps each file's record in the catalogue.
+A second index reads only the files that are new, whose size, modification time,
+change time or inode changed, that another plug-in read, or that could not be read;
+it removes a file only when the folder that held it was listed whole without it, or
+with it as a file that no root takes any more. With no PATH it looks again at every
+root it holds; a root inside a PATH named is looked at with it.
 
 A root that is missing, cannot be listed, is on another device than it was (a disk
 not mounted), or none of whose files is at its place any more, is held back: all
 that belongs to it stays as it was and nothing under it is read, one line names it
 with its files and why, and its row in the catalogue says since when. It is held,
 index after index, until one of its files is back; --prune holds no root. A file
-belongs to the innermost root that takes it in. Folders holding a gallery (the file
-.exifac-gallery) are passed over, and a link put in place of a folder is never
-followed.
+belongs to the innermost root that takes it in. A link put in place of a folder is
+never followed.
 
 --check and --repair read no photo: they recount from the rows what the catalogue
 keeps beside them (the counts of each pair and its first file, the pairs of each
@@ -45,7 +44,9 @@ batch it committed, and the next one reads the rest. Readers (exifac find, tree,
 sqlite3 shell) may query the catalogue meanwhile; a second index waits for the first,
 naming it. A catalogue an earlier exifac made is brought up to date first.
 
-Exit codes:
+)";
+
+const char* const kIndexExits = R"(Exit codes:
   0  every file was read and written; --check, --repair: the catalogue is sound
   1  some file or folder could not be read, a root was held back, or the catalogue
      could not be written (it is as it was at its last commit); --check: a
@@ -69,9 +70,9 @@ struct IndexOptions {
 std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   CLI::App app("Reads JPEG files through the plug-in into the catalogue, or brings it up to date.",
                "exifac index");
-  app.footer(kIndexFooter);
+  app.footer(kIndexFooter + std::string(kFoldersHelp) + kIndexExits);
   addCatalogueOption(app, options.db);
-  app.add_option("PATH", options.run.paths, "folders whose JPEGs are read, or files")
+  app.add_option("PATH", options.run.paths, "folders whose photos are read, or files")
       ->type_name("");
   app.add_flag("-r,--recursive", options.run.recursive,
                "read the sub-folders too, hidden ones left out (kept for the next index)");

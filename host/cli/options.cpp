@@ -71,6 +71,15 @@ std::string threadCountError(std::string& text) {
 
 }  // namespace
 
+const char* const kFoldersHelp =
+    R"(Folders: a folder gives the files in it named .jpg, .jpeg, .jpe or .jfif in any
+  case (or links to such files), and with -r those of its sub-folders; names that
+  begin with a dot are left out, files and folders alike, and so is a folder that
+  holds a gallery (.exifac-gallery). A file named, or in a --files-from list, is
+  read whatever its name.
+
+)";
+
 unsigned defaultThreadCount() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
 }
@@ -116,14 +125,14 @@ Expected<CommandLine> parseOptions(int argc, char** argv) {
   CommandLine line;
   Options& options = line.options;
   CLI::App app(kToolDescription, "exifac");
-  app.footer(kToolFooter);
+  app.footer(std::string(kFoldersHelp) + kToolFooter);
   app.set_version_flag("--version", "exifac " EXIFAC_HOST_VERSION);
   options.threads = defaultThreadCount();
 
-  app.add_option("FILE", options.operands, "JPEG files, or folders whose files are read")
+  app.add_option("FILE", options.operands, "files to read, or folders whose photos are read")
       ->type_name("");
   app.add_flag("-r,--recursive", options.recursive,
-               "read the files of sub-folders too, hidden folders left out (without -r, "
+               "read the photos of sub-folders too, hidden folders left out (without -r, "
                "sub-folders are passed over)");
   addPathListOptions(app, options.pathList, options.nulSeparated);
   auto* json = app.add_flag("--json", "one JSON array with an object per file");

@@ -42,6 +42,9 @@ struct CommandLine {
 // The command line, or a usage error that points to --help.
 Expected<CommandLine> parseOptions(int argc, char** argv);
 
+// The paragraph of each command's help that says which files a folder gives (core/walk_rule.h).
+extern const char* const kFoldersHelp;
+
 // The default of -j: the number of cores.
 unsigned defaultThreadCount();
 

@@ -2,6 +2,7 @@
 
 #include "folder_listing.h"
 #include "gallery_marker.h"
+#include "walk_rule.h"
 
 #ifdef _WIN32
 #include <filesystem>
@@ -20,10 +21,6 @@ std::string joined(const std::string& folder, const std::string& name) {
 #endif
 }
 
-bool isHidden(const std::string& name) {
-  return !name.empty() && name[0] == '.';
-}
-
 }  // namespace
 
 void walkFolder(const std::string& folder, const FolderWalk& walk) {
@@ -31,11 +28,9 @@ void walkFolder(const std::string& folder, const FolderWalk& walk) {
   const FolderListing listing = listFolder(folder);
   if (!listing.failure.empty()) walk.unlisted(folder, listing.failure);
   for (const ListedEntry& entry : listing.entries) {
-    if (entry.kind == ListedKind::Folder) {
-      if (walk.recursive && !isHidden(entry.name)) walkFolder(joined(folder, entry.name), walk);
-    } else if (entry.kind == ListedKind::File) {
-      walk.file(joined(folder, entry.name));
-    }
+    const Taken taken = walkTakes(entry, walk.recursive);
+    if (taken == Taken::Folder) walkFolder(joined(folder, entry.name), walk);
+    if (taken == Taken::File) walk.file(joined(folder, entry.name));
   }
 }
 

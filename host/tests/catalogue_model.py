@@ -10,6 +10,7 @@ import stat as stat_module
 from dataclasses import dataclass, field
 
 GALLERY_MARKER = ".exifac-gallery"
+PHOTO_EXTENSIONS = ("jpg", "jpeg", "jpe", "jfif")
 FAILED = None  # the record of a file that could not be read: a row, never listed
 
 
@@ -93,6 +94,13 @@ def record_of(path):
                         if not line.startswith(b"W"))
 
 
+def walk_takes(path):
+    """Whether a folder's walk takes the file: a photo's name in any ASCII case, never hidden."""
+    name = path.rsplit("/", 1)[-1]
+    return not name.startswith(".") and "." in name and \
+        name.rsplit(".", 1)[1].lower() in PHOTO_EXTENSIONS
+
+
 def listing_key(path):
     """The order the tool lists files in: a folder's files at its place, '/' before any byte."""
     return path.encode().replace(b"/", b"\0")
@@ -103,6 +111,7 @@ class Look:
     """What the walk of one root finds."""
     status: str  # ok, missing, unexaminable (a folder above it locked), unlistable
     found: set = field(default_factory=set)  # its files there, as files the walk takes
+    passed: set = field(default_factory=set)  # its files there that the walk passes over
     blocked: set = field(default_factory=set)  # folders in its scope that cannot be listed
     galleries: set = field(default_factory=set)  # folders in its scope passed over
 
@@ -129,7 +138,8 @@ def look(root, disk, galleries):
     pending = [root.path]
     while pending:
         folder = pending.pop()
-        seen.found.update(disk.files_in(folder))
+        for path in disk.files_in(folder):
+            (seen.found if walk_takes(path) else seen.passed).add(path)
         if not root.recursive:
             continue
         for child in disk.children(folder):
@@ -209,21 +219,24 @@ class Model:
         for root in named:
             seen = look(root, disk, galleries)
             seen.found = {p for p in seen.found if self.owner(p, roots) == root.path}
+            seen.passed = {p for p in seen.passed if self.owner(p, roots) == root.path}
             held = {p for p, owner in owners.items() if owner == root.path}
             self.refresh(root, seen, held, disk, command.prune, after)
         after.exit = 1 if after.absent or after.blocked or after.failed or after.kept else 0
         return after
 
     def refresh(self, root, seen, held, disk, prune, after):
-        """Applies the rule to one root: held back whole, or taken as the walk finds it."""
+        """Applies the rule to one root: held back whole, or taken as the walk finds it. A file
+        it holds that the walk passes over is there, though it goes."""
         found = seen.found
+        gone = held and not held & (found | seen.passed)
         new = root.path not in self.roots
-        if new and (seen.status != "ok" or (held and not held & found)):
+        if new and (seen.status != "ok" or gone):
             raise Undefined(f"{root.path} named anew where it cannot be told whole")
         if prune and seen.status in ("unexaminable", "unlistable"):
             after.kept.add(root.path)  # no root is held, and none is taken unseen
             return
-        if not prune and (seen.status != "ok" or (held and not held & found)):
+        if not prune and (seen.status != "ok" or gone):
             after.absent[root.path] = len(held)
             after.held.add(root.path)
             return

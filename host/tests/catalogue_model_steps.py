@@ -3,8 +3,8 @@ disk, told in words, and drawn at random from a seed.
 
 A step is a JSON list, so that a sequence can be printed and replayed: ["write", PATH, LABELS,
 HOW], ["index", PATHS or null, RECURSIVE, PRUNE, KILL or null, BATCH, JOBS], and so on (APPLY's
-keys). Paths are relative to the library; every file name is a JPEG name, so that the tool's walk
-and the index take the same files."""
+keys). Paths are relative to the library; some file names are no photo's, or hidden, so that a
+walk passes them over, and a file named as a root may have one."""
 
 import os
 import shutil
@@ -28,7 +28,10 @@ DIRECTIVES = {
 ATTRIBUTES = ["Canon", "Nikon", "2008", "2010", "iso200", "plain", "other"]
 PAUSES = ["W3", "W8", "W15"]
 FOLDER_NAMES = ["a", "b", "a.b", "in", ".h"]
-FILE_NAMES = ["a.jpg", "p1.jpg", "p2.JPG", "p3.jpeg", "q.jpe", "r.jfif", "f.jpg"]
+PHOTO_NAMES = ["a.jpg", "p1.jpg", "p2.JPG", "p3.jpeg", "q.jpe", "r.jfif"]
+PASSED_NAMES = ["n.txt", "._p1.jpg"]  # names a walk passes over
+ROOT_FILES = ["r0/f.jpg", "f.jpg", "r0/f.bin", "r0/.f.jpg"]  # the files a root may name
+FILE_NAMES = PHOTO_NAMES + PASSED_NAMES + sorted({os.path.basename(f) for f in ROOT_FILES})
 MTIME_BASE = 1_500_000_000 * 10**9  # every write and touch a new time: no change goes unseen
 
 
@@ -256,7 +259,7 @@ class Generator:
         if roots[0].recursive and rng.random() < 0.6:
             roots.append(Root(rng.choice(["r0/in", "r0/a/in"]), True, rng.random() < 0.5))
         if rng.random() < 0.35:
-            roots.append(Root(rng.choice(["r0/f.jpg", "f.jpg"]), False, rng.random() < 0.5))
+            roots.append(Root(rng.choice(ROOT_FILES), False, rng.random() < 0.5))
         return roots
 
     def labels(self):
@@ -285,7 +288,7 @@ class Generator:
                 continue
             steps.append(["mkdir", root.path])
             made.add(root.path)
-            names = rng.sample(FILE_NAMES[:-1], rng.randint(1, 3))
+            names = rng.sample(PHOTO_NAMES + PASSED_NAMES, rng.randint(1, 3))
             steps += [["write", f"{root.path}/{name}", self.labels(), "inplace"] for name in names]
             if root.recursive:
                 for folder in rng.sample(["a", "b", ".h"], rng.randint(0, 2)):

@@ -503,6 +503,34 @@ class Walk(CatalogueTest):
         self.assertEqual((code, counts["read"], counts["removed"]), (0, 1, 1), err)
         self.assertEqual(self.names(), ["b/y.jpg", "in/x.jpg", "z.jpg"])
 
+    def test_the_walk_takes_photo_names_and_each_file_named_as_a_root_whatever_its_name(self):
+        for name in ("a.jpg", "b.JPEG", "c.bin", ".x.jpg", "d.txt", "sub/e.jfif"):
+            self.write(name, directives(b"A" + name.encode() + b"\tc"))
+        roots = (self.photos, self.photos / "c.bin", self.photos / ".x.jpg")
+        for expected in (dict(read=5, unchanged=0), dict(read=0, unchanged=5)):
+            code, counts, err = self.index("-r", *roots)
+            self.assertEqual((code, counts), (0, dict(expected, removed=0, failed=0)), err)
+            self.assertEqual(self.names(), [".x.jpg", "a.jpg", "b.JPEG", "c.bin", "sub/e.jfif"])
+
+    def test_files_the_walk_no_longer_takes_are_removed_and_hold_no_root_back(self):
+        self.write("a.jpg", directives(b"Aa\tc"))
+        for name in ("mac/IMG_1.JPG", "mac/IMG_2.JPG"):
+            self.write(name, directives(b"A" + name.encode() + b"\tc"))
+        self.assertEqual(self.index("-r", self.photos, self.photos / "mac")[0], 0)
+        # As an earlier exifac left them: it took the files another system hides beside photos.
+        with closing(sqlite3.connect(self.db)) as db:
+            for table in ("file", "attribute_file"):
+                db.execute(f"UPDATE {table} SET name = CAST('._' || name AS BLOB) "
+                           "WHERE substr(name, 1, 4) = CAST('IMG_' AS BLOB)")
+            db.commit()
+        for name in ("IMG_1.JPG", "IMG_2.JPG"):
+            os.rename(self.photos / "mac" / name, self.photos / "mac" / ("._" + name))
+        code, counts, err = self.index()
+        self.assertEqual((code, counts), (0, dict(read=0, unchanged=1, removed=2, failed=0)), err)
+        self.assertNotIn("held back", err)
+        self.assertEqual(self.names(), ["a.jpg"])
+        self.assertEqual(self.run_tool("index", "--check", "--db", self.db)[0], 0)
+
 
 class Check(CatalogueTest):
     """index --check recounts what is kept beside the rows from the rows; --repair rewrites it."""

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/gallery_marker.h"
+#include "core/walk_rule.h"
 #include "tests/support/files.h"
 
 namespace host {
@@ -41,15 +42,50 @@ void touch(const fs::path& path) {
   std::ofstream(path) << "x";
 }
 
-// Every kind of entry a folder may hold: only regular files, and links to them, are files; a
-// link to a folder is not walked into (no loop of links can trap the walk), a folder with a
-// gallery's marker is passed over, hidden sub-folders are left out, and the files of a
+// Which entries a walk takes, by name and kind; without -r no sub-folder is.
+TEST(WalkTakes, PhotoNamesInAnyCaseAndSubFoldersNeverHiddenOnes) {
+  const struct {
+    const char* name;
+    ListedKind kind;
+    Taken taken;  // by a recursive walk
+  } cases[] = {
+      {"a.jpg", ListedKind::File, Taken::File},
+      {"a.JPEG", ListedKind::File, Taken::File},
+      {"a.Jpe", ListedKind::File, Taken::File},
+      {"a.jFIF", ListedKind::File, Taken::File},
+      {"x.tar.jpg", ListedKind::File, Taken::File},
+      {"._IMG_0001.JPG", ListedKind::File, Taken::No},
+      {".jpg", ListedKind::File, Taken::No},
+      {"jpg", ListedKind::File, Taken::No},
+      {"a.jpg.bak", ListedKind::File, Taken::No},
+      {"a.jp", ListedKind::File, Taken::No},
+      {"a.", ListedKind::File, Taken::No},
+      {"a.jpgx", ListedKind::File, Taken::No},
+      {"a.bin", ListedKind::File, Taken::No},
+      {"a.txt", ListedKind::File, Taken::No},
+      {"a.\xEF\xBD\x8A\xEF\xBD\x90\xEF\xBD\x87", ListedKind::File, Taken::No},  // full-width
+      {"a.jpg", ListedKind::Other, Taken::No},  // a pipe, a device, a link to no file
+      {"a.jpg", ListedKind::Link, Taken::No},   // as a listing that keeps links gives it
+      {"sub", ListedKind::Folder, Taken::Folder},
+      {"sub.jpg", ListedKind::Folder, Taken::Folder},
+      {".hidden", ListedKind::Folder, Taken::No},
+  };
+  for (const auto& c : cases) {
+    const ListedEntry entry{c.name, c.kind};
+    EXPECT_EQ(walkTakes(entry, true), c.taken) << c.name;
+    EXPECT_EQ(walkTakes(entry, false), c.taken == Taken::Folder ? Taken::No : c.taken) << c.name;
+  }
+}
+
+// Every kind of entry a folder may hold: only photos, and links to them, are files; a link to a
+// folder is not walked into (no loop of links can trap the walk), a folder with a gallery's
+// marker is passed over, hidden sub-folders and files are left out, and the files of a
 // sub-folder come at its place among its siblings' names.
-TEST(WalkFolder, TakesRegularFilesInPathOrderAndPassesOverWhatIsNoPhoto) {
+TEST(WalkFolder, TakesPhotosInPathOrderAndPassesOverWhatIsNoPhoto) {
   const exifac::test::TempFolder temp;
   const fs::path& root = temp.path();
   for (const char* name : {"b.jpg", "a", "a.jpg", "a/z.jpg", "a/deeper/y.jpg", ".hidden/h.jpg",
-                           ".dot.jpg", "gallery/t.jpg", "gallery/sub/u.jpg"}) {
+                           ".dot.jpg", "gallery/t.jpg", "gallery/sub/u.jpg", "notes.txt"}) {
     if (fs::path(name).has_extension()) touch(root / name);
   }
   touch(root / "gallery" / kGalleryMarker);
@@ -59,14 +95,16 @@ TEST(WalkFolder, TakesRegularFilesInPathOrderAndPassesOverWhatIsNoPhoto) {
   ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
 
   const Walked deep = walked(root, root.string(), true);
-  EXPECT_EQ(deep.files, (std::vector<std::string>{".dot.jpg", "a/deeper/y.jpg", "a/z.jpg", "a.jpg",
-                                                  "b.jpg", "link-to-b.jpg"}));
+  EXPECT_EQ(deep.files, (std::vector<std::string>{"a/deeper/y.jpg", "a/z.jpg", "a.jpg", "b.jpg",
+                                                  "link-to-b.jpg"}));
   EXPECT_TRUE(deep.unlisted.empty());
   EXPECT_EQ(walked(root, root.string(), false).files,
-            (std::vector<std::string>{".dot.jpg", "a.jpg", "b.jpg", "link-to-b.jpg"}));
-  // A folder named is walked even through a link, and its path is kept as it was named.
+            (std::vector<std::string>{"a.jpg", "b.jpg", "link-to-b.jpg"}));
+  // A folder named is walked even through a link or when hidden, its path kept as named.
   EXPECT_EQ(walked(root, (root / "link-to-a").string() + "/", false).files,
             (std::vector<std::string>{"link-to-a/z.jpg"}));
+  EXPECT_EQ(walked(root, (root / ".hidden").string(), false).files,
+            (std::vector<std::string>{".hidden/h.jpg"}));
   EXPECT_TRUE(walked(root, (root / "gallery").string(), true).files.empty());
 }
 

@@ -307,7 +307,7 @@ class Errors(ToolTest):
 class Folders(ToolTest):
     def test_folder_order_recursion_and_hidden_folders(self):
         for name in ("b.jpg", "a.jpg", "sub/z.jpg", "sub/deeper/y.jpg", ".hidden/h.jpg",
-                     "c.jpg", ".dotfile.jpg", "sub2/x.jpg"):
+                     "c.jpg", ".dotfile.jpg", "sub2/x.jpg", "notes.txt", "sub/raw.bin"):
             self.write(name, directives(b"A" + name.encode()))
         os.symlink(self.dir / "sub", self.dir / "link-to-sub")
         os.symlink(self.dir / "a.jpg", self.dir / "link-to-a.jpg")
@@ -315,19 +315,22 @@ class Folders(ToolTest):
 
         _, listing, _ = self.json("-r", self.dir)
         self.assertEqual([Path(f["SourceFile"]).relative_to(self.dir).as_posix() for f in listing],
-                         [".dotfile.jpg", "a.jpg", "b.jpg", "c.jpg", "link-to-a.jpg",
-                          "sub/deeper/y.jpg", "sub/z.jpg", "sub2/x.jpg"])
+                         ["a.jpg", "b.jpg", "c.jpg", "link-to-a.jpg", "sub/deeper/y.jpg",
+                          "sub/z.jpg", "sub2/x.jpg"])
 
-        # Without -r the sub-folders are passed over: every file of the folder was read.
+        # Without -r the sub-folders are passed over: every photo of the folder was read.
         code, flat, err = self.json(self.dir)
         self.assertEqual((code, err), (0, ""))
         self.assertEqual([Path(f["SourceFile"]).name for f in flat],
-                         [".dotfile.jpg", "a.jpg", "b.jpg", "c.jpg", "link-to-a.jpg"])
+                         ["a.jpg", "b.jpg", "c.jpg", "link-to-a.jpg"])
 
-        code, named, _ = self.json(self.dir / ".hidden", self.dir / "c.jpg")
+        # A file or folder named is read whatever its name.
+        code, named, _ = self.json(self.dir / ".hidden", self.dir / "c.jpg",
+                                   self.dir / ".dotfile.jpg", self.dir / "notes.txt")
         self.assertEqual(code, 0)
         self.assertEqual([f["SourceFile"] for f in named],
-                         [f"{self.dir}/.hidden/h.jpg", f"{self.dir}/c.jpg"])
+                         [f"{self.dir}/.hidden/h.jpg", f"{self.dir}/c.jpg",
+                          f"{self.dir}/.dotfile.jpg", f"{self.dir}/notes.txt"])
 
     def test_current_folder_with_r(self):
         self.write("p/q.jpg", directives(b"Aq"))

@@ -76,12 +76,13 @@ const std::vector<std::string> kNames = {"a",   "b", "a-b",   "a.b",      "a b",
                                          "a_b", "A", "0",     "10",       "9",
                                          "ab",  "~", "a\x80", "\x83\x4A", "\xE3\x81\x82"};
 
-// Puts some of the names in `folder` as files and some as folders filled the same way.
+// Puts some of the names in `folder` as photos (each with .jpg) and some as folders filled the
+// same way.
 void fillFolder(const fs::path& folder, int depth, std::mt19937& random) {
   for (const std::string& name : kNames) {
     const unsigned pick = random() % 4;
     if (pick == 0) {
-      ASSERT_TRUE(exifac::test::writeFile(folder / name, ""));
+      ASSERT_TRUE(exifac::test::writeFile(folder / (name + ".jpg"), ""));
     } else if (pick == 1 && depth < 3) {
       fs::create_directory(folder / name);
       fillFolder(folder / name, depth + 1, random);

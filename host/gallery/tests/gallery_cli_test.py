@@ -140,7 +140,7 @@ class Runs(GalleryTest):
     def test_the_summary_counts_photos_records_and_failed_thumbnails(self):
         self.write("a.jpg", photo(b"A"))
         self.write("sub/b.jpg", photo(b"B"))
-        self.write("c.txt", b"no photo, no record")
+        self.write("c.jpg", b"no photo, no record")
         cut = photo(b"C")
         self.write("d.jpg", cut[:len(cut) - 20])
         code, out, err = self.html("-r", self.dir / "photos", self.dir / "missing.jpg")
@@ -475,6 +475,38 @@ class Catalogue(GalleryTest):
                                  2 if where else 6)
                 for folder in ("site-0", "site-1"):
                     shutil.rmtree(self.dir / folder)
+
+    def test_every_command_takes_the_same_files_of_a_folder(self):
+        """The tool's walk, the index and the gallery: photo names in any case, -r for
+        sub-folders, a file named read whatever its name, a .jpg holding no JPEG no record."""
+        self.write("a.jpg", photo(b"A"))
+        self.write("sub/b.JPEG", photo(b"B"))
+        c = self.write("c.bin", photo(b"C"))
+        self.write("d.txt", b"no photo")
+        photos = self.dir / "photos"
+        db = self.dir / "cat.db"
+
+        def counts(*named):
+            """With -r: the first line of --tree, of tree after an index, and html's count."""
+            operands = ["-r", photos, *named]
+            tool = subprocess.run([TOOL, "--plugin", PLUGIN, "--tree", *map(str, operands)],
+                                  capture_output=True, text=True, check=True).stdout
+            db.unlink(missing_ok=True)
+            self.index(photos, *named)
+            tree = subprocess.run([TOOL, "tree", "--db", str(db)], capture_output=True,
+                                  text=True, check=True).stdout
+            code, out, err = self.html(*operands)
+            self.assertEqual(code, 0, err)
+            shutil.rmtree(self.site)
+            return (tool.splitlines()[0], tree.splitlines()[0],
+                    re.search(r"^\d+ photos, \d+ with records", out, re.M)[0])
+
+        self.assertEqual(counts(), ("2 files, 2 with records",) * 2 +
+                         ("2 photos, 2 with records",))
+        self.write("._a.jpg", photo(b"D"))  # left beside a photo by another system
+        self.write("e.jpg", b"no photo either")
+        self.assertEqual(counts(c), ("4 files, 3 with records",) * 2 +
+                         ("4 photos, 3 with records",))
 
     def test_no_catalogue_and_files_with_db_are_usage_errors(self):
         a = self.write("a.jpg", photo(b"A"))
