@@ -223,7 +223,7 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file) {
   }
   if (file.comment) {
     statements_->storeComment.bind(1, id).bindBlob(2, *file.comment);
-    statements_->storeComment.bindText(3, cp932ToUtf8(*file.comment)).run();
+    statements_->storeComment.bindText(3, commentToUtf8(*file.comment)).run();
   } else if (reading.previous) {
     statements_->removeComment.bind(1, id).run();
   }
@@ -243,7 +243,7 @@ CatalogueRows::AttributeRow& CatalogueRows::rowOf(const Attribute& attribute) {
   } else {
     add.bindNull(1).bindNull(2);
   }
-  add.bindBlob(3, attribute.name).bindText(4, cp932ToUtf8(attribute.name));
+  add.bindBlob(3, attribute.name).bindText(4, textToUtf8(attribute.name));
   add.bindText(5, value.text);
   if (value.number) {
     add.bindReal(6, *value.number);

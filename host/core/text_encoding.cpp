@@ -282,6 +282,65 @@ void appendUtf8Escaped(std::string& out, std::string_view text, bool controlsEsc
   }
 }
 
+bool isHalfWidthKatakana(unsigned char byte) {
+  return byte >= 0xA1 && byte <= 0xDF;
+}
+
+bool isAsciiLetterOrDigit(unsigned char byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z');
+}
+
+// Well-formed UTF-8 with at least one character beyond ASCII.
+bool isUtf8BeyondAscii(std::string_view text) {
+  bool beyond = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, i);
+    if (length == 0) return false;
+    beyond = beyond || length > 1;
+    i += length;
+  }
+  return beyond;
+}
+
+// Every byte beyond ASCII a half-width katakana (a character of one byte in code page 932), none
+// beside an ASCII letter or digit: a katakana word as code page 932 writes it.
+bool isPlausiblyCp932(std::string_view text) {
+  const auto alnumAt = [&](std::size_t i) {
+    return i < text.size() && isAsciiLetterOrDigit(byteAt(text, i));
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = byteAt(text, i);
+    if (byte < 0x80) continue;
+    if (!isHalfWidthKatakana(byte) || alnumAt(i + 1) || (i > 0 && alnumAt(i - 1))) return false;
+  }
+  return true;
+}
+
+// Appends a text copied from the file as readsAsUtf8 says.
+void appendCopied(std::string& out, std::string_view copied, bool controlsEscaped) {
+  if (readsAsUtf8(copied)) {
+    appendUtf8Escaped(out, copied, controlsEscaped);
+  } else {
+    appendCp932AsUtf8(out, copied, controlsEscaped);
+  }
+}
+
+// Appends an attribute's text or a comment line: its label as code page 932, the rest copied.
+void appendLabelled(std::string& out, std::string_view text, bool controlsEscaped) {
+  const std::string_view value = attributeValue(text);
+  appendCp932AsUtf8(out, text.substr(0, text.size() - value.size()), controlsEscaped);
+  appendCopied(out, value, controlsEscaped);
+}
+
+template <typename Append>
+std::string appended(std::string_view text, const Append& append) {
+  std::string out;
+  out.reserve(text.size() * 3 / 2);
+  append(out, text);
+  return out;
+}
+
 }  // namespace
 
 Expected<void> textConversionAvailable() {
@@ -294,9 +353,31 @@ Expected<void> textConversionAvailable() {
 }
 
 std::string cp932ToUtf8(std::string_view bytes) {
+  return appended(
+      bytes, [](std::string& out, std::string_view text) { appendCp932AsUtf8(out, text, false); });
+}
+
+bool readsAsUtf8(std::string_view copied) {
+  return isUtf8BeyondAscii(copied) && !isPlausiblyCp932(copied);
+}
+
+std::string textToUtf8(std::string_view text) {
+  return appended(text,
+                  [](std::string& out, std::string_view t) { appendLabelled(out, t, false); });
+}
+
+std::string valueToUtf8(std::string_view value) {
+  return appended(value, [](std::string& out, std::string_view t) { appendCopied(out, t, false); });
+}
+
+std::string commentToUtf8(std::string_view comment) {
   std::string out;
-  out.reserve(bytes.size() * 3 / 2);
-  appendCp932AsUtf8(out, bytes, false);
+  const char* between = "";
+  for (const std::string& line : splitLines(comment)) {
+    out += between;
+    appendLabelled(out, line, false);
+    between = "\r\n";
+  }
   return out;
 }
 
@@ -371,6 +452,25 @@ void appendDisplayText(std::string& out, std::string_view text, bool raw) {
   } else {
     appendCp932AsUtf8(out, text, true);
   }
+}
+
+std::string displayLabelled(std::string_view text, bool raw) {
+  std::string out;
+  appendDisplayLabelled(out, text, raw);
+  return out;
+}
+
+void appendDisplayLabelled(std::string& out, std::string_view text, bool raw) {
+  if (raw) {
+    out.append(text);
+  } else {
+    appendLabelled(out, text, true);
+  }
+}
+
+std::string displayValue(std::string_view value, bool raw) {
+  if (raw) return std::string(value);
+  return appended(value, [](std::string& out, std::string_view t) { appendCopied(out, t, true); });
 }
 
 }  // namespace host
