@@ -29,6 +29,10 @@ void appendEscaped(std::string& out, unsigned char byte) {
   out += escaped;
 }
 
+bool isHalfWidthKatakana(unsigned char byte) {
+  return byte >= 0xA1 && byte <= 0xDF;
+}
+
 bool isCp932LeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
@@ -186,10 +190,12 @@ class Cp932Table {
     return *rows_[lead];
   }
 
-  // The characters `lead` and a second byte make, or without `lead` the single bytes.
+  // The characters `lead` and a second byte make, or without `lead` the single bytes. Of these
+  // only the half-width katakana are characters: Windows takes 0x80 for U+0080, which iconv
+  // refuses, and both systems show it as the byte it is.
   static std::unique_ptr<Row> makeRow(unsigned char lead) {
     auto row = std::make_unique<Row>();
-    for (unsigned last = lead ? 0 : 0x80; last <= 0xFF; ++last) {
+    for (unsigned last = lead ? 0 : 0xA1; last <= (lead ? 0xFF : 0xDF); ++last) {
       const char character[2] = {static_cast<char>(lead), static_cast<char>(last)};
       std::string utf8;
       const bool valid =
@@ -280,10 +286,6 @@ void appendUtf8Escaped(std::string& out, std::string_view text, bool controlsEsc
     }
     i += length;
   }
-}
-
-bool isHalfWidthKatakana(unsigned char byte) {
-  return byte >= 0xA1 && byte <= 0xDF;
 }
 
 bool isAsciiLetterOrDigit(unsigned char byte) {
