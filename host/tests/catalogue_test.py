@@ -998,6 +998,21 @@ class Find(CatalogueTest):
             with self.subTest(conditions=conditions):
                 self.assertEqual(self.names(*conditions), expected)
 
+    def test_an_artist_in_utf8_or_code_page_932_is_one_text(self):
+        artists = {"4.jpg": "山田花子".encode(), "5.jpg": cp("山田花子"),
+                   "6.jpg": "ﾄｱ".encode("cp932")}  # also the UTF-8 of "ı": taken as written
+        for name, artist in artists.items():
+            self.write(name, directives(b"A" + cp("(Exif)[作者名]:") + artist + b"\t" +
+                                        cp("Exif\\作者名")))
+        self.assertEqual(self.index(self.photos)[0], 0)
+        self.assertEqual(self.names("Exif\\作者名=山田花子"), ["4.jpg", "5.jpg"])
+        self.assertEqual(self.names("Exif\\作者名=ﾄｱ"), ["6.jpg"])
+        self.assertEqual(self.query("SELECT name_text, value_text FROM attribute WHERE "
+                                    "category_text = 'Exif\\作者名' ORDER BY 1"),
+                         sorted([("(Exif)[作者名]:山田花子", "山田花子")] * 2 +
+                                [("(Exif)[作者名]:ﾄｱ", "ﾄｱ")]))
+        self.assert_catalogue_says_what_the_tool_says()
+
     def test_a_number_beyond_a_doubles_range_is_infinite(self):
         nines = "9" * 400
         self.write("4.jpg", directives(attribute("Exif\\カメラ名", "カメラ名", nines)))
