@@ -335,6 +335,16 @@ void appendLabelled(std::string& out, std::string_view text, bool controlsEscape
   appendCopied(out, value, controlsEscaped);
 }
 
+// With `raw` the bytes as they are, else as `append` shows them to a terminal.
+void appendShown(std::string& out, std::string_view text, bool raw,
+                 void (*append)(std::string&, std::string_view, bool)) {
+  if (raw) {
+    out.append(text);
+  } else {
+    append(out, text, true);
+  }
+}
+
 template <typename Append>
 std::string appended(std::string_view text, const Append& append) {
   std::string out;
@@ -443,36 +453,29 @@ std::string displayPath(std::string_view path, bool raw) {
 }
 
 std::string displayText(std::string_view text, bool raw) {
-  std::string out;
-  appendDisplayText(out, text, raw);
-  return out;
+  return appended(text, [raw](std::string& out, std::string_view t) {
+    appendShown(out, t, raw, appendCp932AsUtf8);
+  });
 }
 
 void appendDisplayText(std::string& out, std::string_view text, bool raw) {
-  if (raw) {
-    out.append(text);
-  } else {
-    appendCp932AsUtf8(out, text, true);
-  }
+  appendShown(out, text, raw, appendCp932AsUtf8);
 }
 
 std::string displayLabelled(std::string_view text, bool raw) {
-  std::string out;
-  appendDisplayLabelled(out, text, raw);
-  return out;
+  return appended(text, [raw](std::string& out, std::string_view t) {
+    appendShown(out, t, raw, appendLabelled);
+  });
 }
 
 void appendDisplayLabelled(std::string& out, std::string_view text, bool raw) {
-  if (raw) {
-    out.append(text);
-  } else {
-    appendLabelled(out, text, true);
-  }
+  appendShown(out, text, raw, appendLabelled);
 }
 
 std::string displayValue(std::string_view value, bool raw) {
-  if (raw) return std::string(value);
-  return appended(value, [](std::string& out, std::string_view t) { appendCopied(out, t, true); });
+  return appended(value, [raw](std::string& out, std::string_view t) {
+    appendShown(out, t, raw, appendCopied);
+  });
 }
 
 }  // namespace host
