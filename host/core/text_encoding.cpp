@@ -319,9 +319,10 @@ bool isPlausiblyCp932(std::string_view text) {
   return true;
 }
 
-// Appends a text copied from the file as readsAsUtf8 says.
+// Appends a text copied from the file: as UTF-8 when it is well-formed UTF-8 beyond ASCII and
+// not plausibly code page 932 (text_encoding.h), else as code page 932.
 void appendCopied(std::string& out, std::string_view copied, bool controlsEscaped) {
-  if (readsAsUtf8(copied)) {
+  if (isUtf8BeyondAscii(copied) && !isPlausiblyCp932(copied)) {
     appendUtf8Escaped(out, copied, controlsEscaped);
   } else {
     appendCp932AsUtf8(out, copied, controlsEscaped);
@@ -367,10 +368,6 @@ Expected<void> textConversionAvailable() {
 std::string cp932ToUtf8(std::string_view bytes) {
   return appended(
       bytes, [](std::string& out, std::string_view text) { appendCp932AsUtf8(out, text, false); });
-}
-
-bool readsAsUtf8(std::string_view copied) {
-  return isUtf8BeyondAscii(copied) && !isPlausiblyCp932(copied);
 }
 
 std::string textToUtf8(std::string_view text) {

@@ -25,16 +25,14 @@ Expected<void> textConversionAvailable();
 // For the plug-in's own texts: labels, category paths, its version.
 std::string cp932ToUtf8(std::string_view bytes);
 
-// Whether a text copied from the file (an attribute's value part, a comment line after its
-// label) is UTF-8: well-formed (RFC 3629) with a character beyond ASCII, unless it is plausibly
-// code page 932 too, that is every byte beyond ASCII a half-width katakana and none of them
-// beside an ASCII letter or digit ("ﾄｱ", which is also the UTF-8 of "ı"). A file's writer may
-// have put either there; a Japanese word in code page 932 is almost never valid UTF-8, while one
-// in UTF-8 is often valid code page 932, so UTF-8 is tried first.
-bool readsAsUtf8(std::string_view copied);
-
 // UTF-8 for an attribute's text or a comment line: its label (as attributeValue finds it) as code
-// page 932, the rest as readsAsUtf8 says; escaped as above, control characters kept.
+// page 932, and the rest, which the plug-in copied from the file, as UTF-8 when it is UTF-8:
+// well-formed (RFC 3629) with a character beyond ASCII, unless it is plausibly code page 932
+// too, that is every byte beyond ASCII a half-width katakana and none of them beside an ASCII
+// letter or digit ("ﾄｱ", which is also the UTF-8 of "ı"); else as code page 932. A file's writer
+// may have put either there; a Japanese word in code page 932 is almost never valid UTF-8, while
+// one in UTF-8 is often valid code page 932, so UTF-8 is tried first. Escaped as above, control
+// characters kept.
 std::string textToUtf8(std::string_view text);
 
 // The same for a value part alone.
