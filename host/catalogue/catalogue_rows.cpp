@@ -177,7 +177,8 @@ void CatalogueRows::remove(const StoredRow& file) {
   records_ -= file.state == kReadWithRecord;
 }
 
-void CatalogueRows::store(const Reading& reading, const FileResult& file) {
+void CatalogueRows::store(const Reading& reading, const FileResult& file,
+                          const std::optional<std::string>& taken) {
   if (db_.failed()) return;  // the folders and attributes it would name may have no row
   std::vector<std::int64_t> ids;
   for (const Attribute& attribute : file.attributes) ids.push_back(rowOf(attribute).id);
@@ -197,7 +198,7 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file) {
     row.bindText(11, file.failure->message);
   }
   row.bindText(12, formatIdList(ids));
-  bindOptionalText(row, 13, takenOf(file.attributes)).run();
+  bindOptionalText(row, 13, taken).run();
   const std::int64_t id = reading.previous ? reading.previous->id : db_.lastInsertId();
 
   // An attribute the file kept stays counted; one it lost or gained is counted anew.
