@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the catalogue against `exifac -r --json > /dev/null` over the same files: a first index,
 a second one with nothing changed (and the files it opens, under strace), one after 1 % of the
-files changed, find and tree, the catalogue's bytes per file, and a first index on a cold page
+files changed, find and tree, an index that upgrades a copy of the catalogue as schema 2 left it, the catalogue's bytes per file, and a first index on a cold page
 cache with -j 1, 2, 8 and 16 (as root, after sync and drop_caches).
 
 The files are JPEGs made here, as a photo library holds them: distinct files (a cold cache is
@@ -18,11 +18,13 @@ import os
 import random
 import re
 import shutil
+import sqlite3
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+from contextlib import closing
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -88,6 +90,16 @@ def timed(command, **kwargs):
 def counts(stderr):
     found = SUMMARY.search(stderr)
     return tuple(map(int, found.groups())) if found else None
+
+
+def as_schema_2(db, copy):
+    """A copy of the catalogue as schema 2 left it: no capture time (its texts as they are)."""
+    for suffix in ("", "-wal", "-shm"):
+        Path(str(copy) + suffix).unlink(missing_ok=True)
+    with closing(sqlite3.connect(db)) as source, closing(sqlite3.connect(copy)) as target:
+        source.backup(target)
+        target.executescript("DROP INDEX file_taken; ALTER TABLE file DROP COLUMN taken; "
+                             "PRAGMA user_version = 2;")
 
 
 def drop_caches():
@@ -173,6 +185,17 @@ def main():
         found = subprocess.run([tool, "find", "--db", str(db), "-0", condition],
                                capture_output=True).stdout.count(b"\0")
         print(f"find {condition}: {found} files")
+
+        older = work / "schema2.db"
+        upgrades = []
+        for _ in range(3):
+            as_schema_2(db, older)
+            upgrades.append(timed([tool, "index", "--db", str(older)]))
+        unchanged = [timed(index) for _ in range(3)]
+        wall = statistics.median(u[0] for u in upgrades)
+        print(f"index upgrading schema 2: wall median {wall:.2f} s (CPU "
+              f"{statistics.median(u[1] for u in upgrades):.2f} s), an unchanged index "
+              f"{statistics.median(u[0] for u in unchanged):.2f} s; summary {counts(upgrades[0][2])}")
 
         if args.no_cold:
             return

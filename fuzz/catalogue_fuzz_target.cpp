@@ -56,12 +56,12 @@ INSERT INTO attribute VALUES
    0.008, 1, 5, 1);
 INSERT INTO file VALUES
   (1, 2, CAST('a.jpg' AS BLOB), 2048, 1700000000000000000, 1700000000000000000, 1, 11, 1, 1, NULL,
-   '[1,2,3]'),
+   '[1,2,3]', NULL),
   (2, 2, CAST('b.jpg' AS BLOB), 4096, 1700000000000000001, 1700000000000000001, 1, 12, 1, 1, NULL,
-   '[1,4,4]'),
-  (3, 3, CAST('c.jpg' AS BLOB), 10, 1, 1, 1, 13, 1, 0, NULL, '[]'),
-  (4, 3, CAST('d.jpg' AS BLOB), 0, -1, 0, 1, 14, 1, 2, 'cannot read', '[]'),
-  (5, 1, CAST('e.jpg' AS BLOB), 512, 0, 0, 1, 15, 1, 1, NULL, '[5,6]');
+   '[1,4,4]', NULL),
+  (3, 3, CAST('c.jpg' AS BLOB), 10, 1, 1, 1, 13, 1, 0, NULL, '[]', NULL),
+  (4, 3, CAST('d.jpg' AS BLOB), 0, -1, 0, 1, 14, 1, 2, 'cannot read', '[]', NULL),
+  (5, 1, CAST('e.jpg' AS BLOB), 512, 0, 0, 1, 15, 1, 1, NULL, '[5,6]', NULL);
 INSERT INTO attribute_file VALUES(1, 1, 2, CAST('a.jpg' AS BLOB)), (2, 1, 2, CAST('a.jpg' AS BLOB)),
   (3, 1, 2, CAST('a.jpg' AS BLOB)), (1, 2, 2, CAST('b.jpg' AS BLOB)),
   (4, 2, 2, CAST('b.jpg' AS BLOB)), (5, 5, 1, CAST('e.jpg' AS BLOB)),

@@ -8,6 +8,7 @@
 
 #include "core/path_order.h"
 #include "core/text_encoding.h"
+#include "derived_columns.h"
 #include "id_list.h"
 #include "index_plan.h"
 
@@ -68,6 +69,7 @@ struct FileInfo {
 
 struct AttributeInfo {
   std::string text;
+  Attribute bytes;  // as the plug-in gave it, for the capture time of the files carrying it
   // The counts kept, when they are integers (or NULL, for the first file), as messages show them.
   std::optional<std::int64_t> files, firstFile, firstPosition;
   std::string filesShown, firstFileShown, firstPositionShown;
@@ -100,6 +102,7 @@ struct CatalogueCheck::Recount {
   std::vector<std::int64_t> attributesGone;
   std::optional<std::pair<std::int64_t, std::int64_t>> totals;
   std::vector<std::int64_t> commentsGone;
+  std::vector<std::pair<std::int64_t, std::optional<std::string>>> takenWrong;
 
   void differ(std::string line) { differences.push_back(std::move(line)); }
 
@@ -117,7 +120,8 @@ struct CatalogueCheck::Recount {
   void checkParents(const std::vector<ParentLink>& links);
   void readAttributes(CheckRows& rows);
   void readFiles(CheckRows& rows, std::int64_t& read, std::int64_t& records);
-  void readRecord(std::int64_t id, const Field& attributes, FileInfo& file);
+  void readRecord(const FileFields& row, FileInfo& file);
+  void checkTaken(const FileFields& row, const std::vector<std::int64_t>& ids);
   void readCarriers(CheckRows& rows);
   void checkCarrier(const CarrierFields& row);
   void checkPairs();
@@ -167,6 +171,8 @@ void CatalogueCheck::Recount::readAttributes(CheckRows& rows) {
   rows.attributes([&](const AttributeFields& row) {
     AttributeInfo& info = attributeInfo[row.id];
     info.text = std::string(row.nameText.text);
+    info.bytes.name = std::string(row.name.text);
+    if (row.category.kind != Field::Null) info.bytes.catPath = std::string(row.category.text);
     info.files = integerOf(row.files);
     info.firstFile = integerOf(row.firstFile);
     info.firstPosition = integerOf(row.firstPosition);
@@ -199,17 +205,20 @@ void CatalogueCheck::Recount::readFiles(CheckRows& rows, std::int64_t& read,
       read += *state != kNotRead;
       records += *state == kReadWithRecord;
     }
-    readRecord(row.id, row.attributes, file);
+    readRecord(row, file);
   });
 }
 
 // The attributes of a file's record, each with the place of its first one.
-void CatalogueCheck::Recount::readRecord(std::int64_t id, const Field& attributes, FileInfo& file) {
+void CatalogueCheck::Recount::readRecord(const FileFields& row, FileInfo& file) {
+  const std::int64_t id = row.id;
+  const Field& attributes = row.attributes;
   const auto ids = attributes.kind == Field::Null ? std::nullopt : idListOf(attributes.text);
   if (!ids) {
     differ(fileName(id) + ": its attributes " + shown(attributes) + " are no list of ids");
     return;
   }
+  checkTaken(row, *ids);
   std::unordered_set<std::int64_t> seen;
   for (std::size_t position = 0; position < ids->size(); ++position) {
     const std::int64_t attribute = (*ids)[position];
@@ -232,6 +241,24 @@ void CatalogueCheck::Recount::readRecord(std::int64_t id, const Field& attribute
   }
   std::sort(file.places.begin(), file.places.end());
   file.carried.assign(file.places.size(), 0);
+}
+
+// A file's capture time is the one its record's attributes give.
+void CatalogueCheck::Recount::checkTaken(const FileFields& row,
+                                         const std::vector<std::int64_t>& ids) {
+  if (row.taken.kind == Field::Missing) return;
+  std::vector<Attribute> record;
+  for (const std::int64_t attribute : ids) {
+    const auto info = attributeInfo.find(attribute);
+    if (info != attributeInfo.end()) record.push_back(info->second.bytes);
+  }
+  const std::optional<std::string> taken = takenOf(record);
+  const bool right = taken ? row.taken.kind == Field::Other && row.taken.text == *taken
+                           : row.taken.kind == Field::Null;
+  if (right) return;
+  differ(fileName(row.id) + ": taken is " + shown(row.taken) + ", and its record's capture time " +
+         (taken ? "is '" + *taken + "'" : "is none"));
+  takenWrong.emplace_back(row.id, taken);
 }
 
 void CatalogueCheck::Recount::readCarriers(CheckRows& rows) {
@@ -366,6 +393,7 @@ void CatalogueCheck::repair(RepairRows& rows) const {
   for (const std::int64_t id : r.attributesGone) rows.removeAttribute(id);
   if (r.totals) rows.setTotals(r.totals->first, r.totals->second);
   for (const std::int64_t file : r.commentsGone) rows.removeComment(file);
+  for (const auto& [file, taken] : r.takenWrong) rows.setTaken(file, taken);
 }
 
 }  // namespace host::catalogue

@@ -1,8 +1,9 @@
 // The check of what the catalogue keeps beside its rows, recounted from the rows: each
-// attribute's count of files and first file, the attributes each file carries, the totals, the
-// folders of the files and the chain of parents. It reads rows through CheckRows and writes a
-// repair through RepairRows, so that it is the same whatever database holds them; the values it
-// reads may be anything, and what it cannot make sense of is a difference too.
+// attribute's count of files and first file, the attributes each file carries, each file's
+// capture time, the totals, the folders of the files and the chain of parents. It reads rows
+// through CheckRows and writes a repair through RepairRows, so that it is the same whatever
+// database holds them; the values it reads may be anything, and what it cannot make sense of is a
+// difference too.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@ namespace host::catalogue {
 
 // A value of a row as the database holds it; `text` is valid during the call that hands it over.
 struct Field {
-  enum Kind { Null, Integer, Other } kind = Null;
+  enum Kind { Null, Integer, Other, Missing } kind = Null;  // Missing: a column of a later schema
   std::string_view text;  // an integer's digits, or the bytes of a text or BLOB
 };
 
@@ -29,12 +30,12 @@ struct FolderFields {
 
 struct FileFields {
   std::int64_t id;
-  Field folder, name, state, attributes;
+  Field folder, name, state, attributes, taken;
 };
 
 struct AttributeFields {
   std::int64_t id;
-  Field nameText, files, firstFile, firstPosition;
+  Field category, name, nameText, files, firstFile, firstPosition;
 };
 
 struct CarrierFields {
@@ -78,6 +79,7 @@ class RepairRows {
                           std::string_view name) = 0;
   virtual void setTotals(std::int64_t files, std::int64_t records) = 0;
   virtual void removeComment(std::int64_t file) = 0;
+  virtual void setTaken(std::int64_t file, const std::optional<std::string>& taken) = 0;
 };
 
 class CatalogueCheck {

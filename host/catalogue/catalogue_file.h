@@ -15,7 +15,7 @@
 namespace host::catalogue {
 
 // The schema this build writes and reads (PRAGMA user_version).
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // "no catalogue at PATH", for every command that reads one.
 Error noCatalogueAt(const std::string& path);

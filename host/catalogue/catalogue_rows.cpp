@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "checked_rows.h"
-#include "core/condition_view.h"
 #include "core/path_order.h"
 #include "core/text_encoding.h"
+#include "derived_columns.h"
 #include "id_list.h"
 
 namespace host::catalogue {
@@ -68,8 +68,8 @@ struct CatalogueRows::Statements {
         removeFolder(db, "DELETE FROM folder WHERE id = ?1"),
         storeFile(db,
                   "INSERT OR REPLACE INTO file(id, folder, name, size, mtime_ns, ctime_ns, device, "
-                  "inode, plugin, state, error, attributes) "
-                  "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
+                  "inode, plugin, state, error, attributes, taken) "
+                  "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
         removeFile(db, "DELETE FROM file WHERE id = ?1"),
         storeComment(db, "INSERT OR REPLACE INTO comment(file, bytes, text) VALUES(?1, ?2, ?3)"),
         removeComment(db, "DELETE FROM comment WHERE file = ?1"),
@@ -177,7 +177,8 @@ void CatalogueRows::remove(const StoredRow& file) {
   records_ -= file.state == kReadWithRecord;
 }
 
-void CatalogueRows::store(const Reading& reading, const FileResult& file) {
+void CatalogueRows::store(const Reading& reading, const FileResult& file,
+                          const std::optional<std::string>& taken) {
   if (db_.failed()) return;  // the folders and attributes it would name may have no row
   std::vector<std::int64_t> ids;
   for (const Attribute& attribute : file.attributes) ids.push_back(rowOf(attribute).id);
@@ -196,7 +197,8 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file) {
   } else {
     row.bindText(11, file.failure->message);
   }
-  row.bindText(12, formatIdList(ids)).run();
+  row.bindText(12, formatIdList(ids));
+  bindOptionalText(row, 13, taken).run();
   const std::int64_t id = reading.previous ? reading.previous->id : db_.lastInsertId();
 
   // An attribute the file kept stays counted; one it lost or gained is counted anew.
@@ -223,7 +225,7 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file) {
   }
   if (file.comment) {
     statements_->storeComment.bind(1, id).bindBlob(2, *file.comment);
-    statements_->storeComment.bindText(3, cp932ToUtf8(*file.comment)).run();
+    statements_->storeComment.bindText(3, commentToUtf8(*file.comment)).run();
   } else if (reading.previous) {
     statements_->removeComment.bind(1, id).run();
   }
@@ -236,21 +238,13 @@ CatalogueRows::AttributeRow& CatalogueRows::rowOf(const Attribute& attribute) {
   const auto [at, added] = cache_->byKey.try_emplace(attributeKey(attribute));
   AttributeRow& counted = at->second;
   if (!added) return counted;
-  const ValueTerms value = valueTermsOf(attribute.name);
   Statement& add = statements_->addAttribute;
   if (attribute.catPath) {
     add.bindBlob(1, *attribute.catPath).bindText(2, cp932ToUtf8(*attribute.catPath));
   } else {
     add.bindNull(1).bindNull(2);
   }
-  add.bindBlob(3, attribute.name).bindText(4, cp932ToUtf8(attribute.name));
-  add.bindText(5, value.text);
-  if (value.number) {
-    add.bindReal(6, *value.number);
-  } else {
-    add.bindNull(6);
-  }
-  add.run();
+  bindNameTerms(add.bindBlob(3, attribute.name), 4, attribute.name).run();
   counted.id = db_.lastInsertId();
   cache_->byId[counted.id] = &counted;
   return counted;

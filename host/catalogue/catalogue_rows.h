@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/file_result.h"
@@ -32,7 +33,9 @@ class CatalogueRows {
   void addFolder(const FolderRow& folder);
   void removeFolder(std::int64_t id);
   void remove(const StoredRow& file);
-  void store(const Reading& reading, const FileResult& file);
+  // Stores a file read, with the capture time its record gives.
+  void store(const Reading& reading, const FileResult& file,
+             const std::optional<std::string>& taken);
 
   // Finds the first file of each counted whose first file was removed, in a transaction of its own.
   void settleFirstFiles();

@@ -1,9 +1,11 @@
-// The catalogue's tables, schema 2 (docs/catalogue.md describes them for the sqlite3 shell).
+// The catalogue's tables, schema 3 (docs/catalogue.md describes them for the sqlite3 shell).
 // Paths and the plug-in's code page 932 texts are BLOBs, kept byte for byte; each text has its
-// UTF-8 form beside it for people to read and query. A root held back by an index (its files
-// kept as they were, nothing under it read) has held_since, the time it was first held, and
-// held_why; both are NULL for a root indexed as it is. catalogue_upgrade.h brings older schemas
-// to this one.
+// UTF-8 form beside it for people to read and query, its part copied from the file read as
+// UTF-8 when it is (text_encoding.h). A file's capture time is `taken`, "2008-05-30T15:56:01",
+// which sorts as the times do; NULL when its record gives none (capture_time.h). A root held back
+// by an index (its files kept as they were, nothing under it read) has held_since, the time it was
+// first held, and held_why; both are NULL for a root indexed as it is. catalogue_upgrade.h brings
+// older schemas to this one.
 #pragma once
 
 namespace host::catalogue {
@@ -54,7 +56,9 @@ CREATE TABLE file(
   state INTEGER NOT NULL,
   error TEXT,
   attributes TEXT NOT NULL,
+  taken TEXT,
   UNIQUE(folder, name));
+CREATE INDEX file_taken ON file(taken);
 CREATE TABLE attribute_file(
   attribute INTEGER NOT NULL,
   file INTEGER NOT NULL,

@@ -76,11 +76,12 @@ CatalogueWriter::~CatalogueWriter() {
   }
 }
 
-bool CatalogueWriter::store(const Reading& reading, FileResult file) {
+bool CatalogueWriter::store(const Reading& reading, FileResult file,
+                            std::optional<std::string> taken) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return failure_ || queue_.size() < kQueuedBatches * batches_.files; });
   if (failure_) return false;
-  queue_.push_back({&reading, std::move(file)});
+  queue_.push_back({&reading, std::move(file), std::move(taken)});
   lock.unlock();
   changed_.notify_all();
   return true;
@@ -121,7 +122,7 @@ void CatalogueWriter::run() {
         rows_->begin();
         batchEnd = Clock::now() + batches_.time;
       }
-      rows_->store(*item.reading, item.file);
+      rows_->store(*item.reading, item.file, item.taken);
       ++inBatch;
       if (inBatch < batches_.files) continue;
     } else if (inBatch == 0) {

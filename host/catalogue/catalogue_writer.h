@@ -41,9 +41,10 @@ class CatalogueWriter {
   CatalogueWriter(const CatalogueWriter&) = delete;
   CatalogueWriter& operator=(const CatalogueWriter&) = delete;
 
-  // Hands over a file read for `reading`, which must outlive the writer; waits while many are
-  // queued. False once writing has failed: the run should stop.
-  bool store(const Reading& reading, FileResult file);
+  // Hands over a file read for `reading`, which must outlive the writer, with its capture time
+  // (derived_columns.h); waits while many are queued. False once writing has failed: the run
+  // should stop.
+  bool store(const Reading& reading, FileResult file, std::optional<std::string> taken);
 
   // Writes what is queued, commits it and puts every attribute's first file right; fails with
   // the first failure, the catalogue being as at its last commit.
@@ -55,6 +56,7 @@ class CatalogueWriter {
   struct Item {
     const Reading* reading;
     FileResult file;
+    std::optional<std::string> taken;
   };
 
   CatalogueWriter(Database& db, std::int64_t plugin, BatchSettings batches);

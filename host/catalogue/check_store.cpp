@@ -1,5 +1,7 @@
 #include "check_store.h"
 
+#include "derived_columns.h"
+
 namespace host::catalogue {
 
 namespace {
@@ -9,6 +11,7 @@ Field fieldAt(const Statement& row, int column) {
   const std::string_view type = row.view(column - 1);
   const Field::Kind kind = type == "null"      ? Field::Null
                            : type == "integer" ? Field::Integer
+                           : type == "missing" ? Field::Missing
                                                : Field::Other;
   return {kind, row.view(column)};
 }
@@ -38,22 +41,29 @@ void SqliteCheckRows::folders(const EachRow<FolderFields>& each) {
 
 void SqliteCheckRows::attributes(const EachRow<AttributeFields>& each) {
   eachRow(db_,
-          "SELECT id, typeof(name_text), name_text, typeof(files), files, typeof(first_file), "
-          "first_file, typeof(first_position), first_position FROM attribute",
+          "SELECT id, typeof(category), category, typeof(name), name, typeof(name_text), "
+          "name_text, typeof(files), files, typeof(first_file), first_file, "
+          "typeof(first_position), first_position FROM attribute",
           each, [](const Statement& row) {
-            return AttributeFields{row.integer(0), fieldAt(row, 2), fieldAt(row, 4),
-                                   fieldAt(row, 6), fieldAt(row, 8)};
+            return AttributeFields{row.integer(0),  fieldAt(row, 2), fieldAt(row, 4),
+                                   fieldAt(row, 6), fieldAt(row, 8), fieldAt(row, 10),
+                                   fieldAt(row, 12)};
           });
 }
 
 void SqliteCheckRows::files(const EachRow<FileFields>& each) {
-  eachRow(db_,
+  // An older schema has no capture time, which the next index adds.
+  const bool taken =
+      db_.integer("SELECT count(*) FROM pragma_table_info('file') WHERE name = 'taken'") > 0;
+  const std::string sql =
+      std::string(
           "SELECT id, typeof(folder), folder, typeof(name), name, typeof(state), state, "
-          "typeof(attributes), attributes FROM file",
-          each, [](const Statement& row) {
-            return FileFields{row.integer(0), fieldAt(row, 2), fieldAt(row, 4), fieldAt(row, 6),
-                              fieldAt(row, 8)};
-          });
+          "typeof(attributes), attributes, ") +
+      (taken ? "typeof(taken), taken" : "'missing', NULL") + " FROM file";
+  eachRow(db_, sql.c_str(), each, [](const Statement& row) {
+    return FileFields{row.integer(0),  fieldAt(row, 2), fieldAt(row, 4),
+                      fieldAt(row, 6), fieldAt(row, 8), fieldAt(row, 10)};
+  });
 }
 
 void SqliteCheckRows::carriers(const EachRow<CarrierFields>& each) {
@@ -89,9 +99,10 @@ struct SqliteRepairRows::Statements {
                    "INSERT INTO attribute_file(attribute, file, folder, name) "
                    "VALUES(?1, ?2, ?3, ?4)"),
         addTotals(db, "INSERT INTO totals(files, records) VALUES(?1, ?2)"),
-        removeComment(db, "DELETE FROM comment WHERE file = ?1") {}
+        removeComment(db, "DELETE FROM comment WHERE file = ?1"),
+        setTaken(db, "UPDATE file SET taken = ?2 WHERE id = ?1") {}
 
-  Statement setParent, setCounts, removeAttribute, addCarrier, addTotals, removeComment;
+  Statement setParent, setCounts, removeAttribute, addCarrier, addTotals, removeComment, setTaken;
 };
 
 SqliteRepairRows::SqliteRepairRows(Database& db)
@@ -134,6 +145,10 @@ void SqliteRepairRows::setTotals(std::int64_t files, std::int64_t records) {
 
 void SqliteRepairRows::removeComment(std::int64_t file) {
   statements_->removeComment.bind(1, file).run();
+}
+
+void SqliteRepairRows::setTaken(std::int64_t file, const std::optional<std::string>& taken) {
+  bindOptionalText(statements_->setTaken.bind(1, file), 2, taken).run();
 }
 
 std::vector<std::string> integrityProblems(Database& db) {

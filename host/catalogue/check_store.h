@@ -37,6 +37,7 @@ class SqliteRepairRows : public RepairRows {
                   std::string_view name) override;
   void setTotals(std::int64_t files, std::int64_t records) override;
   void removeComment(std::int64_t file) override;
+  void setTaken(std::int64_t file, const std::optional<std::string>& taken) override;
 
  private:
   struct Statements;

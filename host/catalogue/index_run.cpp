@@ -2,13 +2,17 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "catalogue_file.h"
 #include "catalogue_upgrade.h"
 #include "catalogue_writer.h"
 #include "core/exit_codes.h"
 #include "core/file_list.h"
+#include "derived_columns.h"
 #include "index_check.h"
 #include "index_scan.h"
 #include "notice.h"
@@ -38,6 +42,9 @@ FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPl
   FileReading reading;
   reading.threads = threads;
   reading.note = progressNote(plan);
+  // A file's capture time is found on its reading thread, beside the others, not by the writer.
+  std::vector<std::optional<std::string>> taken(plan.reads.size());
+  reading.prepare = [&](std::size_t i, FileResult& file) { taken[i] = takenOf(file.attributes); };
   ProgressBar bar(plan.reads.size(), isTerminal(stderr));
   std::size_t next = 0;
   return readFiles(
@@ -45,7 +52,10 @@ FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPl
       [&](std::size_t i) {
         return Input{plan.reads[i].path, {}};
       },
-      [&](FileResult& file) { return writer.store(plan.reads[next++], std::move(file)); });
+      [&](FileResult& file) {
+        const std::size_t i = next++;
+        return writer.store(plan.reads[i], std::move(file), std::move(taken[i]));
+      });
 }
 
 Expected<IndexPlan> scan(Database& db, const std::vector<RootRequest>& roots,

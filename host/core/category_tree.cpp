@@ -32,7 +32,7 @@ void print(const Category& category, std::size_t depth, bool raw, std::string& t
   const std::string indent(2 * depth, ' ');
   text += indent + displayText(category.name, raw) + '\n';
   for (const auto& [value, count] : category.values) {
-    text += indent + "  " + displayText(value, raw) + "  (" + std::to_string(count) +
+    text += indent + "  " + displayLabelled(value, raw) + "  (" + std::to_string(count) +
             (count == 1 ? " file)\n" : " files)\n");
   }
   for (const Category& child : category.children) print(child, depth + 1, raw, text);

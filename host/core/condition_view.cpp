@@ -8,7 +8,7 @@ namespace host::catalogue {
 
 ValueTerms valueTermsOf(std::string_view name) {
   const std::string_view value = attributeValue(name);
-  return {cp932ToUtf8(value), numberShown(value)};
+  return {valueToUtf8(value), numberShown(value)};
 }
 
 std::vector<std::string> levelsOf(const std::optional<std::string>& catPath) {

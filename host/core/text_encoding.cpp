@@ -29,6 +29,10 @@ void appendEscaped(std::string& out, unsigned char byte) {
   out += escaped;
 }
 
+bool isHalfWidthKatakana(unsigned char byte) {
+  return byte >= 0xA1 && byte <= 0xDF;
+}
+
 bool isCp932LeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
@@ -186,10 +190,12 @@ class Cp932Table {
     return *rows_[lead];
   }
 
-  // The characters `lead` and a second byte make, or without `lead` the single bytes.
+  // The characters `lead` and a second byte make, or without `lead` the single bytes. Of these
+  // only the half-width katakana are characters: Windows takes 0x80 for U+0080, which iconv
+  // refuses, and both systems show it as the byte it is.
   static std::unique_ptr<Row> makeRow(unsigned char lead) {
     auto row = std::make_unique<Row>();
-    for (unsigned last = lead ? 0 : 0x80; last <= 0xFF; ++last) {
+    for (unsigned last = lead ? 0 : 0xA1; last <= (lead ? 0xFF : 0xDF); ++last) {
       const char character[2] = {static_cast<char>(lead), static_cast<char>(last)};
       std::string utf8;
       const bool valid =
@@ -282,6 +288,72 @@ void appendUtf8Escaped(std::string& out, std::string_view text, bool controlsEsc
   }
 }
 
+bool isAsciiLetterOrDigit(unsigned char byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z');
+}
+
+// Well-formed UTF-8 with at least one character beyond ASCII.
+bool isUtf8BeyondAscii(std::string_view text) {
+  bool beyond = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, i);
+    if (length == 0) return false;
+    beyond = beyond || length > 1;
+    i += length;
+  }
+  return beyond;
+}
+
+// Every byte beyond ASCII a half-width katakana (a character of one byte in code page 932), none
+// beside an ASCII letter or digit: a katakana word as code page 932 writes it.
+bool isPlausiblyCp932(std::string_view text) {
+  const auto alnumAt = [&](std::size_t i) {
+    return i < text.size() && isAsciiLetterOrDigit(byteAt(text, i));
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = byteAt(text, i);
+    if (byte < 0x80) continue;
+    if (!isHalfWidthKatakana(byte) || alnumAt(i + 1) || (i > 0 && alnumAt(i - 1))) return false;
+  }
+  return true;
+}
+
+// Appends a text copied from the file: as UTF-8 when it is well-formed UTF-8 beyond ASCII and
+// not plausibly code page 932 (text_encoding.h), else as code page 932.
+void appendCopied(std::string& out, std::string_view copied, bool controlsEscaped) {
+  if (isUtf8BeyondAscii(copied) && !isPlausiblyCp932(copied)) {
+    appendUtf8Escaped(out, copied, controlsEscaped);
+  } else {
+    appendCp932AsUtf8(out, copied, controlsEscaped);
+  }
+}
+
+// Appends an attribute's text or a comment line: its label as code page 932, the rest copied.
+void appendLabelled(std::string& out, std::string_view text, bool controlsEscaped) {
+  const std::string_view value = attributeValue(text);
+  appendCp932AsUtf8(out, text.substr(0, text.size() - value.size()), controlsEscaped);
+  appendCopied(out, value, controlsEscaped);
+}
+
+// With `raw` the bytes as they are, else as `append` shows them to a terminal.
+void appendShown(std::string& out, std::string_view text, bool raw,
+                 void (*append)(std::string&, std::string_view, bool)) {
+  if (raw) {
+    out.append(text);
+  } else {
+    append(out, text, true);
+  }
+}
+
+template <typename Append>
+std::string appended(std::string_view text, const Append& append) {
+  std::string out;
+  out.reserve(text.size() * 3 / 2);
+  append(out, text);
+  return out;
+}
+
 }  // namespace
 
 Expected<void> textConversionAvailable() {
@@ -294,9 +366,27 @@ Expected<void> textConversionAvailable() {
 }
 
 std::string cp932ToUtf8(std::string_view bytes) {
+  return appended(
+      bytes, [](std::string& out, std::string_view text) { appendCp932AsUtf8(out, text, false); });
+}
+
+std::string textToUtf8(std::string_view text) {
+  return appended(text,
+                  [](std::string& out, std::string_view t) { appendLabelled(out, t, false); });
+}
+
+std::string valueToUtf8(std::string_view value) {
+  return appended(value, [](std::string& out, std::string_view t) { appendCopied(out, t, false); });
+}
+
+std::string commentToUtf8(std::string_view comment) {
   std::string out;
-  out.reserve(bytes.size() * 3 / 2);
-  appendCp932AsUtf8(out, bytes, false);
+  const char* between = "";
+  for (const std::string& line : splitLines(comment)) {
+    out += between;
+    appendLabelled(out, line, false);
+    between = "\r\n";
+  }
   return out;
 }
 
@@ -360,17 +450,29 @@ std::string displayPath(std::string_view path, bool raw) {
 }
 
 std::string displayText(std::string_view text, bool raw) {
-  std::string out;
-  appendDisplayText(out, text, raw);
-  return out;
+  return appended(text, [raw](std::string& out, std::string_view t) {
+    appendShown(out, t, raw, appendCp932AsUtf8);
+  });
 }
 
 void appendDisplayText(std::string& out, std::string_view text, bool raw) {
-  if (raw) {
-    out.append(text);
-  } else {
-    appendCp932AsUtf8(out, text, true);
-  }
+  appendShown(out, text, raw, appendCp932AsUtf8);
+}
+
+std::string displayLabelled(std::string_view text, bool raw) {
+  return appended(text, [raw](std::string& out, std::string_view t) {
+    appendShown(out, t, raw, appendLabelled);
+  });
+}
+
+void appendDisplayLabelled(std::string& out, std::string_view text, bool raw) {
+  appendShown(out, text, raw, appendLabelled);
+}
+
+std::string displayValue(std::string_view value, bool raw) {
+  return appended(value, [raw](std::string& out, std::string_view t) {
+    appendShown(out, t, raw, appendCopied);
+  });
 }
 
 }  // namespace host

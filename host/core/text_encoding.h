@@ -1,5 +1,6 @@
 // The plug-in's texts are code page 932 bytes copied in part from the file, so they may hold
-// anything. These turn them into UTF-8 that always shows every byte, and cut them into parts.
+// anything, UTF-8 that the file's writer put there included. These turn them into UTF-8 that
+// always shows every byte, and cut them into parts.
 #pragma once
 
 #include <string>
@@ -21,7 +22,24 @@ Expected<void> textConversionAvailable();
 // "D:\photos\a.jpg", stays as it is.
 
 // UTF-8 for code page 932 text, escaped as above; control characters are kept (JSON and CSV).
+// For the plug-in's own texts: labels, category paths, its version.
 std::string cp932ToUtf8(std::string_view bytes);
+
+// UTF-8 for an attribute's text or a comment line: its label (as attributeValue finds it) as code
+// page 932, and the rest, which the plug-in copied from the file, as UTF-8 when it is UTF-8:
+// well-formed (RFC 3629) with a character beyond ASCII, unless it is plausibly code page 932
+// too, that is every byte beyond ASCII a half-width katakana and none of them beside an ASCII
+// letter or digit ("ﾄｱ", which is also the UTF-8 of "ı"); else as code page 932. A file's writer
+// may have put either there; a Japanese word in code page 932 is almost never valid UTF-8, while
+// one in UTF-8 is often valid code page 932, so UTF-8 is tried first. Escaped as above, control
+// characters kept.
+std::string textToUtf8(std::string_view text);
+
+// The same for a value part alone.
+std::string valueToUtf8(std::string_view value);
+
+// A CR LF-separated comment, each line as textToUtf8 has it.
+std::string commentToUtf8(std::string_view comment);
 
 // The levels of a backslash-separated category path. A backslash that is the second byte of a
 // double-byte character (as in 0x95 0x5C) separates nothing.
@@ -54,5 +72,13 @@ std::string displayText(std::string_view text, bool raw);
 
 // The same, appended to `out`.
 void appendDisplayText(std::string& out, std::string_view text, bool raw);
+
+// An attribute's text or a comment line as a terminal should show it: as textToUtf8 has it,
+// escaped as displayText escapes, or with `raw` the bytes unchanged.
+std::string displayLabelled(std::string_view text, bool raw);
+void appendDisplayLabelled(std::string& out, std::string_view text, bool raw);
+
+// A value part alone, likewise.
+std::string displayValue(std::string_view value, bool raw);
 
 }  // namespace host

@@ -33,6 +33,12 @@ Markup cp932Text(std::string_view bytes) {
   return text(host::displayText(bytes, false));
 }
 
+// An attribute's text or a comment line as page text, its part copied from the file as UTF-8
+// when it reads as such.
+Markup labelledText(std::string_view bytes) {
+  return text(host::displayLabelled(bytes, false));
+}
+
 Markup link(std::string_view path, const Markup& content) {
   return element(Tag::A, {{LinkAttr::Href, Url(path)}}, content);
 }
@@ -115,8 +121,9 @@ Markup pageLinks(std::string_view stem, std::size_t current, std::size_t count) 
 }
 
 Markup valueItem(std::string_view href, std::string_view cp932Value, std::size_t count) {
-  return element(Tag::Li, link(href, cp932Text(host::attributeValue(cp932Value))) + text(" ") +
-                              classed(Tag::Span, "n", text(std::to_string(count)))) +
+  return element(Tag::Li,
+                 link(href, text(host::displayValue(host::attributeValue(cp932Value), false))) +
+                     text(" ") + classed(Tag::Span, "n", text(std::to_string(count)))) +
          newline();
 }
 
@@ -141,7 +148,7 @@ Markup recordTable(const host::FileResult& record, const std::vector<std::string
     const host::Attribute& attribute = record.attributes[i];
     const Markup category =
         attribute.catPath ? cp932Text(*attribute.catPath) : text("(no category)");
-    rows += element(Tag::Tr, classed(Tag::Td, "v", cp932Text(attribute.name)) +
+    rows += element(Tag::Tr, classed(Tag::Td, "v", labelledText(attribute.name)) +
                                  element(Tag::Td, link(gridHrefs[i], category))) +
             newline();
   }
@@ -151,7 +158,7 @@ Markup recordTable(const host::FileResult& record, const std::vector<std::string
 Markup comment(const std::string& cp932Comment) {
   Markup lines;
   for (const std::string& line : host::splitLines(cp932Comment))
-    lines += cp932Text(line) + newline();
+    lines += labelledText(line) + newline();
   return element(Tag::H2, text("コメント")) + newline() + classed(Tag::Pre, "comment", lines) +
          newline();
 }

@@ -239,7 +239,7 @@ class SiteWriter {
       for (const auto& [name, count] : level.values) {
         const Grid& grid = gridOf({name, catPath});
         const Expected<void> written =
-            writeGrid(grid.id, host::displayText(host::attributeValue(name), false),
+            writeGrid(grid.id, host::displayValue(host::attributeValue(name), false),
                       trailOf(levels), grid.photos);
         if (!written) return written.error();
       }

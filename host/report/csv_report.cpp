@@ -48,7 +48,7 @@ class CsvReport : public Report {
       const std::size_t column = columnOf(attribute.catPath);
       if (row.cells.size() <= column) row.cells.resize(column + 1);
       std::vector<std::string>& values = row.cells[column];
-      std::string value = cp932ToUtf8(attributeValue(attribute.name));
+      std::string value = valueToUtf8(attributeValue(attribute.name));
       if (std::find(values.begin(), values.end(), value) == values.end()) {
         values.push_back(std::move(value));
       }

@@ -16,20 +16,20 @@ json textOrNull(const std::optional<std::string>& text) {
 json describe(const FileResult& file) {
   json attributes = json::array();
   for (const Attribute& attribute : file.attributes) {
-    attributes.push_back({{"Name", cp932ToUtf8(attribute.name)},
-                          {"Value", cp932ToUtf8(attributeValue(attribute.name))},
+    attributes.push_back({{"Name", textToUtf8(attribute.name)},
+                          {"Value", valueToUtf8(attributeValue(attribute.name))},
                           {"Category", textOrNull(attribute.catPath)}});
   }
   json lines = json::array();
   if (file.comment) {
-    for (const std::string& line : splitLines(*file.comment)) lines.push_back(cp932ToUtf8(line));
+    for (const std::string& line : splitLines(*file.comment)) lines.push_back(textToUtf8(line));
   }
   json object = {{"SourceFile", escapeBytes(file.path)}};
   // A path shown with escapes also has its exact bytes, to find the file again.
   if (object["SourceFile"] != file.path) object["SourceFileHex"] = hexOf(file.path);
   object["Record"] = file.hasRecord;
   object["Attributes"] = std::move(attributes);
-  object["Comment"] = textOrNull(file.comment);
+  object["Comment"] = file.comment ? json(commentToUtf8(*file.comment)) : json(nullptr);
   object["CommentLines"] = std::move(lines);
   return object;
 }

@@ -28,21 +28,24 @@ class TextReport : public Report {
     std::string text = displayPath(file.path, raw_) + '\n';
     if (!file.hasRecord) return text + "  (no record)\n";
     for (const Attribute& attribute : file.attributes) {
-      line(text, "  attribute: ", attribute.name);
-      if (attribute.catPath) line(text, "   category: ", *attribute.catPath);
+      line(text, "  attribute: ", attribute.name, appendDisplayLabelled);
+      if (attribute.catPath) line(text, "   category: ", *attribute.catPath, appendDisplayText);
     }
     if (!file.comment) return text;
     const char* label = "    comment: ";
     for (const std::string& comment : splitLines(*file.comment)) {
-      line(text, label, comment);
+      line(text, label, comment, appendDisplayLabelled);
       label = "             ";
     }
     return text;
   }
 
-  void line(std::string& text, const char* label, const std::string& bytes) const {
+  // `append` shows the plug-in's own texts, or those with a part copied from the file.
+  template <typename Append>
+  void line(std::string& text, const char* label, const std::string& bytes,
+            const Append& append) const {
     text += label;
-    appendDisplayText(text, bytes, raw_);
+    append(text, bytes, raw_);
     text += '\n';
   }
 

@@ -14,6 +14,14 @@ from catalogue_model import GALLERY_MARKER, Disk, Root
 
 # The stand-in plug-in's directives (fake_plugin.cpp), each under a short label: attributes from a
 # small pool so that files share pairs and the tree's counts matter, comments, and pauses.
+def capture_time(*pieces):
+    """The six attributes of a capture time as the plug-in writes them, one directive a line."""
+    units = ["年", "月", "日", "時", "分", "秒"]
+    return b"\n".join(b"A(Exif)[" + "撮影時刻".encode("cp932") + b"]:" + (value + unit).encode(
+        "cp932") + b"\t" + f"Exif\\撮影時刻\\{unit}".encode("cp932")
+        for value, unit in zip(pieces, units))
+
+
 DIRECTIVES = {
     "Canon": b"A(Exif)[cam]:Canon\tExif\\cam",
     "Nikon": b"A(Exif)[cam]:Nikon\tExif\\cam",
@@ -22,10 +30,17 @@ DIRECTIVES = {
     "iso200": b"A(Exif)[iso]:200\tExif\\iso",
     "plain": b"Aplain",
     "other": b"Aother\tOther",
+    "t2008": capture_time("2008", "05", "30", "15", "56", "01"),
+    "t13": capture_time("2008", "13", "30", "15", "56", "01"),  # no real date
+    "artist": b"A(Exif)[artist]:" + "山田花子".encode() + b"\tExif\\artist",  # UTF-8
     "C1": b"Cfirst words",
     "C2": b"Csecond words",
+    "C3": b"C" + "Café".encode(),
 }
-ATTRIBUTES = ["Canon", "Nikon", "2008", "2010", "iso200", "plain", "other"]
+# The capture time of a record whose first capture time is that of the label: file.taken.
+TAKEN = {"t2008": "2008-05-30T15:56:01", "t13": None}
+ATTRIBUTES = ["Canon", "Nikon", "2008", "2010", "iso200", "plain", "other", "t2008", "t13",
+              "artist"]
 PAUSES = ["W3", "W8", "W15"]
 FOLDER_NAMES = ["a", "b", "a.b", "in", ".h"]
 PHOTO_NAMES = ["a.jpg", "p1.jpg", "p2.JPG", "p3.jpeg", "q.jpe", "r.jfif"]
@@ -268,7 +283,7 @@ class Generator:
             return []
         labels = [rng.choice(ATTRIBUTES) for _ in range(rng.randint(1, 3))]
         if rng.random() < 0.4:
-            labels.append(rng.choice(["C1", "C2"]))
+            labels.append(rng.choice(["C1", "C2", "C3"]))
         if rng.random() < 0.2:
             labels.insert(0, rng.choice(PAUSES))
         return labels

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A model-based random test of the catalogue: seeded random sequences of changes to a small photo
 library, with indexes among them (some killed with SIGKILL), and after every index that ran to its
-end the catalogue's answers (find -0, find --json, tree --raw) held to the model's
-(catalogue_model.py: the files on disk and the roots held back), and where nothing is held back
-or unlistable to a fresh read of the same roots. A failing sequence is printed with its seed,
+end the catalogue's answers (find -0, find --json, tree --raw) and each file's capture time
+(file.taken) held to the model's (catalogue_model.py: the files on disk and the roots held back),
+and where nothing is held back or unlistable to a fresh read of the same roots. A failing sequence is printed with its seed,
 its steps and the first divergence, then shrunk to fewer steps that still fail.
 
 Usage: catalogue_model_test.py [--seed N | --replay STEPS] [--sequences N] [--steps N]
@@ -35,7 +35,8 @@ from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from catalogue_model import Command, FAILED, Model, Undefined, listing_key  # noqa: E402
-from catalogue_model_steps import DIRECTIVES, Generator, Library, describe, remove_tree  # noqa
+from catalogue_model_steps import (DIRECTIVES, TAKEN, Generator, Library, describe,  # noqa
+                                   remove_tree)
 
 TOOL = os.environ.get("EXIFAC_TOOL", "")
 FAKE = os.environ.get("FAKE_PLUGIN", "")
@@ -233,15 +234,19 @@ class Run:
         return (None if code == -signal.SIGKILL else code), "".join(lines)
 
     def integrity(self):
-        """SQLite's integrity check, of a copy: the test's user must not make the catalogue's
-        shared-memory file, which the tool's user could not open then."""
+        return self.query("PRAGMA integrity_check")[0][0].decode()
+
+    def query(self, sql):
+        """The rows of a query of a copy: the test's user must not make the catalogue's
+        shared-memory file, which the tool's user could not open then. Texts come as bytes."""
         copy = os.path.join(self.work, "copy.db")
         for suffix in ("", "-wal"):
             if os.path.exists(self.db + suffix):
                 shutil.copyfile(self.db + suffix, copy + suffix)
         try:
             with closing(sqlite3.connect(copy)) as db:
-                return db.execute("PRAGMA integrity_check").fetchone()[0]
+                db.text_factory = bytes
+                return db.execute(sql).fetchall()
         finally:
             for suffix in ("", "-wal", "-shm"):
                 if os.path.exists(copy + suffix):
@@ -286,6 +291,7 @@ class Run:
                       [p for p in self.ask("find", "-0", "--", CONDITION).split(b"\0") if p])
         compare_text("tree --raw " + CONDITION, self.shadow(canon)[1],
                      self.ask("tree", "--raw", "--", CONDITION))
+        self.check_taken()
         if fresh:
             fresh_files, fresh_tree = self.fresh_read()
             compare_json("find --json against a fresh read (exifac --json)", fresh_files, found)
@@ -296,6 +302,23 @@ class Run:
             if code != 0:
                 raise Divergence("exifac index --check", 0, f"{code}: {short(err, 300)}")
         self.stats["checks"] += 1
+
+    def check_taken(self):
+        """Each file's capture time is the first one its record gives."""
+        def taken(record):
+            found = [(record.find(DIRECTIVES[label]), time) for label, time in TAKEN.items()
+                     if record is not FAILED and DIRECTIVES[label] in record]
+            return min(found, key=lambda place: place[0])[1] if found else None
+        expected = {self.lib.path(p): taken(record) for p, (record, _) in
+                    self.model.catalogue.items()}
+        got = {os.fsdecode(path): time and time.decode() for path, time in self.query(
+            "SELECT path, taken FROM file_path JOIN file ON file.id = file_path.file")}
+        if got != expected:
+            wrong = sorted(p for p in expected.keys() | got.keys() if expected.get(p) != got.get(p))
+            raise Divergence(f"file.taken of {short(wrong[:3])}",
+                             short({p: expected.get(p) for p in wrong[:3]}),
+                             short({p: got.get(p) for p in wrong[:3]}))
+        self.stats["capture times"] += len(expected)
 
     def read_list(self, paths, form):
         listing = os.path.join(self.work, "list")

@@ -20,6 +20,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from contextlib import closing
 from pathlib import Path
@@ -541,8 +542,9 @@ class Check(CatalogueTest):
 
     def make(self):
         for i, camera in enumerate(["A", "B", "A", "C"]):
+            taken = capture_time("2008", "05", "30", "15", "56", "01") if i == 0 else []
             self.write(f"{'sub/' if i % 2 else ''}{i}.jpg", directives(
-                attribute("Exif\\カメラ名", "カメラ名", camera), b"Aplain\tc", b"C%d" % i))
+                attribute("Exif\\カメラ名", "カメラ名", camera), b"Aplain\tc", b"C%d" % i, *taken))
         self.write("none.jpg", b"no record")
         self.assertEqual(self.index("-r", self.photos)[0], 0)
 
@@ -564,6 +566,7 @@ class Check(CatalogueTest):
 
     def test_a_count_that_differs_from_the_rows_is_found_and_repaired(self):
         a = "(SELECT id FROM attribute WHERE value_text = 'A')"
+        first = "CAST(name AS TEXT) = '0.jpg'"
         cases = [
             ("a files count raised by one", f"UPDATE attribute SET files = files + 1 WHERE id = {a}",
              "files is 3, and 2 files carry it"),
@@ -581,6 +584,10 @@ class Check(CatalogueTest):
              ", not the folder that holds it"),
             ("a comment of no file", "INSERT INTO comment VALUES(99, x'41', 'A')",
              "comment of file 99: no such file row"),
+            ("a capture time gone", f"UPDATE file SET taken = NULL WHERE {first}",
+             "taken is NULL, and its record's capture time is '2008-05-30T15:56:01'"),
+            ("a capture time its record lacks", f"UPDATE file SET taken = '2008' WHERE NOT {first}",
+             "taken is '2008', and its record's capture time is none"),
         ]
         for what, sql, message in cases:
             with self.subTest(what):
@@ -649,42 +656,79 @@ class Check(CatalogueTest):
         self.assertFalse((self.dir / "none.db").exists())
 
 
-class Upgrade(CatalogueTest):
-    """A catalogue of schema 1 is brought to schema 2 by an index, from its rows alone."""
+def capture_time(year, month, day, hour, minute, second):
+    """The six attributes of a capture time as the plug-in writes them."""
+    pieces = [("年", year), ("月", month), ("日", day), ("時", hour), ("分", minute),
+              ("秒", second)]
+    return [attribute(f"Exif\\撮影時刻\\{unit}", "撮影時刻", value + unit)
+            for unit, value in pieces]
 
-    def make_schema_1(self):
-        self.write("a.jpg", directives(b"Aa\tc"))
-        self.write("sub/b.jpg", directives(b"Ab\tc", b"Cb"))
+
+class Upgrade(CatalogueTest):
+    """A catalogue of an earlier schema is brought to this one by an index, from its rows alone."""
+
+    ARTIST = "(Exif)[作者名]:山田花子"
+    NINES = "9" * 400
+
+    def make_schema(self, version):
+        """A catalogue as exifac wrote schema `version` (1 or 2): no capture time, and texts and
+        numbers derived as that exifac derived them."""
+        artist = b"A" + cp("(Exif)[作者名]:") + "山田花子".encode() + b"\t" + cp("Exif\\作者名")
+        self.write("a.jpg", directives(b"Aa\tc", artist, *capture_time("2008", "05", "30", "15",
+                                                                       "56", "01")))
+        self.write("sub/b.jpg", directives(b"Ab\tc", b"Cb", b"C" + "Müller".encode(),
+                                           attribute("Exif\\ISO感度", "ISO感度", self.NINES)))
         self.assertEqual(self.index("-r", self.photos)[0], 0)
+        mojibake = "山田花子".encode().decode("cp932", "replace")
+        steps = [f"UPDATE attribute SET name_text = '(Exif)[作者名]:{mojibake}', "
+                 f"value_text = '{mojibake}' WHERE category_text = 'Exif\\作者名'",
+                 "UPDATE attribute SET number = 0 WHERE number > 1e308",
+                 "UPDATE comment SET text = 'b' || char(13, 10) || 'M?ller'",
+                 "DROP INDEX file_taken", "ALTER TABLE file DROP COLUMN taken"]
+        if version == 1:
+            steps += ["ALTER TABLE root DROP COLUMN held_since",
+                      "ALTER TABLE root DROP COLUMN held_why"]
         with closing(sqlite3.connect(self.db)) as db:
-            db.executescript("ALTER TABLE root DROP COLUMN held_since; "
-                             "ALTER TABLE root DROP COLUMN held_why; PRAGMA user_version = 1;")
+            db.executescript("; ".join(steps) + f"; PRAGMA user_version = {version};")
 
     def version(self):
         return self.query("PRAGMA user_version")[0][0]
 
     def test_readers_refuse_it_and_an_index_upgrades_it_reading_no_photo(self):
-        self.make_schema_1()
-        before = self.db.read_bytes()
         message = (f"{self.db}: made by an earlier exifac: run exifac index once to bring it up "
                    "to date (no photo is read again)\n")
-        commands = [(["find"], "exifac: "), (["tree"], "exifac: "),
-                    (["html", "-o", self.dir / "site"], "exifac: ")]
-        for command, prefix in commands:
-            with self.subTest(command=command[0]):
-                code, out, err = self.run_tool(command[0], "--db", self.db, *command[1:])
-                self.assertEqual((code, out, err), (2, b"", prefix + message))
-        self.assertEqual(self.db.read_bytes(), before)
-        self.assertEqual(self.run_tool("index", "--db", self.db, "--check")[0], 0)
-        self.assertEqual(self.version(), 1)
-        code, counts, err = self.index()
-        self.assertEqual((code, counts), (0, dict(read=0, unchanged=2, removed=0, failed=0)), err)
-        self.assertEqual(self.version(), 2)
-        self.assertEqual(self.query("SELECT held_since, held_why FROM root"), [(None, None)])
-        self.assert_catalogue_says_what_the_tool_says()
+        for version in (1, 2):
+            with self.subTest(schema=version):
+                shutil.rmtree(self.photos)
+                self.db.unlink(missing_ok=True)
+                self.make_schema(version)
+                before = self.db.read_bytes()
+                for command in (["find"], ["tree"], ["html", "-o", self.dir / "site"]):
+                    code, out, err = self.run_tool(command[0], "--db", self.db, *command[1:])
+                    self.assertEqual((code, out, err), (2, b"", "exifac: " + message), command)
+                self.assertEqual(self.db.read_bytes(), before)
+                self.assertEqual(self.run_tool("index", "--db", self.db, "--check")[0], 0)
+                self.assertEqual(self.version(), version)
+                code, counts, err = self.index()
+                self.assertEqual((code, counts), (0, dict(read=0, unchanged=2, removed=0,
+                                                          failed=0)), err)
+                self.assertEqual(self.version(), 3)
+                self.assertEqual(self.query("SELECT held_since, held_why FROM root"),
+                                 [(None, None)])
+                self.assertEqual(self.query(
+                    "SELECT name_text, value_text FROM attribute WHERE category_text = "
+                    "'Exif\\作者名'"), [(self.ARTIST, "山田花子")])
+                self.assertEqual(self.query("SELECT text FROM comment"), [("b\r\nMüller",)])
+                self.assertEqual(self.query(
+                    f"SELECT number FROM attribute WHERE value_text = '{self.NINES}'"),
+                    [(float("inf"),)])
+                self.assertEqual(self.query(
+                    "SELECT CAST(file.name AS TEXT), taken FROM file ORDER BY 1"),
+                    [("a.jpg", "2008-05-30T15:56:01"), ("b.jpg", None)])
+                self.assert_catalogue_says_what_the_tool_says()
 
-    def test_an_upgrade_that_fails_leaves_schema_1_whole(self):
-        self.make_schema_1()
+    def test_an_upgrade_that_fails_leaves_the_older_schema_whole(self):
+        self.make_schema(1)
         with closing(sqlite3.connect(self.db)) as db:
             db.execute("ALTER TABLE root ADD COLUMN held_why TEXT")  # the second step fails
         code, counts, err = self.index()
@@ -693,6 +737,24 @@ class Upgrade(CatalogueTest):
         self.assertEqual(self.version(), 1)
         columns = [row[1] for row in self.query("PRAGMA table_info(root)")]
         self.assertNotIn("held_since", columns)
+
+    def test_a_kill_during_the_upgrade_leaves_the_older_schema_whole(self):
+        self.make_schema(2)
+        before = self.query("SELECT * FROM attribute ORDER BY id")
+        for delay in range(0, 400, 4):  # ms: killed ever later until one upgrade is done
+            running = subprocess.Popen([TOOL, "index", "--plugin", FAKE, "--db", str(self.db)],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(delay / 1000)
+            running.kill()
+            running.wait(timeout=120)
+            self.assertEqual(self.integrity(), "ok")
+            if self.version() == 3:
+                break
+            self.assertEqual(self.query("SELECT * FROM attribute ORDER BY id"), before)
+            self.assertNotIn("taken", [row[1] for row in self.query("PRAGMA table_info(file)")])
+        self.assertEqual(self.index()[0], 0)
+        self.assertEqual(self.version(), 3)
+        self.assert_catalogue_says_what_the_tool_says()
 
 
 class Interruption(CatalogueTest):
@@ -819,7 +881,7 @@ class NotACatalogue(CatalogueTest):
         cases = [
             (self.write("random.db", os.urandom(4096)), "not an SQLite database"),
             (other, "an SQLite database of another program (application id 0x00000000)"),
-            (newer, "a catalogue of a newer exifac (schema 99, this one knows 2)"),
+            (newer, "a catalogue of a newer exifac (schema 99, this one knows 3)"),
         ]
         self.write("a.jpg", directives(b"Aa"))
         for path, message in cases:
@@ -963,6 +1025,21 @@ class Find(CatalogueTest):
         for conditions, expected in cases:
             with self.subTest(conditions=conditions):
                 self.assertEqual(self.names(*conditions), expected)
+
+    def test_an_artist_in_utf8_or_code_page_932_is_one_text(self):
+        artists = {"4.jpg": "山田花子".encode(), "5.jpg": cp("山田花子"),
+                   "6.jpg": "ﾄｱ".encode("cp932")}  # also the UTF-8 of "ı": taken as written
+        for name, artist in artists.items():
+            self.write(name, directives(b"A" + cp("(Exif)[作者名]:") + artist + b"\t" +
+                                        cp("Exif\\作者名")))
+        self.assertEqual(self.index(self.photos)[0], 0)
+        self.assertEqual(self.names("Exif\\作者名=山田花子"), ["4.jpg", "5.jpg"])
+        self.assertEqual(self.names("Exif\\作者名=ﾄｱ"), ["6.jpg"])
+        self.assertEqual(self.query("SELECT name_text, value_text FROM attribute WHERE "
+                                    "category_text = 'Exif\\作者名' ORDER BY 1"),
+                         sorted([("(Exif)[作者名]:山田花子", "山田花子")] * 2 +
+                                [("(Exif)[作者名]:ﾄｱ", "ﾄｱ")]))
+        self.assert_catalogue_says_what_the_tool_says()
 
     def test_a_number_beyond_a_doubles_range_is_infinite(self):
         nines = "9" * 400

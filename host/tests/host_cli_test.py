@@ -739,6 +739,24 @@ class RealPlugin(ToolTest):
         _, raw, _ = self.run_tool("--raw", photo, plugin=None)
         self.assertIn(b":Cam \x81\x20\xff" + YAMADA + b"\n", raw)
 
+    def test_an_artist_in_utf8_or_code_page_932_shows_the_same_in_every_form(self):
+        # The plug-in copies the text's bytes; its label and category stay code page 932.
+        for artist in ("山田花子".encode(), "山田花子".encode("cp932")):
+            photo = self.photo("a.jpg", {315: make_sample.ascii_field(artist)})
+            with self.subTest(artist=artist):
+                _, out, _ = self.text(photo, plugin=None)
+                self.assertIn("  attribute: (Exif)[作者名]:山田花子\n", out)
+                _, files, _ = self.json(photo, plugin=None)
+                attribute = files[0]["Attributes"][0]
+                self.assertEqual((attribute["Name"], attribute["Value"], attribute["Category"]),
+                                 ("(Exif)[作者名]:山田花子", "山田花子", "Exif\\作者名"))
+                self.assertIn("(Exif)[作者名]:山田花子", files[0]["CommentLines"])
+                self.assertEqual(self.csv(photo, plugin=None)[1][1][1], "山田花子")
+                self.assertIn("\n    (Exif)[作者名]:山田花子  (1 file)\n",
+                              self.text("--tree", photo, plugin=None)[1])
+                _, raw, _ = self.run_tool("--raw", photo, plugin=None)
+                self.assertIn(b":" + artist + b"\n", raw)
+
     def test_capture_time_levels_in_the_record_order_and_values_in_the_table(self):
         sample = SAMPLES / "sample.jpg"
         _, tree, _ = self.text("--tree", sample, plugin=None)
@@ -837,6 +855,19 @@ class Corpus(ToolTest):
             self.assertEqual(row[0], f["SourceFile"])
             self.assertEqual(row[1:], ["\r\n".join(cells.get(c, [])) for c in columns])
         self.assertEqual(columns, met)
+
+    def test_an_artist_that_exiftool_writes_in_utf8_shows_as_written(self):
+        if not shutil.which("exiftool"):
+            if os.environ.get("CI") == "true":
+                raise AssertionError("exiftool is missing, and CI needs it")
+            self.skipTest("no exiftool")
+        photo = self.dir / "Canon_40D.jpg"
+        shutil.copy(self.real / "Canon_40D.jpg", photo)
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-Artist=山田花子", str(photo)],
+                       check=True)
+        _, files, _ = self.json(photo, plugin=None)
+        artists = [a["Value"] for a in files[0]["Attributes"] if a["Category"] == "Exif\\作者名"]
+        self.assertEqual(artists, ["山田花子"])
 
     def test_memory_mode_and_threads_change_nothing(self):
         outputs = set()

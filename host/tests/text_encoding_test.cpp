@@ -30,6 +30,45 @@ TEST(Cp932ToUtf8, ConvertsValidTextAndEscapesEveryInvalidByte) {
   for (const Case& c : cases) EXPECT_EQ(cp932ToUtf8(c.input), c.expected) << c.input;
 }
 
+// A text copied from the file shows as UTF-8 when it is well-formed UTF-8 beyond ASCII and not
+// plausibly code page 932; the label before it, and everything else, as code page 932.
+TEST(TextToUtf8, CopiedTextsInUtf8ShowAsUtf8AndTheRestAsCodePage932) {
+  const std::string label = "(Exif)[\x8D\xEC\x8E\xD2\x96\xBC]:";  // [作者名]
+  const std::vector<Case> cases = {
+      // UTF-8 as a file's writer may put it there
+      {"山田花子", "山田花子"},
+      {"写真", "写真"},
+      {"あい", "あい"},
+      {"Müller", "Müller"},
+      {"Café", "Café"},
+      {"©2020 Jane", "©2020 Jane"},
+      {"Photographer\xC3\xADs Mate", "Photographerís Mate"},
+      {"\xF0\x9F\x93\xB7", "\xF0\x9F\x93\xB7"},  // an emoji, four bytes
+      {"\xC4\xB1x", "ıx"},                       // half-width pair beside a letter
+      // code page 932 as today
+      {"\x8E\x52\x93\x63\x89\xD4\x8E\x71", "山田花子"},
+      {"\xB6\xD2\xD7", "ｶﾒﾗ"},
+      {"\xC4\xB1", "ﾄｱ"},                     // also the UTF-8 of "ı"
+      {"\xC4\xB1 \xC4\xB1.", "ﾄｱ ﾄｱ."},       // beside blanks and marks only
+      {"Canon EOS 40D", "Canon EOS 40D"},     // ASCII
+      {"\x80\xA0\xFD", "\\x80\\xA0\\xFD"},    // invalid in both
+      {"\xC0\xAF", "ﾀｯ"},                     // overlong UTF-8 is no UTF-8
+      {"\xED\xA0\x80", "\xE6\x81\x9D\\x80"},  // nor a surrogate
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(valueToUtf8(c.input), c.expected) << c.input;
+    EXPECT_EQ(textToUtf8(label + c.input), "(Exif)[作者名]:" + c.expected) << c.input;
+    EXPECT_EQ(displayLabelled(label + c.input, true), label + c.input) << "raw is the bytes";
+  }
+  // The plug-in's own texts never read as UTF-8, even when they would.
+  EXPECT_EQ(cp932ToUtf8("Caf\xC3\xA9"), "Caf\xEF\xBE\x83\xEF\xBD\xA9");
+  EXPECT_EQ(textToUtf8("[\xC3\xA9]:\xC3\xA9x"), "[\xEF\xBE\x83\xEF\xBD\xA9]:éx");
+  EXPECT_EQ(commentToUtf8("(Exif)[\x83\x52\x83\x81\x83\x93\x83\x67]:Caf\xC3\xA9\r\nM\xC3\xBCller"),
+            "(Exif)[コメント]:Café\r\nMüller");
+  EXPECT_EQ(displayLabelled("[a]:\x1Bx\xC3\xA9", false), "[a]:\\x1Bxé") << "controls escaped";
+}
+
 TEST(SplitCategoryPath, SplitsAtBackslashesThatAreCharacters) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"Exif\\\x8E\x42\x89\x65\x8E\x9E\x8D\x8F\\\x94\x4E",

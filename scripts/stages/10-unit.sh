@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The library, the host tool and every unit, file and corpus test, warnings as errors; 2^d against
 # MPFR.
-# packages: libmpfr-dev
+# packages: libmpfr-dev libimage-exiftool-perl
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Windows. The product, the 32-bit DLL, is checked here by its export table, imports and code
-# (65-same-bytes runs it under CPU emulation). The 64-bit build of the DLL, the host tool and the
-# unit suite runs under wine64, and the tool's output on the real corpus, in path and in memory
-# mode, must be byte for byte the Linux build's.
+# (65-same-bytes runs it under CPU emulation). The 64-bit build of the DLL, the host tool, the
+# unit suite and the host's text-encoding test (Windows' own code page 932 under Wine) runs under
+# wine64, and the tool's output on the real corpus, in path and in memory mode, must be byte for
+# byte the Linux build's.
 # packages: g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 googletest
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -21,7 +22,7 @@ export WINEPREFIX=$PWD/build/win64/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 ctest --test-dir build/win64 --output-on-failure -j "$(nproc)"
-echo "the unit suite, with the Windows file-sharing tests, and the DLL's exports pass under Wine"
+echo "the unit suite, with the Windows file-sharing tests, the host's text encoding and the DLL's exports pass under Wine"
 
 echo "--- the real corpus: Windows and Linux builds"
 have_corpus "the outputs on it are not compared" || exit 0
