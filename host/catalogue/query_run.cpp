@@ -46,7 +46,7 @@ Expected<void> writeFiles(const CatalogueReader& reader, const std::vector<Condi
 
 Expected<void> runFind(const std::string& path, const std::vector<Condition>& conditions,
                        FindForm form) {
-  const Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(path);
+  const Expected<std::unique_ptr<CatalogueReader>> reader = openForConditions(path, conditions);
   if (!reader) return reader.error();
   Output out(stdout, form != FindForm::Nul);
   if (const std::unique_ptr<Report> report = reportFor(form, out)) {
@@ -63,7 +63,7 @@ Expected<void> runFind(const std::string& path, const std::vector<Condition>& co
 
 Expected<void> runTree(const std::string& path, const std::vector<Condition>& conditions,
                        bool raw) {
-  const Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(path);
+  const Expected<std::unique_ptr<CatalogueReader>> reader = openForConditions(path, conditions);
   if (!reader) return reader.error();
   const Expected<CategoryTree> tree = (*reader)->tree(conditions);
   if (!tree) return tree.error();

@@ -49,11 +49,6 @@ bool isLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int daysInMonth(int year, int month) {
-  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
-
 // The value of the first attribute at `path`, in UTF-8; none when no attribute lies there.
 std::optional<std::string> firstValueAt(const std::vector<Attribute>& attributes,
                                         std::string_view path) {
@@ -66,6 +61,11 @@ std::optional<std::string> firstValueAt(const std::vector<Attribute>& attributes
 }
 
 }  // namespace
+
+int daysInMonth(int year, int month) {
+  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
 
 std::optional<CaptureTime> captureTimeOf(const std::vector<Attribute>& attributes) {
   CaptureTime time;

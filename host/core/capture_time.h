@@ -24,6 +24,9 @@ struct CaptureTime {
 // date and time: one missing, blanks or a cut text, "0000", a month 13, 30 February, 24 o'clock.
 std::optional<CaptureTime> captureTimeOf(const std::vector<Attribute>& attributes);
 
+// The days of a month (1 to 12) of a year, leap years counted.
+int daysInMonth(int year, int month);
+
 // "2008-05-30T15:56:01": sorts as the times do.
 std::string sortableText(const CaptureTime& time);
 

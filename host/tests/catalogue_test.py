@@ -930,7 +930,6 @@ class Find(CatalogueTest):
             (["Exif\\絞り値(APEX)<0"], ["2.jpg"]),  # an APEX value shows its first number
             (["Exif\\カメラ名~N", "Exif\\ISO感度<1000"], ["2.jpg"]),
             (["Exif\\カメラ名=Canon EOS 40D", "Exif\\ISO感度<1000"], []),
-            (["Nothing"], []),
         ]
         for conditions, expected in cases:
             with self.subTest(conditions=conditions):
@@ -961,7 +960,8 @@ class Find(CatalogueTest):
         self.assertEqual(tree, direct)
 
     def test_usage_errors(self):
-        cases = [(["find", "=x"], "names no category path"),
+        cases = [(["find", "=x"], "names no short name or category path"),
+                 (["find", "Nothing"], "exifac find: no short name or category Nothing"),
                  (["find", "--json", "--csv"], "excludes"),
                  (["tree", "--frobnicate"], "--frobnicate"),
                  (["index", "-0"], "-0: needs --files-from")]

@@ -481,7 +481,7 @@ class Catalogue(GalleryTest):
         cases = [
             (["--db", self.dir / "none.db"], "no catalogue"),
             (["--db", self.dir / "none.db", a], "takes no FILE"),
-            (["--where", "=x", a], "names no category path"),
+            (["--where", "=x", a], "names no short name or category path"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
