@@ -29,6 +29,16 @@ constexpr std::int64_t kLookupsPerRowRead = 4;
 
 constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
 
+// A condition's text with a backslash before each comma that has none.
+std::string withCommasEscaped(const std::string& text) {
+  std::string escaped;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ',' && (i == 0 || text[i - 1] != '\\')) escaped += '\\';
+    escaped += text[i];
+  }
+  return escaped;
+}
+
 }  // namespace
 
 // Every attribute that some file carries, with what conditions look at.
@@ -273,6 +283,38 @@ bool CatalogueReader::narrows(const Condition& condition) {
 bool CatalogueReader::decidedByRows(const Condition& condition) {
   return narrows(condition) && byAttribute(condition) &&
          condition.comparison != Comparison::NotEqual;
+}
+
+std::vector<std::string> CatalogueReader::joinedValues(
+    const std::vector<Condition>& conditions) const {
+  const Attributes& a = *attributes_;
+  loadLevels();
+  const auto anyRow = [&](const Condition& condition) {
+    for (std::size_t row = 0; row < a.rows.size(); ++row) {
+      if (hits(condition, {a.levels[row], a.rows[row].valueText, a.rows[row].number})) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> escaped;
+  for (const Condition& condition : conditions) {
+    const bool text = condition.kind == ValueKind::Text || condition.kind == ValueKind::Path;
+    if (!text || condition.members.size() < 2 ||
+        (condition.comparison != Comparison::Equal &&
+         condition.comparison != Comparison::NotEqual)) {
+      continue;
+    }
+    Condition joined = condition;
+    joined.members = {Member{}};
+    bool missing = false;
+    for (const Member& member : condition.members) {
+      Condition alone = condition;
+      alone.members = {member};
+      missing = missing || !anyRow(alone);
+      joined.members[0].text += (&member == &condition.members[0] ? "" : ",") + member.text;
+    }
+    if (missing && anyRow(joined)) escaped.push_back(withCommasEscaped(condition.text));
+  }
+  return escaped;
 }
 
 std::vector<std::string> CatalogueReader::categoryPaths() const {

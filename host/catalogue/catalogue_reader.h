@@ -67,6 +67,11 @@ class CatalogueReader {
   // The category tree over the same files, as `exifac --tree` prints it for them.
   Expected<CategoryTree> tree(const std::vector<Condition>& conditions) const;
 
+  // The conditions whose lists hold a value that no attribute has, while the values joined by
+  // commas are one that some attribute under the condition's path has: each written with its
+  // commas escaped, as it finds that value.
+  std::vector<std::string> joinedValues(const std::vector<Condition>& conditions) const;
+
   // Every category path some file carries, with each level above it, in UTF-8.
   std::vector<std::string> categoryPaths() const;
 

@@ -962,6 +962,8 @@ class Find(CatalogueTest):
     def test_usage_errors(self):
         cases = [(["find", "=x"], "names no short name or category path"),
                  (["find", "Nothing"], "exifac find: no short name or category Nothing"),
+                 (["tree", "--not", "iso=100..4O0"], "exifac tree: 'iso=100..4O0', character 10 "),
+                 (["find", "Exif\\ISO>=1600"], "the nearest: Exif\\ISO感度 (iso)"),
                  (["find", "--json", "--csv"], "excludes"),
                  (["tree", "--frobnicate"], "--frobnicate"),
                  (["index", "-0"], "-0: needs --files-from")]

@@ -232,5 +232,19 @@ TEST_F(ConditionTable, AMalformedConditionOrAnUnknownNameIsAUsageError) {
   }
 }
 
+TEST_F(ConditionTable, AListThatIsOneStoredValueIsShownWithItsCommasEscaped) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"camera=C960Z,D460Z", {"camera=C960Z\\,D460Z"}},
+      {"camera!=C960Z,D460Z", {"camera!=C960Z\\,D460Z"}},
+      {"camera=C960Z,NIKON D70", {}},        // no value is both
+      {"camera=NIKON D70,PENTAX K10D", {}},  // each finds its file
+      {"camera~C960Z,D460Z", {}},
+  };
+  const std::unique_ptr<CatalogueReader> reader = CatalogueReader::open(db()).value();
+  for (const auto& [text, escaped] : cases) {
+    EXPECT_EQ(reader->joinedValues({parseCondition(text).value()}), escaped) << text;
+  }
+}
+
 }  // namespace
 }  // namespace host::catalogue
