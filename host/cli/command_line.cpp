@@ -10,7 +10,8 @@ namespace host::catalogue {
 
 std::string conditionsHelp() {
   return "Conditions (every one must hold; quote each, as 'iso>=1600'):\n" + shortNamesTable() +
-         R"(  NAME           the file has it; a category path as --json shows it works as well
+         R"(
+  NAME           the file has it; a category path as --json shows it works as well
                  ('Exif\絞り値'; 'Exif\撮影時刻' takes its levels too)
   NAME=V         a value is V (a text: blanks at its end left out); V,W: V or W
   NAME!=V        the file has NAME and none of its values is V

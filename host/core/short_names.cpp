@@ -67,8 +67,8 @@ std::string shortNamesTable() {
     name.resize(std::max<std::size_t>(name.size(), 20), ' ');
     table.append("  ").append(name).append(" ");
     table.append(row.kind == ValueKind::Comment ? "the comment" : row.path);
-    table.append("\n  ").append(22, ' ').append(row.comparesAs);
-    table.append(": ").append(row.example).append("\n");
+    table.append("\n  ").append(21, ' ').append(row.comparesAs);
+    table.append("; ").append(row.example).append("\n");
   }
   return table;
 }
