@@ -220,11 +220,14 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
 Facts CatalogueReader::factsOf(const Condition& condition, const RowBits& bits, std::int64_t id,
                                const FileRow& row, CheckedRows& comments) const {
   if (condition.kind == ValueKind::Date) {
-    std::vector<Attribute> record;
+    // Only the attributes under the date's path can be its pieces; their texts are stored in
+    // UTF-8 already.
+    std::vector<PieceText> pieces;
     for (const std::size_t attribute : row.attributes) {
-      record.push_back({attributes_->rows[attribute].name, attributes_->rows[attribute].category});
+      const StoredAttribute& stored = attributes_->rows[attribute];
+      if (bits.under[attribute]) pieces.push_back({*stored.categoryText, stored.valueText});
     }
-    const std::optional<CaptureTime> taken = captureTimeOf(record);
+    const std::optional<CaptureTime> taken = captureTimeOf(pieces);
     return dateFacts(condition, taken ? std::optional(sortableText(*taken)) : std::nullopt);
   }
   if (condition.kind == ValueKind::Comment) {

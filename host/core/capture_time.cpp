@@ -49,13 +49,11 @@ bool isLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-// The value of the first attribute at `path`, in UTF-8; none when no attribute lies there.
-std::optional<std::string> firstValueAt(const std::vector<Attribute>& attributes,
-                                        std::string_view path) {
-  for (const Attribute& attribute : attributes) {
-    if (attribute.catPath && cp932ToUtf8(*attribute.catPath) == path) {
-      return cp932ToUtf8(attributeValue(attribute.name));
-    }
+// The value of the first attribute at `path`; none when no attribute lies there.
+std::optional<std::string_view> firstValueAt(const std::vector<PieceText>& attributes,
+                                             std::string_view path) {
+  for (const PieceText& attribute : attributes) {
+    if (attribute.path == path) return attribute.value;
   }
   return std::nullopt;
 }
@@ -68,9 +66,22 @@ int daysInMonth(int year, int month) {
 }
 
 std::optional<CaptureTime> captureTimeOf(const std::vector<Attribute>& attributes) {
+  std::vector<std::string> texts;
+  texts.reserve(2 * attributes.size());  // the views below point into it
+  std::vector<PieceText> pieces;
+  for (const Attribute& attribute : attributes) {
+    if (!attribute.catPath) continue;
+    texts.push_back(cp932ToUtf8(*attribute.catPath));
+    texts.push_back(cp932ToUtf8(attributeValue(attribute.name)));
+    pieces.push_back({texts[texts.size() - 2], texts.back()});
+  }
+  return captureTimeOf(pieces);
+}
+
+std::optional<CaptureTime> captureTimeOf(const std::vector<PieceText>& attributes) {
   CaptureTime time;
   for (const Piece& piece : kPieces) {
-    const std::optional<std::string> value = firstValueAt(attributes, piece.path);
+    const std::optional<std::string_view> value = firstValueAt(attributes, piece.path);
     const std::optional<int> number = value ? pieceNumber(piece, *value) : std::nullopt;
     if (!number) return std::nullopt;
     time.*piece.field = *number;
