@@ -32,8 +32,8 @@ std::string footer() {
   FILEs and folders are read through the plug-in as exifac --tree reads them (files
   inside DIR left out); without any, the photos are those of the catalogue that
   exifac index keeps (--db, or the default one). --where keeps the photos whose
-  records meet its condition, as exifac find takes it (exifac find --help), in the
-  tree, the grids and the pages alike.
+  records meet its condition, as exifac find takes it (exifac find --help), and
+  --where-not those that fail it, in the tree, the grids and the pages alike.
 
 The gallery:
   DIR/index.html is the category tree, as exifac tree and --tree count it; each value
@@ -73,7 +73,7 @@ Exit codes:
 
 Examples:
   exifac html -o gallery -r photos/   then open gallery/index.html
-  exifac html -o gallery --where 'Exif\撮影時刻\年=2024'   the catalogue's photos of 2024)";
+  exifac html -o gallery --where date=2024   the catalogue's photos of 2024)";
 }
 
 // Fills `options`; the exit code when the run ends here (--help, a usage error).
