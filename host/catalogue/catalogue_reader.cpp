@@ -159,7 +159,7 @@ void CatalogueReader::loadAttributes() {
 // What each row of the attribute table shows one condition.
 struct CatalogueReader::RowBits {
   std::vector<char> under;  // the row lies at the condition's path or below it
-  std::vector<char> hit;    // and its value meets the condition
+  std::vector<char> hit;    // and its value meets it; for a date, a year that may (yearMayMeet)
 };
 
 std::vector<CatalogueReader::Match> CatalogueReader::matches(
@@ -263,7 +263,9 @@ std::vector<CatalogueReader::RowBits> CatalogueReader::rowBits(
     for (std::size_t row = 0; row < a.rows.size(); ++row) {
       const AttributeView view{a.levels[row], a.rows[row].valueText, a.rows[row].number};
       bits[c].under[row] = under(conditions[c], view);
-      bits[c].hit[row] = bits[c].under[row] && hits(conditions[c], view);
+      bits[c].hit[row] = conditions[c].kind == ValueKind::Date
+                             ? yearMayMeet(conditions[c], view)
+                             : bits[c].under[row] && hits(conditions[c], view);
     }
   }
   return bits;
@@ -273,9 +275,7 @@ std::vector<CatalogueReader::RowBits> CatalogueReader::rowBits(
 // file without attributes may meet.
 const std::vector<char>& CatalogueReader::narrowing(const Condition& condition,
                                                     const RowBits& bits) {
-  const bool byPath =
-      condition.kind == ValueKind::Date || condition.comparison == Comparison::NotEqual;
-  return byPath ? bits.under : bits.hit;
+  return condition.comparison == Comparison::NotEqual ? bits.under : bits.hit;
 }
 
 bool CatalogueReader::narrows(const Condition& condition) {

@@ -1,6 +1,7 @@
 #include "condition.h"
 
 #include <algorithm>
+#include <string>
 
 #include "category_tree.h"
 #include "text_encoding.h"
@@ -116,6 +117,20 @@ bool under(const Condition& condition, const AttributeView& attribute) {
 
 bool hits(const Condition& condition, const AttributeView& attribute) {
   return under(condition, attribute) && meetsSome(condition, attribute.value, attribute.number);
+}
+
+bool yearMayMeet(const Condition& condition, const AttributeView& attribute) {
+  static const std::string kYear(findShortName("year")->path);
+  const bool isYear = !attribute.levels.empty() && attribute.levels.back() == kYear;
+  if (!isYear || !attribute.number) return false;
+  const auto yearOf = [](const std::optional<std::string>& time, double none) {
+    return time ? std::stod(time->substr(0, 4)) : none;
+  };
+  const double year = *attribute.number;
+  return condition.members.empty() ||
+         std::any_of(condition.members.begin(), condition.members.end(), [&](const Member& m) {
+           return yearOf(m.times->low, year) <= year && year <= yearOf(m.times->high, year);
+         });
 }
 
 Facts dateFacts(const Condition& condition, const std::optional<std::string>& taken) {

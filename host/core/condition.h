@@ -84,6 +84,11 @@ bool under(const Condition& condition, const AttributeView& attribute);
 // otherwise = is the value, ~ a part of it, and <, >, ... the order of the tree.
 bool hits(const Condition& condition, const AttributeView& attribute);
 
+// For a date condition: whether the attribute is a year of the capture time within the years of
+// some member, as every file that meets the condition carries one (an upper bound: it may not be
+// the file's first year, nor its date in the member).
+bool yearMayMeet(const Condition& condition, const AttributeView& attribute);
+
 // What a file shows a condition: whether it has the name, and a value that meets a member.
 struct Facts {
   bool has = false;
