@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ascii_case.h"
 #include "category_tree.h"
 #include "text_encoding.h"
 
@@ -12,14 +13,6 @@ namespace {
 
 // The comment's own text follows this label on its line.
 constexpr std::string_view kCommentLabel = "(Exif)[コメント]:";
-
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameLetter(char a, char b) {
-  return asciiLower(a) == asciiLower(b);
-}
 
 bool containsIgnoringAsciiCase(std::string_view text, std::string_view part) {
   return std::search(text.begin(), text.end(), part.begin(), part.end(), sameLetter) != text.end();

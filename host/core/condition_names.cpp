@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "ascii_case.h"
 #include "edit_distance.h"
 
 namespace host::catalogue {
@@ -16,11 +17,6 @@ struct Candidate {
   std::string key;    // what the unknown name is held against
   std::string shown;  // what the message names
 };
-
-std::string asciiLower(std::string text) {
-  for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return text;
-}
 
 // A name the user meant as a short name: ASCII, and no level of a path.
 bool looksShort(const std::string& name) {
@@ -60,11 +56,11 @@ std::vector<Candidate> candidatesFor(const std::string& name, const std::set<std
 
 // The nearest candidates: those the name begins first, then the fewest edits away.
 std::vector<std::string> nearest(const std::string& name, const std::vector<Candidate>& all) {
-  const std::string lower = asciiLower(name);
+  const std::string lower = asciiLowered(name);
   const std::size_t most = std::max<std::size_t>(2, editDistance(lower, "") / 3);
   std::vector<std::tuple<bool, std::size_t, std::string>> ranked;
   for (const Candidate& candidate : all) {
-    const std::string key = asciiLower(candidate.key);
+    const std::string key = asciiLowered(candidate.key);
     const bool prefix = key.compare(0, lower.size(), lower) == 0;
     const std::size_t distance = editDistance(lower, key);
     if (prefix || distance <= most) ranked.emplace_back(!prefix, distance, candidate.shown);
