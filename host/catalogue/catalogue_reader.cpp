@@ -90,6 +90,10 @@ Expected<std::unique_ptr<CatalogueReader>> openForConditions(
     const std::string& path, const std::vector<Condition>& conditions) {
   Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(path);
   if (!reader) return reader;
+  // Short names need no look at the catalogue's paths.
+  const bool paths = std::any_of(conditions.begin(), conditions.end(),
+                                 [](const Condition& c) { return c.kind == ValueKind::Path; });
+  if (!paths) return reader;
   if (const Expected<void> known = checkNames(conditions, (*reader)->categoryPaths()); !known) {
     return known.error();
   }
