@@ -36,18 +36,21 @@ std::set<std::string> knownPaths(const std::vector<std::string>& known) {
   return paths;
 }
 
+// A name meant as a short name is held against the short names and the paths that look like one
+// ("Exif"); any other against the paths, each shown with its short name.
 std::vector<Candidate> candidatesFor(const std::string& name, const std::set<std::string>& paths) {
   std::vector<Candidate> candidates;
-  if (looksShort(name)) {
+  const bool asShort = looksShort(name);
+  if (asShort) {
     for (const ShortName& row : shortNames()) {
       const std::string shown = std::string(row.name) + " (" +
                                 (row.path.empty() ? "the comment" : std::string(row.path)) + ")";
       candidates.push_back({std::string(row.name), shown});
       if (!row.alias.empty()) candidates.push_back({std::string(row.alias), shown});
     }
-    return candidates;
   }
   for (const std::string& path : paths) {
+    if (asShort && !looksShort(path)) continue;
     const ShortName* row = shortNameOf(path);
     candidates.push_back({path, row ? path + " (" + std::string(row->name) + ")" : path});
   }

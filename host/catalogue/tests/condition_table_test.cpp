@@ -133,6 +133,7 @@ const std::vector<Fails> kFails = {
     {{"ExifISO感度>=1600"},
      "ExifISO感度; the shell removed a backslash: quote the condition, 'Exif\\ISO感度>=1600'",
      true},
+    {{"EXIF=x"}, "no short name or category EXIF; the nearest: Exif;", true},
     {{"xyzzy"}, "no short name or category xyzzy; see exifac help conditions", true},
     {{"Exif\\絞り"},
      "the nearest: Exif\\絞り値 (fnumber), Exif\\絞り値(APEX) (apex-aperture)",
