@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "catalogue_file.h"
 #include "checked_rows.h"
+#include "core/capture_time.h"
+#include "core/condition_names.h"
 #include "core/condition_view.h"
 #include "core/path_order.h"
 #include "index_plan.h"
@@ -25,6 +28,16 @@ constexpr const char* kFileRow =
 constexpr std::int64_t kLookupsPerRowRead = 4;
 
 constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+
+// A condition's text with a backslash before each comma that has none.
+std::string withCommasEscaped(const std::string& text) {
+  std::string escaped;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ',' && (i == 0 || text[i - 1] != '\\')) escaped += '\\';
+    escaped += text[i];
+  }
+  return escaped;
+}
 
 }  // namespace
 
@@ -71,6 +84,20 @@ Expected<std::unique_ptr<CatalogueReader>> CatalogueReader::open(const std::stri
   Expected<std::unique_ptr<Database>> db = openForReading(path);
   if (!db) return std::move(db).error();
   return open(std::move(*db));
+}
+
+Expected<std::unique_ptr<CatalogueReader>> openForConditions(
+    const std::string& path, const std::vector<Condition>& conditions) {
+  Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(path);
+  if (!reader) return reader;
+  // Short names need no look at the catalogue's paths.
+  const bool paths = std::any_of(conditions.begin(), conditions.end(),
+                                 [](const Condition& c) { return c.kind == ValueKind::Path; });
+  if (!paths) return reader;
+  if (const Expected<void> known = checkNames(conditions, (*reader)->categoryPaths()); !known) {
+    return known.error();
+  }
+  return reader;
 }
 
 Expected<std::unique_ptr<CatalogueReader>> CatalogueReader::open(std::unique_ptr<Database> db) {
@@ -133,20 +160,29 @@ void CatalogueReader::loadAttributes() {
   }
 }
 
+// What each row of the attribute table shows one condition.
+struct CatalogueReader::RowBits {
+  std::vector<char> under;  // the row lies at the condition's path or below it
+  std::vector<char> hit;    // and its value meets it; for a date, a year that may (yearMayMeet)
+};
+
 std::vector<CatalogueReader::Match> CatalogueReader::matches(
     const std::vector<Condition>& conditions) const {
-  const std::vector<std::vector<char>> meeting = meetingRows(conditions);
-  const auto meetsAll = [&](const FileRow& row) {
-    return std::all_of(meeting.begin(), meeting.end(), [&](const std::vector<char>& m) {
-      return std::any_of(row.attributes.begin(), row.attributes.end(),
-                         [&](std::size_t attribute) { return m[attribute] != 0; });
-    });
+  const std::vector<RowBits> bits = rowBits(conditions);
+  CheckedRows comments(*db_, "comment", "SELECT file, text FROM comment WHERE file = ?1");
+  const auto meetsAll = [&](std::int64_t id, const FileRow& row) {
+    for (std::size_t c = 0; c < conditions.size(); ++c) {
+      if (!holds(conditions[c], factsOf(conditions[c], bits[c], id, row, comments))) return false;
+    }
+    return true;
   };
   const Attributes& a = *attributes_;
   std::vector<Match> found;
-  if (const std::optional<std::size_t> few = fewestCarriers(meeting)) {
-    // The files that carry an attribute meeting the most selective condition, found with their
-    // place beside it; their rows are read only to check the other conditions.
+  if (const std::optional<std::size_t> few = fewestCarriers(conditions, bits)) {
+    // The files that carry an attribute the most selective condition needs, found with their
+    // place beside it; their rows are read only when the conditions need more than that.
+    const std::vector<char>& carried = narrowing(conditions[*few], bits[*few]);
+    const bool decided = conditions.size() == 1 && decidedByRows(conditions[0]);
     CheckedRows carriers(*db_, "attribute_file",
                          "SELECT attribute, file, folder, name FROM attribute_file "
                          "WHERE attribute = ?1",
@@ -154,16 +190,16 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
     CheckedRows rows(*db_, "file", kFileRow);
     std::unordered_set<std::int64_t> seen;
     for (std::size_t row = 0; row < a.rows.size(); ++row) {
-      if (!meeting[*few][row]) continue;
+      if (!carried[row]) continue;
       carriers.bind(1, a.ids[row]);
       while (carriers.step()) {
         const std::int64_t id = carriers.id(1);
         if (!seen.insert(id).second) continue;
         Match match{id, joinPath(folderOf(carriers, 2), carriers.entryName(3)), std::nullopt,
                     a.ids[row]};
-        if (meeting.size() > 1) {
+        if (!decided) {
           match.row = fileRow(rows, match);
-          if (!meetsAll(*match.row)) continue;
+          if (!meetsAll(id, *match.row)) continue;
         }
         found.push_back(std::move(match));
       }
@@ -173,7 +209,7 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
                       "SELECT id, folder, name, size, mtime_ns, state, attributes FROM file");
     while (files.step()) {
       FileRow row = readFileRow(files, 3);
-      if (row.state == kNotRead || (!meeting.empty() && !meetsAll(row))) continue;
+      if (row.state == kNotRead || !meetsAll(files.id(0), row)) continue;
       found.push_back(
           {files.id(0), joinPath(folderOf(files, 1), files.entryName(2)), std::move(row)});
     }
@@ -183,23 +219,118 @@ std::vector<CatalogueReader::Match> CatalogueReader::matches(
   return found;
 }
 
-// For each condition, which of the attribute table's rows meet it.
-std::vector<std::vector<char>> CatalogueReader::meetingRows(
-    const std::vector<Condition>& conditions) const {
-  Attributes& a = *attributes_;
-  if (!conditions.empty() && a.levels.empty()) {
-    for (const StoredAttribute& row : a.rows) {
-      a.levels.push_back(levelsOf(row.category));
+// What a file shows a condition: through the bits of its attributes' rows, its capture time or
+// its comment.
+Facts CatalogueReader::factsOf(const Condition& condition, const RowBits& bits, std::int64_t id,
+                               const FileRow& row, CheckedRows& comments) const {
+  if (condition.kind == ValueKind::Date) {
+    // Only the attributes under the date's path can be its pieces; their texts are stored in
+    // UTF-8 already.
+    std::vector<PieceText> pieces;
+    for (const std::size_t attribute : row.attributes) {
+      const StoredAttribute& stored = attributes_->rows[attribute];
+      if (bits.under[attribute]) pieces.push_back({*stored.categoryText, stored.valueText});
     }
+    const std::optional<CaptureTime> taken = captureTimeOf(pieces);
+    return dateFacts(condition, taken ? std::optional(sortableText(*taken)) : std::nullopt);
   }
-  std::vector<std::vector<char>> meeting(conditions.size(), std::vector<char>(a.rows.size()));
+  if (condition.kind == ValueKind::Comment) {
+    std::optional<std::string> comment;
+    comments.bind(1, id);
+    if (comments.step()) {
+      comment = comments.text(1);
+      comments.finish();
+    }
+    return commentFacts(condition, comment);
+  }
+  const auto any = [&](const std::vector<char>& marked) {
+    return std::any_of(row.attributes.begin(), row.attributes.end(),
+                       [&](std::size_t attribute) { return marked[attribute] != 0; });
+  };
+  return {any(bits.under), any(bits.hit)};
+}
+
+void CatalogueReader::loadLevels() const {
+  Attributes& a = *attributes_;
+  if (!a.levels.empty() || a.rows.empty()) return;
+  for (const StoredAttribute& row : a.rows) a.levels.push_back(levelsOf(row.category));
+}
+
+// For each condition, which of the attribute table's rows lie under it and meet it.
+std::vector<CatalogueReader::RowBits> CatalogueReader::rowBits(
+    const std::vector<Condition>& conditions) const {
+  const Attributes& a = *attributes_;
+  if (!conditions.empty()) loadLevels();
+  std::vector<RowBits> bits(conditions.size(),
+                            {std::vector<char>(a.rows.size()), std::vector<char>(a.rows.size())});
   for (std::size_t c = 0; c < conditions.size(); ++c) {
     for (std::size_t row = 0; row < a.rows.size(); ++row) {
-      meeting[c][row] =
-          meets(conditions[c], {a.levels[row], a.rows[row].valueText, a.rows[row].number});
+      const AttributeView view{a.levels[row], a.rows[row].valueText, a.rows[row].number};
+      bits[c].under[row] = under(conditions[c], view);
+      bits[c].hit[row] = conditions[c].kind == ValueKind::Date
+                             ? yearMayMeet(conditions[c], view)
+                             : bits[c].under[row] && hits(conditions[c], view);
     }
   }
-  return meeting;
+  return bits;
+}
+
+// The rows one of which every file that meets the condition carries; none for a condition that a
+// file without attributes may meet.
+const std::vector<char>& CatalogueReader::narrowing(const Condition& condition,
+                                                    const RowBits& bits) {
+  return condition.comparison == Comparison::NotEqual ? bits.under : bits.hit;
+}
+
+bool CatalogueReader::narrows(const Condition& condition) {
+  return !condition.negated && condition.kind != ValueKind::Comment;
+}
+
+// Whether the rows that narrow decide the condition on their own.
+bool CatalogueReader::decidedByRows(const Condition& condition) {
+  return narrows(condition) && byAttribute(condition) &&
+         condition.comparison != Comparison::NotEqual;
+}
+
+std::vector<std::string> CatalogueReader::joinedValues(
+    const std::vector<Condition>& conditions) const {
+  const Attributes& a = *attributes_;
+  loadLevels();
+  const auto anyRow = [&](const Condition& condition) {
+    for (std::size_t row = 0; row < a.rows.size(); ++row) {
+      if (hits(condition, {a.levels[row], a.rows[row].valueText, a.rows[row].number})) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> escaped;
+  for (const Condition& condition : conditions) {
+    const bool text = condition.kind == ValueKind::Text || condition.kind == ValueKind::Path;
+    if (!text || condition.members.size() < 2 ||
+        (condition.comparison != Comparison::Equal &&
+         condition.comparison != Comparison::NotEqual)) {
+      continue;
+    }
+    Condition joined = condition;
+    joined.members = {Member{}};
+    bool missing = false;
+    for (const Member& member : condition.members) {
+      Condition alone = condition;
+      alone.members = {member};
+      missing = missing || !anyRow(alone);
+      joined.members[0].text += (&member == &condition.members[0] ? "" : ",") + member.text;
+    }
+    if (missing && anyRow(joined)) escaped.push_back(withCommasEscaped(condition.text));
+  }
+  return escaped;
+}
+
+std::vector<std::string> CatalogueReader::categoryPaths() const {
+  loadLevels();
+  std::set<std::string> paths;
+  for (const std::vector<std::string>& levels : attributes_->levels) {
+    paths.insert(levels.begin(), levels.end());
+  }
+  return {paths.begin(), paths.end()};
 }
 
 const std::string& CatalogueReader::folderOf(const CheckedRows& row, int column) const {
@@ -276,12 +407,13 @@ const CatalogueReader::FirstFile& CatalogueReader::firstOf(
 
 // The condition whose attributes the fewest files carry, when they are few enough that looking each
 // one up costs less than reading every file's row.
-std::optional<std::size_t> CatalogueReader::fewestCarriers(
-    const std::vector<std::vector<char>>& meeting) const {
+std::optional<std::size_t> CatalogueReader::fewestCarriers(const std::vector<Condition>& conditions,
+                                                           const std::vector<RowBits>& bits) const {
   std::optional<std::size_t> best;
   std::int64_t fewest = 0;
-  for (std::size_t c = 0; c < meeting.size(); ++c) {
-    const std::int64_t carriers = carrierCount(meeting[c]);
+  for (std::size_t c = 0; c < conditions.size(); ++c) {
+    if (!narrows(conditions[c])) continue;
+    const std::int64_t carriers = carrierCount(narrowing(conditions[c], bits[c]));
     if (!best || carriers < fewest) {
       best = c;
       fewest = carriers;

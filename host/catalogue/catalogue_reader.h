@@ -67,12 +67,21 @@ class CatalogueReader {
   // The category tree over the same files, as `exifac --tree` prints it for them.
   Expected<CategoryTree> tree(const std::vector<Condition>& conditions) const;
 
+  // The conditions whose lists hold a value that no attribute has, while the values joined by
+  // commas are one that some attribute under the condition's path has: each written with its
+  // commas escaped, as it finds that value.
+  std::vector<std::string> joinedValues(const std::vector<Condition>& conditions) const;
+
+  // Every category path some file carries, with each level above it, in UTF-8.
+  std::vector<std::string> categoryPaths() const;
+
  private:
   explicit CatalogueReader(std::unique_ptr<Database> db);
 
   struct Match;
   struct FileRow;
   struct Attributes;
+  struct RowBits;
   struct FirstFile {
     std::string path;
     std::vector<std::size_t> attributes;
@@ -80,7 +89,13 @@ class CatalogueReader {
   void loadTotals();
   void loadAttributes();
   std::vector<Match> matches(const std::vector<Condition>& conditions) const;
-  std::vector<std::vector<char>> meetingRows(const std::vector<Condition>& conditions) const;
+  std::vector<RowBits> rowBits(const std::vector<Condition>& conditions) const;
+  Facts factsOf(const Condition& condition, const RowBits& bits, std::int64_t id,
+                const FileRow& row, CheckedRows& comments) const;
+  void loadLevels() const;
+  static const std::vector<char>& narrowing(const Condition& condition, const RowBits& bits);
+  static bool narrows(const Condition& condition);
+  static bool decidedByRows(const Condition& condition);
   const std::string& folderOf(const CheckedRows& row, int column) const;
   FileRow readFileRow(const CheckedRows& file, int first) const;
   FileRow fileRow(CheckedRows& file, const Match& match) const;
@@ -89,11 +104,17 @@ class CatalogueReader {
   const FirstFile& firstOf(const std::unordered_map<std::int64_t, FirstFile>& firsts,
                            std::size_t row) const;
   std::int64_t carrierCount(const std::vector<char>& marked) const;
-  std::optional<std::size_t> fewestCarriers(const std::vector<std::vector<char>>& meeting) const;
+  std::optional<std::size_t> fewestCarriers(const std::vector<Condition>& conditions,
+                                            const std::vector<RowBits>& bits) const;
   bool treeFromCounts(CategoryTree& tree) const;
 
   std::unique_ptr<Database> db_;
   std::unique_ptr<Attributes> attributes_;
 };
+
+// The catalogue at `path`, opened once the conditions are known to name only short names and
+// category paths that it or the table of short names holds.
+Expected<std::unique_ptr<CatalogueReader>> openForConditions(
+    const std::string& path, const std::vector<Condition>& conditions);
 
 }  // namespace host::catalogue

@@ -1,5 +1,6 @@
 #include "query_run.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "catalogue_reader.h"
@@ -42,12 +43,24 @@ Expected<void> writeFiles(const CatalogueReader& reader, const std::vector<Condi
   return each;
 }
 
+// Notes on standard error for the lists that were meant as one value holding commas.
+void noteJoinedValues(const CatalogueReader& reader, const std::vector<Condition>& conditions,
+                      const char* command) {
+  for (const std::string& escaped : reader.joinedValues(conditions)) {
+    std::fprintf(stderr,
+                 "exifac %s: note: a comma separates values; for a value that holds commas write "
+                 "'%s'\n",
+                 command, escaped.c_str());
+  }
+}
+
 }  // namespace
 
 Expected<void> runFind(const std::string& path, const std::vector<Condition>& conditions,
                        FindForm form) {
-  const Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(path);
+  const Expected<std::unique_ptr<CatalogueReader>> reader = openForConditions(path, conditions);
   if (!reader) return reader.error();
+  noteJoinedValues(**reader, conditions, "find");
   Output out(stdout, form != FindForm::Nul);
   if (const std::unique_ptr<Report> report = reportFor(form, out)) {
     if (const Expected<void> written = writeFiles(**reader, conditions, *report); !written) {
@@ -63,8 +76,9 @@ Expected<void> runFind(const std::string& path, const std::vector<Condition>& co
 
 Expected<void> runTree(const std::string& path, const std::vector<Condition>& conditions,
                        bool raw) {
-  const Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(path);
+  const Expected<std::unique_ptr<CatalogueReader>> reader = openForConditions(path, conditions);
   if (!reader) return reader.error();
+  noteJoinedValues(**reader, conditions, "tree");
   const Expected<CategoryTree> tree = (*reader)->tree(conditions);
   if (!tree) return tree.error();
   Output out(stdout, !raw);

@@ -24,8 +24,17 @@ Expected<std::string> cataloguePath(const std::string& named);
 // error.
 std::optional<int> parseCommand(CLI::App& app, int argc, char** argv);
 
+// The texts of the conditions: those the files must meet and those they must fail.
+struct ConditionTexts {
+  std::vector<std::string> met;
+  std::vector<std::string> failed;
+};
+
+// Adds the conditions as operands and `notOption` (--not, or html's --where-not).
+void addConditionOptions(CLI::App& app, ConditionTexts& texts, const std::string& notOption);
+
 // The conditions given, or a usage error.
-Expected<std::vector<Condition>> parseConditions(const std::vector<std::string>& texts);
+Expected<std::vector<Condition>> parseConditions(const ConditionTexts& texts);
 
 // What a command that queries the catalogue asks: its path and the conditions.
 struct Query {
@@ -34,9 +43,9 @@ struct Query {
 };
 
 // The query of --db `named` and the conditions' texts.
-Expected<Query> queryOf(const std::string& named, const std::vector<std::string>& texts);
+Expected<Query> queryOf(const std::string& named, const ConditionTexts& texts);
 
-// Lines of the help that every catalogue command has.
-extern const char* const kConditionsHelp;
+// The help of the conditions: the short names, the syntax and how values compare.
+std::string conditionsHelp();
 
 }  // namespace host::catalogue

@@ -1,8 +1,8 @@
 #include "commands.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
+
+#include "core/edit_distance.h"
 
 namespace host {
 
@@ -20,27 +20,6 @@ constexpr Command kCommands[] = {
 
 // A mistyped command is at most this many edits from the command meant.
 constexpr std::size_t kMostEdits = 2;
-
-// The edits that turn `a` into `b`: a byte inserted, removed or replaced, or two neighbours
-// swapped (each counted once: a swap is one slip of the fingers, not two).
-std::size_t editDistance(std::string_view a, std::string_view b) {
-  // Three rows of the table: the one before the last, the last, and the one being filled.
-  std::vector<std::size_t> twoBack(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t replace = last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-      row[j] = std::min({last[j] + 1, row[j - 1] + 1, replace});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        row[j] = std::min(row[j], twoBack[j - 2] + 1);
-      }
-    }
-    std::swap(twoBack, last);
-    std::swap(last, row);
-  }
-  return last[b.size()];
-}
 
 }  // namespace
 

@@ -1,13 +1,17 @@
 #include "error_exit.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/exit_codes.h"
 
 namespace host {
 
-int exitWith(const Error& error) {
-  std::fprintf(stderr, "exifac: %s\n", error.message.c_str());
+int exitWith(const Error& error, std::string_view command) {
+  const std::string prefix = command.empty() || error.kind != ErrorKind::Usage
+                                 ? std::string("exifac")
+                                 : "exifac " + std::string(command);
+  std::fprintf(stderr, "%s: %s\n", prefix.c_str(), error.message.c_str());
   return exitCodeOf(error.kind);
 }
 

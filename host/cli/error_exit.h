@@ -2,14 +2,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/expected.h"
 #include "report/output.h"
 
 namespace host {
 
-// Prints "exifac: " and the message on standard error; returns the exit code of its kind.
-int exitWith(const Error& error);
+// Prints "exifac: " and the message on standard error; returns the exit code of its kind. A usage
+// error of a command that names it says "exifac COMMAND: ", so that its conditions are told apart
+// from the tool's own.
+int exitWith(const Error& error, std::string_view command = {});
 
 // Ends a run with `code` once every byte of the output is out, or as the output not written.
 int finishOutput(Output& out, int code);

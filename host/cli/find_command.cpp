@@ -14,7 +14,7 @@ using namespace catalogue;
 
 struct FindOptions {
   std::string db;
-  std::vector<std::string> conditions;
+  ConditionTexts conditions;
   FindForm form = FindForm::Lines;
 };
 
@@ -23,13 +23,13 @@ std::optional<int> parse(int argc, char** argv, FindOptions& options) {
       "Lists the files of the catalogue whose records meet every condition, in the "
       "order exifac -r lists them; no condition lists them all.",
       "exifac find");
-  app.footer(std::string(kConditionsHelp) +
+  app.footer(conditionsHelp() +
              "\n\nPaths are one a line, bytes that are no UTF-8 and control characters\n"
              "escaped as \\xNN, as exifac shows them; -0 writes them unchanged.\n\n"
              "Exit codes: 0 (also when no file matches); 2 usage error, or no catalogue.\n\n"
              "Example:\n  exifac find 'Exif\\ISO感度>=1600' -0 | xargs -0 ls");
   addCatalogueOption(app, options.db);
-  app.add_option("CONDITION", options.conditions, "what the records must hold")->type_name("");
+  addConditionOptions(app, options.conditions, "--not");
   auto* nul =
       app.add_flag("-0,--null", "each path unchanged and ended by a NUL byte, for xargs -0");
   auto* json = app.add_flag("--json", "one JSON array with an object per file, as exifac --json");
@@ -50,9 +50,9 @@ int findMain(int argc, char** argv) {
   FindOptions options;
   if (const std::optional<int> code = parse(argc, argv, options)) return *code;
   const Expected<Query> query = queryOf(options.db, options.conditions);
-  if (!query) return exitWith(query.error());
+  if (!query) return exitWith(query.error(), "find");
   const Expected<void> done = runFind(query->path, query->conditions, options.form);
-  return done ? kAllRead : exitWith(done.error());
+  return done ? kAllRead : exitWith(done.error(), "find");
 }
 
 }  // namespace host

@@ -19,7 +19,7 @@ struct HtmlOptions {
   // The files to read, how, and the threads, as the tool itself takes them.
   host::Options files;
   std::string db;
-  std::vector<std::string> conditions;
+  host::catalogue::ConditionTexts conditions;
 
   // No FILE: the photos are the catalogue's.
   bool fromCatalogue() const { return files.operands.empty() && files.pathList.empty(); }
@@ -32,8 +32,8 @@ std::string footer() {
   FILEs and folders are read through the plug-in as exifac --tree reads them (files
   inside DIR left out); without any, the photos are those of the catalogue that
   exifac index keeps (--db, or the default one). --where keeps the photos whose
-  records meet its condition, as exifac find takes it (exifac find --help), in the
-  tree, the grids and the pages alike.
+  records meet its condition, as exifac find takes it (exifac find --help), and
+  --where-not those that fail it, in the tree, the grids and the pages alike.
 
 )" + std::string(host::kFoldersHelp) +
          R"(The gallery:
@@ -74,7 +74,7 @@ Exit codes:
 
 Examples:
   exifac html -o gallery -r photos/   then open gallery/index.html
-  exifac html -o gallery --where 'Exif\撮影時刻\年=2024'   the catalogue's photos of 2024)";
+  exifac html -o gallery --where date=2024   the catalogue's photos of 2024)";
 }
 
 // Fills `options`; the exit code when the run ends here (--help, a usage error).
@@ -92,9 +92,13 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
   app.add_option("FILE", options.files.operands, "files to read, or folders whose photos are read")
       ->type_name("");
   host::catalogue::addCatalogueOption(app, options.db);
-  app.add_option("--where", options.conditions,
+  app.add_option("--where", options.conditions.met,
                  "only the photos whose records meet this condition, as exifac find takes it "
                  "(again for more)")
+      ->allow_extra_args(false)
+      ->type_name("CONDITION");
+  app.add_option("--where-not", options.conditions.failed,
+                 "only the photos whose records fail this condition (again for more)")
       ->allow_extra_args(false)
       ->type_name("CONDITION");
   app.add_flag("-r,--recursive", options.files.recursive, "read the photos of sub-folders too");
@@ -111,15 +115,13 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
   return host::catalogue::parseCommand(app, argc, argv);
 }
 
-// The request of the options parsed: the conditions and the files named are read here.
-host::Expected<HtmlRequest> requestOf(HtmlOptions& options) {
+// The request of the options parsed, with the conditions: the files named are read here.
+host::Expected<HtmlRequest> requestOf(HtmlOptions& options,
+                                      std::vector<host::catalogue::Condition> conditions) {
   HtmlRequest request;
+  request.conditions = std::move(conditions);
   request.dir = options.dir;
   request.threads = options.files.threads;
-  host::Expected<std::vector<host::catalogue::Condition>> conditions =
-      host::catalogue::parseConditions(options.conditions);
-  if (!conditions) return conditions.error();
-  request.conditions = std::move(*conditions);
   if (options.fromCatalogue()) {
     host::Expected<std::string> path = host::catalogue::cataloguePath(options.db);
     if (!path) return path.error();
@@ -135,11 +137,14 @@ host::Expected<HtmlRequest> requestOf(HtmlOptions& options) {
 int run(int argc, char** argv) {
   HtmlOptions options;
   if (const std::optional<int> code = parseHtmlOptions(argc, argv, options)) return *code;
-  host::Expected<HtmlRequest> request = requestOf(options);
+  host::Expected<std::vector<host::catalogue::Condition>> conditions =
+      host::catalogue::parseConditions(options.conditions);
+  if (!conditions) return host::exitWith(conditions.error(), "html");
+  host::Expected<HtmlRequest> request = requestOf(options, std::move(*conditions));
   if (!request) return host::exitWith(request.error());
   host::Output out(stdout, true);
   const host::Expected<HtmlWritten> written = writeHtml(std::move(*request), out);
-  if (!written) return host::exitWith(written.error());
+  if (!written) return host::exitWith(written.error(), "html");
   return host::finishOutput(out, written->allRead ? host::kAllRead : host::kSomeNotRead);
 }
 

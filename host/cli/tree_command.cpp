@@ -14,7 +14,7 @@ using namespace catalogue;
 
 struct TreeOptions {
   std::string db;
-  std::vector<std::string> conditions;
+  ConditionTexts conditions;
   bool raw = false;
 };
 
@@ -24,11 +24,11 @@ std::optional<int> parse(int argc, char** argv, TreeOptions& options) {
       "carry each value, as exifac --tree prints it for the same files; with conditions, "
       "of the files that meet them.",
       "exifac tree");
-  app.footer(std::string(kConditionsHelp) +
+  app.footer(conditionsHelp() +
              "\n\nExit codes: 0; 2 usage error, or no catalogue.\n\n"
              "Example:\n  exifac tree 'Exif\\カメラ名~canon'");
   addCatalogueOption(app, options.db);
-  app.add_option("CONDITION", options.conditions, "what the records must hold")->type_name("");
+  addConditionOptions(app, options.conditions, "--not");
   app.add_flag("--raw", options.raw, "write the plug-in's code page 932 bytes unchanged");
   return parseCommand(app, argc, argv);
 }
@@ -39,9 +39,9 @@ int treeMain(int argc, char** argv) {
   TreeOptions options;
   if (const std::optional<int> code = parse(argc, argv, options)) return *code;
   const Expected<Query> query = queryOf(options.db, options.conditions);
-  if (!query) return exitWith(query.error());
+  if (!query) return exitWith(query.error(), "tree");
   const Expected<void> done = runTree(query->path, query->conditions, options.raw);
-  return done ? kAllRead : exitWith(done.error());
+  return done ? kAllRead : exitWith(done.error(), "tree");
 }
 
 }  // namespace host

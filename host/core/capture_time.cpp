@@ -49,28 +49,39 @@ bool isLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int daysInMonth(int year, int month) {
-  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
-
-// The value of the first attribute at `path`, in UTF-8; none when no attribute lies there.
-std::optional<std::string> firstValueAt(const std::vector<Attribute>& attributes,
-                                        std::string_view path) {
-  for (const Attribute& attribute : attributes) {
-    if (attribute.catPath && cp932ToUtf8(*attribute.catPath) == path) {
-      return cp932ToUtf8(attributeValue(attribute.name));
-    }
+// The value of the first attribute at `path`; none when no attribute lies there.
+std::optional<std::string_view> firstValueAt(const std::vector<PieceText>& attributes,
+                                             std::string_view path) {
+  for (const PieceText& attribute : attributes) {
+    if (attribute.path == path) return attribute.value;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
+int daysInMonth(int year, int month) {
+  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
 std::optional<CaptureTime> captureTimeOf(const std::vector<Attribute>& attributes) {
+  std::vector<std::string> texts;
+  texts.reserve(2 * attributes.size());  // the views below point into it
+  std::vector<PieceText> pieces;
+  for (const Attribute& attribute : attributes) {
+    if (!attribute.catPath) continue;
+    texts.push_back(cp932ToUtf8(*attribute.catPath));
+    texts.push_back(cp932ToUtf8(attributeValue(attribute.name)));
+    pieces.push_back({texts[texts.size() - 2], texts.back()});
+  }
+  return captureTimeOf(pieces);
+}
+
+std::optional<CaptureTime> captureTimeOf(const std::vector<PieceText>& attributes) {
   CaptureTime time;
   for (const Piece& piece : kPieces) {
-    const std::optional<std::string> value = firstValueAt(attributes, piece.path);
+    const std::optional<std::string_view> value = firstValueAt(attributes, piece.path);
     const std::optional<int> number = value ? pieceNumber(piece, *value) : std::nullopt;
     if (!number) return std::nullopt;
     time.*piece.field = *number;

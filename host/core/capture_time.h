@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_result.h"
@@ -20,9 +21,21 @@ struct CaptureTime {
   int second = 0;
 };
 
+// An attribute as the capture time reads it, in UTF-8: its category path and its value part.
+struct PieceText {
+  std::string_view path;
+  std::string_view value;
+};
+
 // The capture time of the record's attributes, or none when its first six pieces make no real
 // date and time: one missing, blanks or a cut text, "0000", a month 13, 30 February, 24 o'clock.
 std::optional<CaptureTime> captureTimeOf(const std::vector<Attribute>& attributes);
+
+// The same for attributes already in UTF-8, as the catalogue keeps them.
+std::optional<CaptureTime> captureTimeOf(const std::vector<PieceText>& attributes);
+
+// The days of a month (1 to 12) of a year, leap years counted.
+int daysInMonth(int year, int month);
 
 // "2008-05-30T15:56:01": sorts as the times do.
 std::string sortableText(const CaptureTime& time);

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "condition.h"
+#include "file_result.h"
+
 namespace host::catalogue {
 
 struct ValueTerms {
@@ -20,5 +23,8 @@ ValueTerms valueTermsOf(std::string_view name);
 
 // The levels of a category path, as AttributeView holds them; none without a path.
 std::vector<std::string> levelsOf(const std::optional<std::string>& catPath);
+
+// Whether a file's record meets every condition, as the catalogue decides it for its files.
+bool recordMeets(const std::vector<Condition>& conditions, const FileResult& record);
 
 }  // namespace host::catalogue

@@ -7,7 +7,8 @@ using host::catalogue::Condition;
 
 host::Expected<std::unique_ptr<CatalogueSource>> CatalogueSource::open(
     const std::string& path, std::vector<Condition> conditions) {
-  host::Expected<std::unique_ptr<CatalogueReader>> reader = CatalogueReader::open(path);
+  host::Expected<std::unique_ptr<CatalogueReader>> reader =
+      host::catalogue::openForConditions(path, conditions);
   if (!reader) return reader.error();
   return std::unique_ptr<CatalogueSource>(
       new CatalogueSource(std::move(*reader), std::move(conditions)));

@@ -21,24 +21,6 @@ using host::catalogue::Condition;
 
 namespace {
 
-// Whether some attribute of the record meets each condition, as `exifac find` has it.
-bool meetsAll(const std::vector<Condition>& conditions, const host::FileResult& record) {
-  if (conditions.empty()) return true;
-  // Each attribute as the catalogue stores it for conditions.
-  std::vector<host::catalogue::AttributeView> views;
-  std::vector<host::catalogue::ValueTerms> values;
-  values.reserve(record.attributes.size());
-  for (const host::Attribute& attribute : record.attributes) {
-    values.push_back(host::catalogue::valueTermsOf(attribute.name));
-    views.push_back(
-        {host::catalogue::levelsOf(attribute.catPath), values.back().text, values.back().number});
-  }
-  return std::all_of(conditions.begin(), conditions.end(), [&](const Condition& condition) {
-    return std::any_of(views.begin(), views.end(),
-                       [&](const auto& view) { return host::catalogue::meets(condition, view); });
-  });
-}
-
 host::FileIdentity identityOf(const struct stat& status) {
   return {status.st_dev, status.st_ino};
 }
@@ -127,7 +109,7 @@ host::Expected<void> FileSource::eachPhoto(const Take& take) {
   host::Expected<void> taken;
   const auto deliver = [&](host::FileResult& file) {
     const Stamp& stamp = stamps[next++];
-    if (file.failure || !meetsAll(conditions_, file)) return true;
+    if (file.failure || !host::catalogue::recordMeets(conditions_, file)) return true;
     tree_.addFile(file);
     Photo photo;
     photo.size = stamp.size;

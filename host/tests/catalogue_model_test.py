@@ -45,6 +45,7 @@ FIXED_SEEDS = list(range(1, 9))
 SUMMARY = re.compile(r"^exifac: (\d+) read, (\d+) unchanged, (\d+) removed, (\d+) failed$", re.M)
 COMMITTED = re.compile(r"^exifac: committed \d+ files")
 CONDITION = "Exif\\cam=Canon"
+CATEGORY = b"\tExif\\cam"  # the path of CONDITION, as a record's line ends with it
 CANON = DIRECTIVES["Canon"] + b"\n"
 NOBODY = 65534
 
@@ -286,11 +287,7 @@ class Run:
         compare_json("find --json", files, found)
         got_tree = self.ask("tree", "--raw")
         compare_text("tree --raw", tree, got_tree)
-        canon = [p for p in listed if CANON in self.model.catalogue[p][0].splitlines(True)]
-        compare_lists("find -0 " + CONDITION, [os.fsencode(self.lib.path(p)) for p in canon],
-                      [p for p in self.ask("find", "-0", "--", CONDITION).split(b"\0") if p])
-        compare_text("tree --raw " + CONDITION, self.shadow(canon)[1],
-                     self.ask("tree", "--raw", "--", CONDITION))
+        self.check_condition(listed)
         self.check_taken()
         if fresh:
             fresh_files, fresh_tree = self.fresh_read()
@@ -319,6 +316,22 @@ class Run:
                              short({p: expected.get(p) for p in wrong[:3]}),
                              short({p: got.get(p) for p in wrong[:3]}))
         self.stats["capture times"] += len(expected)
+
+    def check_condition(self, listed):
+        """CONDITION finds the files with a Canon; its category path is an error while no file
+        carries it."""
+        if not any(CATEGORY in self.model.catalogue[p][0] for p in listed):
+            for command in ("find", "tree"):
+                code, out, err = self.tool.run(command, "--db", self.db, "--", CONDITION)
+                if (code, out) != (2, b"") or "no short name or category Exif\\cam" not in err:
+                    raise Divergence(f"exifac {command} {CONDITION} with no file carrying it",
+                                     "exit 2 naming it", f"exit {code}: {short(err, 300)}")
+            return
+        canon = [p for p in listed if CANON in self.model.catalogue[p][0].splitlines(True)]
+        compare_lists("find -0 " + CONDITION, [os.fsencode(self.lib.path(p)) for p in canon],
+                      [p for p in self.ask("find", "-0", "--", CONDITION).split(b"\0") if p])
+        compare_text("tree --raw " + CONDITION, self.shadow(canon)[1],
+                     self.ask("tree", "--raw", "--", CONDITION))
 
     def read_list(self, paths, form):
         listing = os.path.join(self.work, "list")

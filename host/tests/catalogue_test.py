@@ -1020,7 +1020,6 @@ class Find(CatalogueTest):
             (["Exif\\絞り値(APEX)<0"], ["2.jpg"]),  # an APEX value shows its first number
             (["Exif\\カメラ名~N", "Exif\\ISO感度<1000"], ["2.jpg"]),
             (["Exif\\カメラ名=Canon EOS 40D", "Exif\\ISO感度<1000"], []),
-            (["Nothing"], []),
         ]
         for conditions, expected in cases:
             with self.subTest(conditions=conditions):
@@ -1066,7 +1065,10 @@ class Find(CatalogueTest):
         self.assertEqual(tree, direct)
 
     def test_usage_errors(self):
-        cases = [(["find", "=x"], "names no category path"),
+        cases = [(["find", "=x"], "names no short name or category path"),
+                 (["find", "Nothing"], "exifac find: no short name or category Nothing"),
+                 (["tree", "--not", "iso=100..4O0"], "exifac tree: 'iso=100..4O0', character 10 "),
+                 (["find", "Exif\\ISO>=1600"], "the nearest: Exif\\ISO感度 (iso)"),
                  (["find", "--json", "--csv"], "excludes"),
                  (["tree", "--frobnicate"], "--frobnicate"),
                  (["index", "-0"], "-0: needs --files-from")]

@@ -462,7 +462,9 @@ class Catalogue(GalleryTest):
         self.write("broken.jpg", b"\xff\xd8 not a photo")
         photos = (self.dir / "photos").resolve()
         self.index(photos)
-        for where in ([], ["--where", "Exif\\カメラ名=cam 1"]):
+        pages = {(): 6, ("--where", "Exif\\カメラ名=cam 1"): 2,
+                 ("--where-not", "camera=cam 1"): 4}  # the broken photo fails it
+        for where in pages:
             with self.subTest(where=where):
                 sites = []
                 for source in (["--db", self.dir / "cat.db"], ["-r", photos]):
@@ -471,8 +473,7 @@ class Catalogue(GalleryTest):
                     self.assertEqual(code, 0, err)
                     sites.append(self.site_files())
                 self.assertEqual(sites[0], sites[1])
-                self.assertEqual(len([p for p in sites[0] if p.parts[0] == "p"]),
-                                 2 if where else 6)
+                self.assertEqual(len([p for p in sites[0] if p.parts[0] == "p"]), pages[where])
                 for folder in ("site-0", "site-1"):
                     shutil.rmtree(self.dir / folder)
 
@@ -513,8 +514,12 @@ class Catalogue(GalleryTest):
         cases = [
             (["--db", self.dir / "none.db"], "no catalogue"),
             (["--db", self.dir / "none.db", a], "takes no FILE"),
-            (["--where", "=x", a], "names no category path"),
+            (["--where", "=x", a], "names no short name or category path"),
+            (["--where", "iso=100..4O0", a], "exifac html: 'iso=100..4O0', character 10 "),
+            (["--db", self.dir / "cat.db", "--where-not", "camra"],
+             "exifac html: no short name or category camra; the nearest: camera"),
         ]
+        self.index(a.parent)
         for args, message in cases:
             with self.subTest(args=args):
                 code, out, err = self.html(*args)
