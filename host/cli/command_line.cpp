@@ -79,5 +79,5 @@ Expected<Query> queryOf(const std::string& named, const ConditionTexts& texts) {
 
 // The one place that shows the conditions' help on its own.
 int host::conditionsHelpMain(int, char**) {
-  return showText(std::string(catalogue::kConditionsHelp) + '\n');
+  return showText(catalogue::conditionsHelp() + '\n');
 }
