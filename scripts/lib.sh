@@ -17,7 +17,7 @@ install_packages() {
 }
 
 BASE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev
-  python3 libturbojpeg0-dev libjpeg62-turbo-dev libexif-dev ccache lld)
+  python3 libturbojpeg0-dev libjpeg62-turbo-dev libexif-dev ccache)
 
 # Every tree compiles through ccache where it is, its cache in build/ (a fresh clone starts cold,
 # as CI does). Paths under the checkout hash as relative ones, so that trees with the same flags
@@ -30,8 +30,6 @@ if command -v ccache >/dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# The trees link with lld where it is (a tree's own arguments may say otherwise).
-! command -v ld.lld >/dev/null || launcher+=(-DEXIFAC_LLD=ON)
 
 # The shared test corpus: the folder that EXIFAC_CORPUS names, else ../shared/corpus, a relative
 # path taken from the project's root. Exported whole, so that every test of a stage reads it.

@@ -9,9 +9,8 @@ source scripts/lib.sh
 install_packages "${BASE_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 export EXIFAC_WERROR=${EXIFAC_WERROR:-ON}
 
-# The package links with the system's own linker, as Debian builds do.
 build_tree build/package-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DEXIFAC_TESTS=OFF -DEXIFAC_LLD=OFF
+  -DEXIFAC_TESTS=OFF
 # The tree and options of the Windows stage's 32-bit DLL: built there already, it is only packed.
 build_tree build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
   -DEXIFAC_TESTS=OFF -DEXIFAC_HOST=OFF
