@@ -13,6 +13,7 @@
 #include "core/condition_names.h"
 #include "core/condition_view.h"
 #include "core/path_order.h"
+#include "core/text_encoding.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
 
@@ -37,6 +38,16 @@ std::string withCommasEscaped(const std::string& text) {
     escaped += text[i];
   }
   return escaped;
+}
+
+// The capture time in column `column`, none for NULL; a text sortableText never writes is damage.
+std::optional<std::string> storedTaken(const CheckedRows& row, int column) {
+  const std::optional<std::string_view> taken = row.optionalText(column);
+  if (!taken) return std::nullopt;
+  if (!captureTimeOfText(*taken)) {
+    row.damaged("taken '" + displayPath(*taken, false) + "' is no capture time");
+  }
+  return std::string(*taken);
 }
 
 }  // namespace
@@ -434,12 +445,37 @@ std::int64_t CatalogueReader::carrierCount(const std::vector<char>& marked) cons
   return carriers;
 }
 
-Expected<void> CatalogueReader::forEachFile(
-    const std::vector<Condition>& conditions,
-    const std::function<void(const StoredFile&)>& each) const {
+// The files found, in `order`. Capture times and sizes come from one pass over the file table,
+// each checked as every value read is.
+std::vector<CatalogueReader::Match> CatalogueReader::ordered(std::vector<Match> found,
+                                                             const FindOrder& order) const {
+  if (order.key == SortKey::Path && !order.reverse && order.limit == 0) return found;
+  std::unordered_map<std::int64_t, SortedFile> keys;
+  if (order.key == SortKey::Date || order.key == SortKey::Size) {
+    CheckedRows files(*db_, "file", "SELECT id, size, taken FROM file");
+    while (files.step()) {
+      SortedFile& key = keys[files.id(0)];
+      key.size = static_cast<std::uint64_t>(files.integer(1, 0, kMost));
+      key.taken = storedTaken(files, 2);
+    }
+  }
+  std::vector<SortedFile> sorted;
+  for (const Match& match : found) {
+    SortedFile key = keys[match.id];
+    key.path = match.path;
+    sorted.push_back(key);
+  }
+  std::vector<Match> inOrder;
+  for (const std::size_t i : sortedOrder(sorted, order)) inOrder.push_back(std::move(found[i]));
+  return inOrder;
+}
+
+Expected<void> CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
+                                            const std::function<void(const StoredFile&)>& each,
+                                            const FindOrder& order) const {
   CheckedRows comments(*db_, "comment", "SELECT file, bytes, text FROM comment WHERE file = ?1");
   CheckedRows rows(*db_, "file", kFileRow);
-  for (Match& match : matches(conditions)) {
+  for (Match& match : ordered(matches(conditions), order)) {
     const FileRow row = match.row ? *match.row : fileRow(rows, match);
     StoredFile file;
     file.path = std::move(match.path);
@@ -461,10 +497,10 @@ Expected<void> CatalogueReader::forEachFile(
   return db_->status();
 }
 
-Expected<std::vector<std::string>> CatalogueReader::paths(
-    const std::vector<Condition>& conditions) const {
+Expected<std::vector<std::string>> CatalogueReader::paths(const std::vector<Condition>& conditions,
+                                                          const FindOrder& order) const {
   std::vector<std::string> found;
-  for (Match& match : matches(conditions)) found.push_back(std::move(match.path));
+  for (Match& match : ordered(matches(conditions), order)) found.push_back(std::move(match.path));
   return db_->checked(std::move(found));
 }
 

@@ -15,6 +15,7 @@
 #include "core/condition.h"
 #include "core/expected.h"
 #include "core/file_result.h"
+#include "find_order.h"
 
 namespace host::catalogue {
 
@@ -57,12 +58,15 @@ class CatalogueReader {
   CatalogueReader& operator=(const CatalogueReader&) = delete;
 
   // Hands `each` every file that was read (with or without a record) and meets every
-  // condition, in the order in which `exifac -r` lists them. No condition: every such file.
+  // condition, in `order`: by default the order in which `exifac -r` lists them. No condition:
+  // every such file.
   Expected<void> forEachFile(const std::vector<Condition>& conditions,
-                             const std::function<void(const StoredFile&)>& each) const;
+                             const std::function<void(const StoredFile&)>& each,
+                             const FindOrder& order = {}) const;
 
   // The paths of the same files, in the same order, without their records.
-  Expected<std::vector<std::string>> paths(const std::vector<Condition>& conditions) const;
+  Expected<std::vector<std::string>> paths(const std::vector<Condition>& conditions,
+                                           const FindOrder& order = {}) const;
 
   // The category tree over the same files, as `exifac --tree` prints it for them.
   Expected<CategoryTree> tree(const std::vector<Condition>& conditions) const;
@@ -89,6 +93,7 @@ class CatalogueReader {
   void loadTotals();
   void loadAttributes();
   std::vector<Match> matches(const std::vector<Condition>& conditions) const;
+  std::vector<Match> ordered(std::vector<Match> found, const FindOrder& order) const;
   std::vector<RowBits> rowBits(const std::vector<Condition>& conditions) const;
   Facts factsOf(const Condition& condition, const RowBits& bits, std::int64_t id,
                 const FileRow& row, CheckedRows& comments) const;

@@ -33,12 +33,15 @@ void writePaths(const std::vector<std::string>& paths, FindForm form, Output& ou
 
 // The files of `reader` that meet the conditions, handed to `report`.
 Expected<void> writeFiles(const CatalogueReader& reader, const std::vector<Condition>& conditions,
-                          Report& report) {
-  const Expected<void> each = reader.forEachFile(conditions, [&](const StoredFile& stored) {
-    FileResult file = stored.result();
-    report.prepare(file);
-    report.add(file);
-  });
+                          const FindOrder& order, Report& report) {
+  const Expected<void> each = reader.forEachFile(
+      conditions,
+      [&](const StoredFile& stored) {
+        FileResult file = stored.result();
+        report.prepare(file);
+        report.add(file);
+      },
+      order);
   if (each) report.finish();
   return each;
 }
@@ -57,18 +60,18 @@ void noteJoinedValues(const CatalogueReader& reader, const std::vector<Condition
 }  // namespace
 
 Expected<void> runFind(const std::string& path, const std::vector<Condition>& conditions,
-                       FindForm form) {
+                       FindForm form, const FindOrder& order) {
   const Expected<std::unique_ptr<CatalogueReader>> reader = openForConditions(path, conditions);
   if (!reader) return reader.error();
   noteJoinedValues(**reader, conditions, "find");
   Output out(stdout, form != FindForm::Nul);
   if (const std::unique_ptr<Report> report = reportFor(form, out)) {
-    if (const Expected<void> written = writeFiles(**reader, conditions, *report); !written) {
+    if (const Expected<void> written = writeFiles(**reader, conditions, order, *report); !written) {
       return written;
     }
     return out.finish();
   }
-  const Expected<std::vector<std::string>> paths = (*reader)->paths(conditions);
+  const Expected<std::vector<std::string>> paths = (*reader)->paths(conditions, order);
   if (!paths) return paths.error();
   writePaths(*paths, form, out);
   return out.finish();

@@ -7,15 +7,16 @@
 
 #include "core/condition.h"
 #include "core/expected.h"
+#include "find_order.h"
 
 namespace host::catalogue {
 
 enum class FindForm { Lines, Nul, Json, Csv };
 
-// Writes the files of the catalogue at `path` that meet every condition, every byte out; or the
-// Error of a catalogue refused or of output not written.
+// Writes the files of the catalogue at `path` that meet every condition, in `order`, every byte
+// out; or the Error of a catalogue refused or of output not written.
 Expected<void> runFind(const std::string& path, const std::vector<Condition>& conditions,
-                       FindForm form);
+                       FindForm form, const FindOrder& order = {});
 
 // Writes the category tree of the same files; with `raw` the plug-in's bytes unchanged.
 Expected<void> runTree(const std::string& path, const std::vector<Condition>& conditions, bool raw);

@@ -97,4 +97,24 @@ std::string sortableText(const CaptureTime& time) {
   return text;
 }
 
+std::optional<CaptureTime> captureTimeOfText(std::string_view text) {
+  constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  CaptureTime time;
+  std::size_t at = 0;
+  for (const Piece& piece : kPieces) {
+    int number = 0;
+    for (const char digit : text.substr(at, piece.digits)) number = number * 10 + (digit - '0');
+    if (number < piece.least || number > piece.most) return std::nullopt;
+    time.*piece.field = number;
+    at += piece.digits + 1;
+  }
+  if (time.day > daysInMonth(time.year, time.month)) return std::nullopt;
+  return time;
+}
+
 }  // namespace host

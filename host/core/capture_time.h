@@ -40,4 +40,8 @@ int daysInMonth(int year, int month);
 // "2008-05-30T15:56:01": sorts as the times do.
 std::string sortableText(const CaptureTime& time);
 
+// The capture time that sortableText wrote as `text`, or none when `text` is no such text or no
+// real date and time (a catalogue's column read back).
+std::optional<CaptureTime> captureTimeOfText(std::string_view text);
+
 }  // namespace host

@@ -58,7 +58,20 @@ TEST(CaptureTime, SixPiecesMakeARealDateAndTimeOrNone) {
     ASSERT_EQ(time.has_value(), c.taken != nullptr);
     if (time) {
       EXPECT_EQ(sortableText(*time), c.taken);
+      // The catalogue's text reads back as the same time.
+      const std::optional<CaptureTime> back = captureTimeOfText(c.taken);
+      ASSERT_TRUE(back);
+      EXPECT_EQ(sortableText(*back), c.taken);
     }
+  }
+}
+
+TEST(CaptureTime, ATextSortableTextNeverWritesIsNone) {
+  for (const char* text : {"", "2008-05-30T15:56:0", "2008-05-30T15:56:011", "2008-05-30 15:56:01",
+                           "2008/05/30T15:56:01", "2008-05-30T15:56:6O", "0000-01-01T00:00:00",
+                           "2008-13-01T00:00:00", "2007-02-29T00:00:00", "2008-05-30T24:00:00",
+                           "-008-05-30T15:56:01", "2008-05-30T15:56:01\n"}) {
+    EXPECT_FALSE(captureTimeOfText(text)) << text;
   }
 }
 

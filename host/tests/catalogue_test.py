@@ -1064,6 +1064,51 @@ class Find(CatalogueTest):
         _, direct, _ = self.run_tool("--plugin", FAKE, "--tree", self.photos / "1.jpg")
         self.assertEqual(tree, direct)
 
+    def test_sort_reverse_and_limit_in_every_form(self):
+        dated = {"a/IMG_10.jpg": ("2009", "01", "01", "00", "00", "00"),
+                 "a/IMG_2.jpg": ("2010", "05", "05", "10", "00", "00"),
+                 "b/IMG_1.jpg": ("2009", "01", "01", "00", "00", "00")}  # a tie with IMG_10
+        for name, time in dated.items():
+            self.write(name, directives(*capture_time(*time)))
+        self.assertEqual(self.index("-r", self.photos)[0], 0)
+        by_size = sorted(["1.jpg", "2.jpg", "3.jpg", *dated],
+                         key=lambda name: ((self.photos / name).stat().st_size, name))
+        undated = ["1.jpg", "2.jpg", "3.jpg"]  # last in both directions, by path
+        cases = [([], ["1.jpg", "2.jpg", "3.jpg", "a/IMG_10.jpg", "a/IMG_2.jpg", "b/IMG_1.jpg"]),
+                 (["--reverse"], ["b/IMG_1.jpg", "a/IMG_2.jpg", "a/IMG_10.jpg", "3.jpg", "2.jpg",
+                                  "1.jpg"]),
+                 (["--sort", "date"], ["a/IMG_10.jpg", "b/IMG_1.jpg", "a/IMG_2.jpg", *undated]),
+                 (["--sort", "date", "--reverse"],
+                  ["a/IMG_2.jpg", "a/IMG_10.jpg", "b/IMG_1.jpg", *undated]),
+                 (["--sort", "date", "--limit", "2"], ["a/IMG_10.jpg", "b/IMG_1.jpg"]),
+                 (["--sort", "name"], ["1.jpg", "2.jpg", "3.jpg", "b/IMG_1.jpg", "a/IMG_2.jpg",
+                                       "a/IMG_10.jpg"]),
+                 (["--sort", "size"], by_size),
+                 (["--limit", "99"], ["1.jpg", "2.jpg", "3.jpg", "a/IMG_10.jpg", "a/IMG_2.jpg",
+                                      "b/IMG_1.jpg"])]
+        for options, expected in cases:
+            with self.subTest(options=options):
+                code, out, err = self.run_tool("find", "--db", self.db, "-0", *options)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual([os.path.relpath(os.fsdecode(p), self.photos)
+                                  for p in out.split(b"\0") if p], expected)
+        # JSON and CSV give the same files in the same order as the tool does for them.
+        for form in ("--json", "--csv"):
+            _, found, _ = self.run_tool("find", "--db", self.db, form, "--sort", "date",
+                                        "--limit", "3", "date")
+            _, direct, _ = self.run_tool("--plugin", FAKE, form, *(self.photos / name for name in
+                                         ["a/IMG_10.jpg", "b/IMG_1.jpg", "a/IMG_2.jpg"]))
+            self.assertEqual(found, direct)
+
+    def test_a_capture_time_exifac_never_writes_is_refused(self):
+        self.write("a/IMG_1.jpg", directives(*capture_time("2009", "01", "01", "00", "00", "00")))
+        self.assertEqual(self.index("-r", self.photos)[0], 0)
+        with sqlite3.connect(self.db) as db:
+            db.execute("UPDATE file SET taken = '2009-13-01T00:00:00\x1b' WHERE taken IS NOT NULL")
+        code, out, err = self.run_tool("find", "--db", self.db, "--sort", "date")
+        self.assertEqual((code, out), (2, b""))
+        self.assertIn("taken '2009-13-01T00:00:00\\x1B' is no capture time", err)
+
     def test_usage_errors(self):
         cases = [(["find", "=x"], "names no short name or category path"),
                  (["find", "Nothing"], "exifac find: no short name or category Nothing"),
@@ -1071,7 +1116,11 @@ class Find(CatalogueTest):
                  (["find", "Exif\\ISO>=1600"], "the nearest: Exif\\ISO感度 (iso)"),
                  (["find", "--json", "--csv"], "excludes"),
                  (["tree", "--frobnicate"], "--frobnicate"),
-                 (["index", "-0"], "-0: needs --files-from")]
+                 (["index", "-0"], "-0: needs --files-from"),
+                 (["find", "--sort", "taken"], "exifac find: --sort: no key named taken; the "
+                                               "keys: date, path, name, size"),
+                 (["find", "--limit", "0"], "exifac find: --limit: 0 is no whole number"),
+                 (["find", "--limit", "-3"], "--limit: -3 is no whole number from 1 up")]
         for args, message in cases:
             with self.subTest(args=args):
                 code, out, err = self.run_tool(args[0], "--db", self.db, *args[1:])
