@@ -5,9 +5,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/capture_time.h"
 #include "core/ordered_runner.h"
 #include "core/text_encoding.h"
 #include "digest.h"
+#include "photo_order.h"
 #include "report/output.h"
 #include "report/progress_bar.h"
 #include "site_pages.h"
@@ -28,7 +30,9 @@ namespace {
 
 // What the grids need of a photo once its own page is written.
 struct Shown {
-  std::string path;
+  host::FileResult record;
+  std::string absolute;  // the path resolved, as a page's link to it is
+  std::optional<host::CaptureTime> time;
   std::string name;  // UTF-8
   std::string page;
   std::string thumbnail;  // the key its thumbnail is kept under
@@ -82,9 +86,17 @@ class SiteWriter {
 
  private:
   Expected<void> writePages(PhotoSource& source) {
-    Expected<void> added = source.eachPhoto([this](const Photo& photo) { return addPhoto(photo); });
+    std::vector<Shown> listed;
+    Expected<void> added = source.eachPhoto([&](const Photo& photo) {
+      listed.push_back(shownOf(photo));
+      return Expected<void>();
+    });
     if (!added) return added;
+    placeInOrder(std::move(listed));
     if (Expected<void> made = makeThumbnails(); !made) return made;
+    for (const Shown& photo : photos_) {
+      if (Expected<void> written = writePhotoPage(photo); !written) return written;
+    }
     const host::CategoryTree& tree = source.tree();
     summary_.photos = tree.files();
     summary_.records = tree.records();
@@ -95,30 +107,43 @@ class SiteWriter {
     return writeGrid("all", "すべての写真", "", everyPhoto);
   }
 
-  Expected<void> addPhoto(const Photo& photo) {
-    const host::FileResult& record = photo.record;
-    const std::string absolute = resolvedPath(record.path);
+  Shown shownOf(const Photo& photo) const {
     Shown shown;
-    shown.path = record.path;
-    shown.name = fileNameOf(record.path);
-    shown.page = nameOf({"photo", absolute});
-    shown.thumbnail = nameOf(
-        {"thumbnail", absolute, std::to_string(photo.size), std::to_string(photo.modifiedNs)});
-    const auto index = static_cast<std::uint32_t>(photos_.size());
-    for (const host::Attribute* attribute : host::distinctAttributes(record)) {
-      gridOf(*attribute).photos.push_back(index);
+    shown.record = photo.record;
+    shown.absolute = resolvedPath(photo.record.path);
+    shown.time = host::captureTimeOf(photo.record.attributes);
+    shown.name = fileNameOf(photo.record.path);
+    shown.page = nameOf({"photo", shown.absolute});
+    shown.thumbnail = nameOf({"thumbnail", shown.absolute, std::to_string(photo.size),
+                              std::to_string(photo.modifiedNs)});
+    return shown;
+  }
+
+  // Keeps the photos in gallery order, and each in the grids of its attributes.
+  void placeInOrder(std::vector<Shown> listed) {
+    std::vector<Placing> placings;
+    for (const Shown& shown : listed) {
+      placings.push_back({shown.record.path, shown.absolute, shown.time});
     }
+    for (const std::size_t i : galleryOrder(placings)) {
+      const auto index = static_cast<std::uint32_t>(photos_.size());
+      for (const host::Attribute* attribute : host::distinctAttributes(listed[i].record)) {
+        gridOf(*attribute).photos.push_back(index);
+      }
+      photos_.push_back(std::move(listed[i]));
+    }
+  }
+
+  Expected<void> writePhotoPage(const Shown& photo) {
     std::vector<std::string> gridHrefs;
-    for (const host::Attribute& attribute : record.attributes) {
+    for (const host::Attribute& attribute : photo.record.attributes) {
       gridHrefs.push_back("../v/" + gridOf(attribute).id + ".html");
     }
     const std::string original =
-        "../" + fs::path(absolute).lexically_relative(fs::path(dir_)).string();
-    const Expected<void> written = folder_.write(
-        std::string(kPhotoPages) + "/" + shown.page + ".html",
-        page(shown.name, 1, shown.name, "", photoBody(record, original, gridHrefs)).str());
-    photos_.push_back(std::move(shown));
-    return written;
+        "../" + fs::path(photo.absolute).lexically_relative(fs::path(dir_)).string();
+    return folder_.write(
+        std::string(kPhotoPages) + "/" + photo.page + ".html",
+        page(photo.name, 1, photo.name, "", photoBody(photo.record, original, gridHrefs)).str());
   }
 
   // Makes each missing thumbnail once, however often its photo is listed; stops at the first
@@ -170,7 +195,7 @@ class SiteWriter {
     const Expected<bool> failedBefore = folder_.holds(failure);
     if (!failedBefore) return failedBefore.error();
     if (*failedBefore) return Outcome::FailedBefore;
-    const Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(photo.path);
+    const Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(photo.record.path);
     const Expected<void> placed = made ? folder_.place(file, made->jpeg)
                                        : folder_.place(failure, made.error().message + "\n");
     if (!placed) return placed.error();
