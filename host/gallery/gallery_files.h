@@ -67,10 +67,12 @@ class GalleryFolder {
   std::string earlier_;  // the file a write would replace
 };
 
-// The sub-folders of a gallery: photo pages, value pages, level pages, thumbnails.
+// The sub-folders of a gallery: photo pages, value pages, level pages, thumbnails, the
+// timeline's pages.
 inline constexpr std::string_view kPhotoPages = "p";
 inline constexpr std::string_view kValuePages = "v";
 inline constexpr std::string_view kLevelPages = "l";
 inline constexpr std::string_view kThumbnails = "thumbs";
+inline constexpr std::string_view kTimelinePages = "t";
 
 }  // namespace gallery

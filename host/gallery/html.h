@@ -44,7 +44,7 @@ enum class Tag {
 enum class VoidTag { Img, Link, Meta };
 
 // Attributes whose value is text; those whose value is a link; those that stand alone.
-enum class Attr { Alt, Charset, Class, Content, Decoding, HttpEquiv, Lang, Loading, Name, Rel };
+enum class Attr { Alt, Charset, Class, Content, Decoding, HttpEquiv, Id, Lang, Loading, Name, Rel };
 enum class LinkAttr { Href, Src };
 enum class Flag { Open };
 
@@ -55,6 +55,8 @@ class Markup;
 class Url {
  public:
   explicit Url(std::string_view path);
+  // The path, then "#" and the fragment, each encoded.
+  Url(std::string_view path, std::string_view fragment);
 
  private:
   friend class Attribute;

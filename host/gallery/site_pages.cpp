@@ -33,10 +33,6 @@ Markup cp932Text(std::string_view bytes) {
   return text(host::displayText(bytes, false));
 }
 
-Markup link(std::string_view path, const Markup& content) {
-  return element(Tag::A, {{LinkAttr::Href, Url(path)}}, content);
-}
-
 Markup meta(std::initializer_list<html::Attribute> attributes) {
   return element(VoidTag::Meta, attributes) + newline();
 }
@@ -64,14 +60,25 @@ Markup head(std::string_view title, const std::string& root) {
 
 }  // namespace
 
+Markup link(std::string_view path, const Markup& content) {
+  return element(Tag::A, {{LinkAttr::Href, Url(path)}}, content);
+}
+
+Markup link(std::string_view path, std::string_view fragment, const Markup& content) {
+  return element(Tag::A, {{LinkAttr::Href, Url(path, fragment)}}, content);
+}
+
 Markup page(std::string_view title, std::size_t depth, std::string_view heading,
-            std::string_view headingNote, const Markup& content) {
+            std::string_view headingNote, const Markup& content, const Markup& more) {
   const std::string root = up(depth);
-  Markup header = newline() +
-                  element(Tag::Nav, link(root + "index.html", text("分類")) + text(" ") +
-                                        link(root + "v/all.html", text("すべての写真"))) +
-                  newline() + element(Tag::H1, text(heading)) + newline();
+  Markup header =
+      newline() +
+      element(Tag::Nav, link(root + "index.html", text("分類")) + text(" ") +
+                            link(root + "index.html", "years", text("撮影日")) + text(" ") +
+                            link(root + "v/all.html", text("すべての写真"))) +
+      newline() + element(Tag::H1, text(heading)) + newline();
   if (!headingNote.empty()) header += classed(Tag::P, "note", text(headingNote)) + newline();
+  header += more;
   const Markup body = newline() + element(Tag::Header, header) + newline() +
                       element(Tag::Main, newline() + content) + newline();
   return html::doctype() +
@@ -114,10 +121,18 @@ Markup pageLinks(std::string_view stem, std::size_t current, std::size_t count) 
   return classed(Tag::Nav, "pages", html::joined(items, text(" "))) + newline();
 }
 
-Markup valueItem(std::string_view href, std::string_view cp932Value, std::size_t count) {
-  return element(Tag::Li, link(href, cp932Text(host::attributeValue(cp932Value))) + text(" ") +
+Markup countItem(std::string_view href, std::string_view label, std::size_t count) {
+  return element(Tag::Li, link(href, text(label)) + text(" ") +
                               classed(Tag::Span, "n", text(std::to_string(count)))) +
          newline();
+}
+
+Markup valueItem(std::string_view href, std::string_view cp932Value, std::size_t count) {
+  return countItem(href, host::displayText(host::attributeValue(cp932Value), false), count);
+}
+
+std::string cellId(std::string_view photoKey) {
+  return "p-" + std::string(photoKey);
 }
 
 Markup gridCell(const GridCell& cell) {
@@ -127,7 +142,7 @@ Markup gridCell(const GridCell& cell) {
                                                       {Attr::Loading, "lazy"},
                                                       {Attr::Decoding, "async"},
                                                       {Attr::Alt, ""}});
-  return element(Tag::Li,
+  return element(Tag::Li, {{Attr::Id, cellId(cell.key)}},
                  link(cell.pageHref, picture + classed(Tag::Span, "name", text(cell.name)))) +
          newline();
 }
@@ -177,6 +192,19 @@ Markup photoBody(const host::FileResult& record, std::string_view originalHref,
                  newline() + element(Tag::Figure, photo) + newline() +
                      classed(Tag::Section, "record", section) + newline()) +
          newline();
+}
+
+Markup chainLinks(const std::optional<Neighbour>& previous, const Neighbour& up,
+                  const std::optional<Neighbour>& next) {
+  const auto linked = [](std::string_view rel, const Neighbour& to) {
+    const Url href = to.fragment.empty() ? Url(to.page) : Url(to.page, to.fragment);
+    return element(Tag::A, {{Attr::Rel, rel}, {LinkAttr::Href, href}}, text(to.label));
+  };
+  std::vector<Markup> links;
+  if (previous) links.push_back(linked("prev", *previous));
+  links.push_back(linked("up", up));
+  if (next) links.push_back(linked("next", *next));
+  return classed(Tag::Nav, "chain", html::joined(links, text(" "))) + newline();
 }
 
 std::string_view stylesheet() {

@@ -9,11 +9,13 @@
 #include "core/ordered_runner.h"
 #include "core/text_encoding.h"
 #include "digest.h"
+#include "grid_pages.h"
 #include "photo_order.h"
 #include "report/output.h"
 #include "report/progress_bar.h"
 #include "site_pages.h"
 #include "thumbnail/thumbnail.h"
+#include "timeline_pages.h"
 
 namespace gallery {
 
@@ -94,14 +96,23 @@ class SiteWriter {
     if (!added) return added;
     placeInOrder(std::move(listed));
     if (Expected<void> made = makeThumbnails(); !made) return made;
+    std::vector<std::optional<host::CaptureTime>> times;
     for (const Shown& photo : photos_) {
-      if (Expected<void> written = writePhotoPage(photo); !written) return written;
+      times.push_back(photo.time);
+      cells_.push_back(
+          gridCell({photo.page, photo.name, "../p/" + photo.page + ".html",
+                    photo.hasThumbnail ? "../" + thumbnailFile(photo.thumbnail) : ""}));
+    }
+    const Timeline timeline(times);
+    for (std::size_t i = 0; i < photos_.size(); ++i) {
+      if (Expected<void> written = writePhotoPage(i, timeline); !written) return written;
     }
     const host::CategoryTree& tree = source.tree();
     summary_.photos = tree.files();
     summary_.records = tree.records();
     if (Expected<void> style = folder_.write("style.css", stylesheet()); !style) return style;
-    if (Expected<void> index = writeTree(tree); !index) return index;
+    if (Expected<void> index = writeTree(tree, timeline); !index) return index;
+    if (Expected<void> days = writeTimeline(folder_, timeline, cells_); !days) return days;
     std::vector<std::uint32_t> everyPhoto(photos_.size());
     for (std::uint32_t i = 0; i < everyPhoto.size(); ++i) everyPhoto[i] = i;
     return writeGrid("all", "すべての写真", "", everyPhoto);
@@ -134,16 +145,42 @@ class SiteWriter {
     }
   }
 
-  Expected<void> writePhotoPage(const Shown& photo) {
+  // The photo's links along the chain, and to the page of its day.
+  Markup chainOf(std::size_t i, const Timeline& timeline) const {
+    const Shown& photo = photos_[i];
+    const auto neighbour = [&](std::size_t at, std::string_view before, std::string_view after) {
+      const Shown& other = photos_[at];
+      return Neighbour{other.page + ".html", "",
+                       std::string(before) + other.name + std::string(after)};
+    };
+    std::optional<Neighbour> previous;
+    if (i > 0) previous = neighbour(i - 1, "← 前へ: ", "");
+    std::optional<Neighbour> next;
+    if (i + 1 < photos_.size()) next = neighbour(i + 1, "次へ: ", " →");
+    const std::string day = timeline.pageOf(static_cast<std::uint32_t>(i));
+    const std::string dayLabel =
+        photo.time ? labelOf(*photo.time, 0) + labelOf(*photo.time, 1) + labelOf(*photo.time, 2)
+                   : "撮影日なし";
+    const Neighbour up{"../" + std::string(kTimelinePages) + "/" + day, cellId(photo.page),
+                       "↑ " + dayLabel};
+    Markup links = chainLinks(previous, up, next);
+    if (photo.time) links += dateTrail(*photo.time, day);
+    return links;
+  }
+
+  Expected<void> writePhotoPage(std::size_t i, const Timeline& timeline) {
+    const Shown& photo = photos_[i];
     std::vector<std::string> gridHrefs;
     for (const host::Attribute& attribute : photo.record.attributes) {
       gridHrefs.push_back("../v/" + gridOf(attribute).id + ".html");
     }
     const std::string original =
         "../" + fs::path(photo.absolute).lexically_relative(fs::path(dir_)).string();
-    return folder_.write(
-        std::string(kPhotoPages) + "/" + photo.page + ".html",
-        page(photo.name, 1, photo.name, "", photoBody(photo.record, original, gridHrefs)).str());
+    const std::string taken = photo.time ? shownTime(*photo.time) : "撮影日なし";
+    return folder_.write(std::string(kPhotoPages) + "/" + photo.page + ".html",
+                         page(photo.name, 1, photo.name, taken,
+                              photoBody(photo.record, original, gridHrefs), chainOf(i, timeline))
+                             .str());
   }
 
   // Makes each missing thumbnail once, however often its photo is listed; stops at the first
@@ -221,7 +258,7 @@ class SiteWriter {
     }
   }
 
-  Expected<void> writeTree(const host::CategoryTree& tree) {
+  Expected<void> writeTree(const host::CategoryTree& tree, const Timeline& timeline) {
     Markup levels;
     for (const host::Category& level : tree.levels()) {
       Expected<Markup> item = levelItem(level, {level.name}, level.name, true);
@@ -237,7 +274,11 @@ class SiteWriter {
     const std::string note = std::to_string(tree.files()) + " 枚、うち記録のあるもの " +
                              std::to_string(tree.records()) + " 枚";
     const Markup body =
-        classed(Tag::Div, "tree", newline() + list("", levels) + newline()) + newline();
+        classed(Tag::Div, "front",
+                newline() + yearsList(timeline) +
+                    classed(Tag::Div, "tree", newline() + list("", levels) + newline()) +
+                    newline()) +
+        newline();
     return folder_.write("index.html", page("分類 - exifac", 0, "分類", note, body).str());
   }
 
@@ -325,26 +366,9 @@ class SiteWriter {
   // The grid pages of an attribute (or of every photo): at most kPhotosPerPage thumbnails each.
   Expected<void> writeGrid(const std::string& stem, const std::string& heading,
                            const std::string& trail, const std::vector<std::uint32_t>& members) {
-    const std::size_t pages =
-        std::max<std::size_t>(1, (members.size() + kPhotosPerPage - 1) / kPhotosPerPage);
     const std::string note =
         (trail.empty() ? "" : trail + " · ") + std::to_string(members.size()) + " 枚";
-    for (std::size_t k = 1; k <= pages; ++k) {
-      Markup cells;
-      const std::size_t end = std::min(members.size(), k * kPhotosPerPage);
-      for (std::size_t i = (k - 1) * kPhotosPerPage; i < end; ++i) {
-        const Shown& photo = photos_[members[i]];
-        cells +=
-            gridCell({photo.name, "../" + std::string(kPhotoPages) + "/" + photo.page + ".html",
-                      photo.hasThumbnail ? "../" + thumbnailFile(photo.thumbnail) : ""});
-      }
-      const Markup links = pageLinks(stem, k, pages);
-      const Expected<void> written = folder_.write(
-          std::string(kValuePages) + "/" + pageName(stem, k),
-          page(heading, 1, heading, note, links + list("grid", cells) + newline() + links).str());
-      if (!written) return written;
-    }
-    return {};
+    return writeGridRun(folder_, {kValuePages, stem, heading, note, {}}, members, cells_);
   }
 
   // The grid of an attribute, its pages' name made once.
@@ -360,7 +384,8 @@ class SiteWriter {
   GalleryFolder& folder_;
   const unsigned threads_;
   const std::string dir_;
-  std::vector<Shown> photos_;
+  std::vector<Shown> photos_;                    // in gallery order
+  std::vector<Markup> cells_;                    // the grid cell of each photo
   std::set<std::string> thumbnailFiles_;         // the thumbnail or placeholder each photo shows
   std::unordered_map<std::string, Grid> grids_;  // by attributeKey
   GallerySummary summary_;

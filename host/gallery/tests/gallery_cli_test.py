@@ -37,7 +37,8 @@ def broken_links(site):
     broken = []
     for page in site.rglob("*.html"):
         for href in re.findall(r'(?:href|src)="([^"]*)"', page.read_text(encoding="utf-8")):
-            target = os.path.join(os.fsencode(page.parent), urllib.parse.unquote_to_bytes(href))
+            path = href.split("#")[0]
+            target = os.path.join(os.fsencode(page.parent), urllib.parse.unquote_to_bytes(path))
             if not os.path.isfile(os.path.normpath(target)):
                 broken.append((page.name, href))
     return broken
