@@ -75,7 +75,7 @@ std::string trailOf(const std::vector<std::string>& levels) {
 class SiteWriter {
  public:
   SiteWriter(GalleryFolder& folder, unsigned threads)
-      : folder_(folder), threads_(threads), dir_(folder.realDir()) {}
+      : folder_(folder), threads_(threads), dir_(resolvedPath(folder.realDir())) {}
 
   Expected<GallerySummary> write(PhotoSource& source) {
     const Expected<void> written = writePages(source);
@@ -383,7 +383,7 @@ class SiteWriter {
 
   GalleryFolder& folder_;
   const unsigned threads_;
-  const std::string dir_;
+  const std::string dir_;                        // absolute, as the photos' paths are resolved
   std::vector<Shown> photos_;                    // in gallery order
   std::vector<Markup> cells_;                    // the grid cell of each photo
   std::set<std::string> thumbnailFiles_;         // the thumbnail or placeholder each photo shows

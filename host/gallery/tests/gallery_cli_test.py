@@ -229,6 +229,14 @@ class Runs(GalleryTest):
             reached.add(os.path.basename(target))
         self.assertEqual(reached, set(names))
 
+    def test_a_new_folder_and_photos_named_relatively_get_links_that_reach_the_photos(self):
+        self.write("a.jpg", photo(b"A"))
+        command = [TOOL, "html", "--plugin", PLUGIN, "-o", "site", "photos"]
+        for _ in range(2):  # new, then an earlier gallery
+            done = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(broken_links(self.site), [])
+
     def test_where_narrows_the_whole_site(self):
         for i in range(6):
             self.write(f"{i}.jpg", photo(b"cam %d" % (i % 3)))
