@@ -188,6 +188,19 @@ Expected<bool> GalleryFolder::holds(std::string_view relative) const {
   return located->first->holdsFile(located->second);
 }
 
+Expected<std::optional<std::string>> GalleryFolder::read(std::string_view relative,
+                                                         std::size_t most) const {
+  const auto located = locate(relative);
+  if (!located) return located.error();
+  const Expected<bool> held = located->first->holdsFile(located->second);
+  if (!held) return held.error();
+  if (!*held) return std::optional<std::string>();
+  std::string bytes;
+  const Expected<host::ReadEnd> read = located->first->read(located->second, most, bytes);
+  if (!read) return read.error();
+  return std::optional<std::string>(std::move(bytes));
+}
+
 Expected<void> GalleryFolder::write(const std::string& relative, std::string_view bytes) {
   const auto located = locate(relative);
   if (!located) return located.error();

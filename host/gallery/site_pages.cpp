@@ -74,8 +74,8 @@ Markup page(std::string_view title, std::size_t depth, std::string_view heading,
   Markup header =
       newline() +
       element(Tag::Nav, link(root + "index.html", text("分類")) + text(" ") +
-                            link(root + "index.html", "years", text("撮影日")) + text(" ") +
-                            link(root + "v/all.html", text("すべての写真"))) +
+                            link(root + "v/all.html", text("すべての写真")) + text(" ") +
+                            link(root + "index.html", "years", text("撮影日"))) +
       newline() + element(Tag::H1, text(heading)) + newline();
   if (!headingNote.empty()) header += classed(Tag::P, "note", text(headingNote)) + newline();
   header += more;
@@ -135,9 +135,17 @@ std::string cellId(std::string_view photoKey) {
   return "p-" + std::string(photoKey);
 }
 
+namespace {
+
+Markup placeholderText(std::string_view cause) {
+  return text("表示できません: " + std::string(cause));
+}
+
+}  // namespace
+
 Markup gridCell(const GridCell& cell) {
   const Markup picture = cell.thumbHref.empty()
-                             ? classed(Tag::Span, "none", text("サムネイルなし"))
+                             ? classed(Tag::Span, "none", placeholderText(cell.cause))
                              : element(VoidTag::Img, {{LinkAttr::Src, Url(cell.thumbHref)},
                                                       {Attr::Loading, "lazy"},
                                                       {Attr::Decoding, "async"},
@@ -174,11 +182,13 @@ Markup comment(const std::string& cp932Comment) {
 }  // namespace
 
 Markup photoBody(const host::FileResult& record, std::string_view originalHref,
-                 const std::vector<std::string>& gridHrefs) {
+                 const std::vector<std::string>& gridHrefs, std::string_view notShown) {
   const Url original(originalHref);
-  const Markup photo = element(
-      Tag::A, {{LinkAttr::Href, original}},
-      element(VoidTag::Img, {{LinkAttr::Src, original}, {Attr::Alt, fileNameOf(record.path)}}));
+  const Markup photo = notShown.empty()
+                           ? element(Tag::A, {{LinkAttr::Href, original}},
+                                     element(VoidTag::Img, {{LinkAttr::Src, original},
+                                                            {Attr::Alt, fileNameOf(record.path)}}))
+                           : classed(Tag::P, "none", placeholderText(notShown));
   Markup section = newline();
   if (!record.hasRecord) section += element(Tag::P, text("記録なし")) + newline();
   if (!record.attributes.empty()) section += recordTable(record, gridHrefs);

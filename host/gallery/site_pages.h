@@ -53,14 +53,16 @@ struct GridCell {
   std::string name;       // UTF-8
   std::string pageHref;   // the photo's page
   std::string thumbHref;  // empty when it has no thumbnail
+  std::string cause;      // why it has none (UTF-8)
 };
 
 html::Markup gridCell(const GridCell& cell);
 
 // The body of a photo's page: the photo large, linked to the original, then its whole record.
-// `gridHrefs` holds the link to the grid of each attribute, in the record's order.
+// `gridHrefs` holds the link to the grid of each attribute, in the record's order; `notShown`
+// why the photo cannot be shown, in place of it, or empty.
 html::Markup photoBody(const host::FileResult& record, std::string_view originalHref,
-                       const std::vector<std::string>& gridHrefs);
+                       const std::vector<std::string>& gridHrefs, std::string_view notShown);
 
 // A photo's neighbours in the gallery's order and the page above it: a page's file and
 // fragment, and the label (UTF-8) of its link.

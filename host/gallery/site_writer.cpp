@@ -1,6 +1,8 @@
 #include "site_writer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -30,7 +32,18 @@ using html::text;
 
 namespace {
 
-// What the grids need of a photo once its own page is written.
+enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
+
+// A photo's thumbnail: how it came to be, or not, and why when the photo is not shown whole.
+struct Picture {
+  Outcome outcome = Outcome::Failed;
+  std::string cause;
+};
+
+// Bytes of a placeholder file read back at most.
+constexpr std::size_t kMostCause = 4096;
+
+// A photo as the gallery shows it.
 struct Shown {
   host::FileResult record;
   std::string absolute;  // the path resolved, as a page's link to it is
@@ -38,10 +51,11 @@ struct Shown {
   std::string name;  // UTF-8
   std::string page;
   std::string thumbnail;  // the key its thumbnail is kept under
-  bool hasThumbnail = false;
+  Picture picture;
+  bool shows() const {
+    return picture.outcome != Outcome::Failed && picture.outcome != Outcome::FailedBefore;
+  }
 };
-
-enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
 
 // An attribute of the tree: the name of its grid's pages and the photos that carry it, in order.
 struct Grid {
@@ -99,9 +113,9 @@ class SiteWriter {
     std::vector<std::optional<host::CaptureTime>> times;
     for (const Shown& photo : photos_) {
       times.push_back(photo.time);
-      cells_.push_back(
-          gridCell({photo.page, photo.name, "../p/" + photo.page + ".html",
-                    photo.hasThumbnail ? "../" + thumbnailFile(photo.thumbnail) : ""}));
+      cells_.push_back(gridCell({photo.page, photo.name, "../p/" + photo.page + ".html",
+                                 photo.shows() ? "../" + thumbnailFile(photo.thumbnail) : "",
+                                 photo.shows() ? "" : photo.picture.cause}));
     }
     const Timeline timeline(times);
     for (std::size_t i = 0; i < photos_.size(); ++i) {
@@ -110,6 +124,8 @@ class SiteWriter {
     const host::CategoryTree& tree = source.tree();
     summary_.photos = tree.files();
     summary_.records = tree.records();
+    summary_.dated = static_cast<std::size_t>(std::count_if(
+        photos_.begin(), photos_.end(), [](const Shown& photo) { return photo.time.has_value(); }));
     if (Expected<void> style = folder_.write("style.css", stylesheet()); !style) return style;
     if (Expected<void> index = writeTree(tree, timeline); !index) return index;
     if (Expected<void> days = writeTimeline(folder_, timeline, cells_); !days) return days;
@@ -177,67 +193,71 @@ class SiteWriter {
     const std::string original =
         "../" + fs::path(photo.absolute).lexically_relative(fs::path(dir_)).string();
     const std::string taken = photo.time ? shownTime(*photo.time) : "撮影日なし";
-    return folder_.write(std::string(kPhotoPages) + "/" + photo.page + ".html",
-                         page(photo.name, 1, photo.name, taken,
-                              photoBody(photo.record, original, gridHrefs), chainOf(i, timeline))
-                             .str());
+    return folder_.write(
+        std::string(kPhotoPages) + "/" + photo.page + ".html",
+        page(photo.name, 1, photo.name, taken,
+             photoBody(photo.record, original, gridHrefs, photo.shows() ? "" : photo.picture.cause),
+             chainOf(i, timeline))
+            .str());
   }
 
-  // Makes each missing thumbnail once, however often its photo is listed; stops at the first
-  // that cannot be written.
+  // Makes each missing thumbnail, and names on standard error, in gallery order, each photo
+  // not shown or shown in part; stops at the first thumbnail that cannot be written.
   Expected<void> makeThumbnails() {
-    std::vector<std::size_t> distinct;
-    std::unordered_map<std::string, std::size_t> firstOf;
-    for (std::size_t i = 0; i < photos_.size(); ++i) {
-      if (firstOf.emplace(photos_[i].thumbnail, distinct.size()).second) distinct.push_back(i);
-    }
     // The runner holds each outcome until its turn: none before it is made.
-    using Made = std::optional<Expected<Outcome>>;
-    const auto work = [&](std::size_t k) { return Made(thumbnailOutcome(photos_[distinct[k]])); };
-    std::vector<char> shown(distinct.size());
+    using Made = std::optional<Expected<Picture>>;
+    const auto work = [&](std::size_t i) { return Made(pictureOf(photos_[i])); };
+    host::ProgressBar bar(photos_.size(), host::isTerminal(stderr));
     std::size_t next = 0;
     Expected<void> made;
-    const auto deliver = [&](const Made& outcome) {
-      if (!*outcome) {
-        made = outcome->error();
+    const auto deliver = [&](Made& picture) {
+      if (!*picture) {
+        made = picture->error();
         return false;
       }
-      const std::size_t k = next++;
-      count(**outcome);
-      shown[k] = shows(**outcome);
-      const std::string& key = photos_[distinct[k]].thumbnail;
-      thumbnailFiles_.insert(shown[k] ? thumbnailFile(key) : failureFile(key));
+      Shown& photo = photos_[next++];
+      photo.picture = std::move(**picture);
+      count(photo.picture.outcome);
+      thumbnailFiles_.insert(photo.shows() ? thumbnailFile(photo.thumbnail)
+                                           : failureFile(photo.thumbnail));
+      if (!photo.picture.cause.empty()) {
+        bar.hide();
+        std::fprintf(stderr, "exifac html: %s: %s: %s\n",
+                     host::displayPath(photo.record.path, false).c_str(),
+                     photo.shows() ? "shown in part" : "not shown",
+                     host::displayPath(photo.picture.cause, false).c_str());
+      }
       return true;
     };
-    host::ProgressBar bar(distinct.size(), host::isTerminal(stderr));
-    host::runInOrder(distinct.size(), threads_, work, deliver,
+    host::runInOrder(photos_.size(), threads_, work, deliver,
                      [&](std::size_t done) { bar.update(done); });
     bar.hide();
-    if (!made) return made;
-    for (Shown& photo : photos_) photo.hasThumbnail = shown[firstOf[photo.thumbnail]] != 0;
-    return {};
-  }
-
-  static bool shows(Outcome outcome) {
-    return outcome != Outcome::Failed && outcome != Outcome::FailedBefore;
+    return made;
   }
 
   // What the photo's thumbnail comes to, on a thread of the runner's.
-  Expected<Outcome> thumbnailOutcome(const Shown& photo) const {
+  Expected<Picture> pictureOf(const Shown& photo) const {
     const std::string file = thumbnailFile(photo.thumbnail);
     const std::string failure = failureFile(photo.thumbnail);
     const Expected<bool> kept = folder_.holds(file);
     if (!kept) return kept.error();
-    if (*kept) return Outcome::Kept;
-    const Expected<bool> failedBefore = folder_.holds(failure);
+    if (*kept) return Picture{Outcome::Kept, ""};
+    const Expected<std::optional<std::string>> failedBefore = folder_.read(failure, kMostCause);
     if (!failedBefore) return failedBefore.error();
-    if (*failedBefore) return Outcome::FailedBefore;
+    if (*failedBefore) return Picture{Outcome::FailedBefore, causeOf(**failedBefore)};
     const Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(photo.record.path);
     const Expected<void> placed = made ? folder_.place(file, made->jpeg)
                                        : folder_.place(failure, made.error().message + "\n");
     if (!placed) return placed.error();
-    if (!made) return Outcome::Failed;
-    return made->decoded == thumbnail::Decoded::Partly ? Outcome::Partly : Outcome::Made;
+    if (!made) return Picture{Outcome::Failed, made.error().message};
+    if (made->decoded == thumbnail::Decoded::Partly) return Picture{Outcome::Partly, made->warning};
+    return Picture{Outcome::Made, ""};
+  }
+
+  // The cause a placeholder file of an earlier run holds, its line's end left out.
+  static std::string causeOf(std::string held) {
+    while (!held.empty() && held.back() == '\n') held.pop_back();
+    return held.empty() ? "failed on an earlier run" : held;
   }
 
   void count(Outcome outcome) {
@@ -253,7 +273,7 @@ class SiteWriter {
         break;
       case Outcome::Failed:
       case Outcome::FailedBefore:
-        ++summary_.failed;
+        ++summary_.notShown;
         break;
     }
   }

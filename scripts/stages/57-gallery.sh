@@ -18,7 +18,9 @@ mkdir -p "$work"
 "$bin/exifac_make_photos" set "$work/photos"
 photos=$(realpath "$work/photos")
 "$bin/exifac" index --db "$work/catalogue.db" -r "$photos"
-"$bin/exifac" html -o "$work/site" --db "$work/catalogue.db"
+status=0
+"$bin/exifac" html -o "$work/site" --db "$work/catalogue.db" || status=$?
+test "$status" -eq 1  # the gallery written, not-a-photo.jpg not shown
 /usr/bin/python3 -B host/gallery/tests/browser_test.py "$bin/exifac" "$photos" "$work/site" \
   "$work/screenshots" "$work/catalogue.db"
 echo "screenshots: $(ls "$work/screenshots" | tr '\n' ' ')"

@@ -90,9 +90,9 @@ class GalleryTest(unittest.TestCase):
         done = subprocess.run(command, capture_output=True, timeout=300)
         return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
 
-    def thumbnails(self, made, kept, failed, out):
-        self.assertRegex(out, rf"thumbnails: {made} made \(\d+ of files that decode in part\), "
-                              rf"{kept} kept from earlier runs, {failed} failed")
+    def thumbnails(self, made, kept, not_shown, out):
+        self.assertRegex(out, rf"thumbnails: {made} made, {kept} kept from earlier runs; "
+                              rf"\d+ shown in part, {not_shown} not shown")
 
     def pages(self, folder):
         return sorted(p.name for p in (self.site / folder).iterdir())
@@ -147,10 +147,40 @@ class Runs(GalleryTest):
         code, out, err = self.html("-r", self.dir / "photos", self.dir / "missing.jpg")
         self.assertEqual(code, 1)
         self.assertIn("missing.jpg: no such file", err)
-        self.assertIn(f"4 photos, 3 with records: {self.site}/index.html", out)
+        self.assertIn(f"4 photos, 3 with records, 0 dated: {self.site}/index.html", out)
         self.thumbnails(3, 0, 1, out)
-        self.assertRegex(out, r"\(1 of files that decode in part\)")
+        self.assertIn("; 1 shown in part, 1 not shown;", out)
         self.assertEqual(len(self.pages("p")), 4)
+
+    def test_photos_not_shown_or_shown_in_part_are_named_in_gallery_order_on_every_run(self):
+        taken = {36867: make_sample.ascii_field(b"2008:05:30 15:56:01")}
+        self.write("b.jpg", make_sample.jpeg({272: make_sample.ascii_field(b"B")}, taken))
+        self.write("a.jpg", photo(b"A"))
+        cut = photo(b"C")
+        self.write("c.jpg", cut[:len(cut) - 20])
+        self.write("d\x1b<i>.jpg", b"no photo <b>")
+        photos = self.dir / "photos"
+        cause = "not a JPEG: no frame header before the first scan"
+        in_part = f"exifac html: {photos}/c.jpg: shown in part: "
+        not_shown = f"exifac html: {photos}/d\\x1B<i>.jpg: not shown: {cause}\n"
+        for run in ("first", "rerun"):  # a thumbnail made in part is named when it is made
+            with self.subTest(run):
+                code, out, err = self.html(photos)
+                self.assertEqual(code, 1, err)
+                lines = err.splitlines(keepends=True)
+                self.assertEqual(len(lines), 2 if run == "first" else 1, err)
+                self.assertEqual(lines[0].startswith(in_part), run == "first", err)
+                self.assertEqual(lines[-1], not_shown)
+                self.assertIn(" 1 not shown;", out)
+        grid = (self.site / "v" / "all.html").read_text(encoding="utf-8")
+        cells = re.findall(r'<li id="p-\w+"><a href="../p/(\w+).html">(.*?)</a></li>', grid)
+        names = [re.search(r'<span class="name">(.*?)</span>', c).group(1) for _, c in cells]
+        self.assertEqual(names, ["b.jpg", "a.jpg", "c.jpg", "d\\x1B&lt;i&gt;.jpg"])
+        placeholder = f"表示できません: {cause}<"
+        self.assertEqual([placeholder in c for _, c in cells], [False, False, False, True])
+        page = (self.site / "p" / (cells[3][0] + ".html")).read_text(encoding="utf-8")
+        self.assertIn(f'<p class="none">{placeholder}', page)
+        self.assertNotIn("<img", page)
 
     def test_a_rerun_makes_only_what_is_missing_and_removes_what_no_page_uses(self):
         a = self.write("a.jpg", photo(b"A"))
@@ -342,7 +372,7 @@ class Folders(GalleryTest):
     def test_a_first_version_gallery_is_listed_once_then_only_its_manifest_counts(self):
         self.write("a.jpg", photo(b"A"))
         self.write("b.jpg", b"\xff\xd8 no photo")
-        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        self.assertEqual(self.html(self.dir / "photos")[0], 1)  # b.jpg is not shown
         victim = self.users_files()
         (self.site / self.MARKER).write_bytes(self.FIRST_VERSION)
         stale = ["thumbs/dead.jpg", "thumbs/dead.none", "p/dead.html", "v/dead-2.html",
@@ -353,7 +383,7 @@ class Folders(GalleryTest):
         (self.site / "thumbs" / "link.jpg").symlink_to(victim / "0a1b2c.jpg")
         before = snapshot(victim)
         code, out, err = self.html(self.dir / "photos")
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 1, err)
         self.assertIn("; 5 files no page uses removed", out)
         for name in stale:
             self.assertFalse((self.site / name).exists(), name)
@@ -370,7 +400,7 @@ class Folders(GalleryTest):
 
         (self.site / "thumbs" / "late.jpg").write_bytes(b"not listed")
         code, out, err = self.html(self.dir / "photos")
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 1, err)
         self.assertIn("; 0 files no page uses removed", out)
         self.assertTrue((self.site / "thumbs" / "late.jpg").exists())
 
@@ -448,10 +478,10 @@ class Folders(GalleryTest):
         for i in range(4):
             self.write(f"{i}.jpg", photo(b"cam %d" % (i % 2)))
         self.write("broken.jpg", b"\xff\xd8 no photo")
-        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        self.assertEqual(self.html(self.dir / "photos")[0], 1)  # broken.jpg is not shown
         before = snapshot(self.site)
         code, out, err = self.html(self.dir / "photos")
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 1, err)
         self.thumbnails(0, 4, 1, out)
         self.assertEqual(snapshot(self.site), before)
 
@@ -477,7 +507,7 @@ class Catalogue(GalleryTest):
                 for source in (["--db", self.dir / "cat.db"], ["-r", photos]):
                     self.site = self.dir / f"site-{len(sites)}"
                     code, out, err = self.html(*where, *source)
-                    self.assertEqual(code, 0, err)
+                    self.assertEqual(code, 0 if where else 1, err)  # broken.jpg: not shown
                     sites.append(self.site_files())
                 self.assertEqual(sites[0], sites[1])
                 self.assertEqual(len([p for p in sites[0] if p.parts[0] == "p"]),

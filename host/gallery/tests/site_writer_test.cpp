@@ -134,7 +134,7 @@ TEST_F(SiteWriterTest, GridsHoldAtMostAPageOfThumbnailsAndLinkTheirOtherPages) {
   photos.add("alone.jpg", {camera("One")});
   const GallerySummary summary = write(photos);
   EXPECT_EQ(summary.photos, 451u);
-  EXPECT_EQ(summary.failed, 451u);  // none of the files is there
+  EXPECT_EQ(summary.notShown, 451u);  // none of the files is there
 
   const std::string index = read(dir() / "index.html");
   const std::string many = hrefOf(index, "Many");
@@ -237,6 +237,10 @@ TEST_F(SiteWriterTest, PhotoPagesChainInTimeOrderAndLinkUpToTheirDay) {
 TEST_F(SiteWriterTest, APhotoPageShowsTheWholeRecordAndLinksTheOriginalRelatively) {
   ListedPhotos photos;
   const std::string original = (folder_.path() / "photos" / "a b#%.jpg").string();
+  fs::create_directories(folder_.path() / "photos");
+  ASSERT_TRUE(exifac::test::writeFile(
+      original,
+      thumbnail::test::photoJpeg(thumbnail::test::landscape(64, 48, 0, 1), {}, 80, false)));
   photos.add(original,
              {camera("<b>x</b>"),
               {cp932Of("(Exif)[作者名]:山田 花子"), cp932Of("Exif\\作者名")},
@@ -350,6 +354,21 @@ TEST_F(SiteWriterTest, OnlyANewOrEmptyFolderOrAnEarlierGalleryIsTaken) {
     EXPECT_EQ(gallery.error().kind, kind) << dir << ": " << gallery.error().message;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path() / "photos"), {}), 1);
+}
+
+// A cause comes from a decoder or an earlier run's file: text, in the cell and on the page alike.
+TEST(SitePages, APlaceholderShowsItsCauseAsTextAndNoImage) {
+  const std::string cause = "bad <img src=x onerror=alert(1)> & \"more\"";
+  const std::string shown =
+      "表示できません: bad &lt;img src=x onerror=alert(1)&gt; &amp; &quot;more&quot;";
+  const std::string cell = gridCell({"k", "a.jpg", "../p/k.html", "", cause}).str();
+  host::FileResult record;
+  record.path = "a.jpg";
+  const std::string body = photoBody(record, "../a.jpg", {}, cause).str();
+  for (const std::string& markup : {cell, body}) {
+    EXPECT_NE(markup.find("class=\"none\">" + shown + "<"), std::string::npos) << markup;
+    EXPECT_EQ(markup.find("<img"), std::string::npos) << markup;
+  }
 }
 
 }  // namespace
