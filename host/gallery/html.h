@@ -44,7 +44,21 @@ enum class Tag {
 enum class VoidTag { Img, Link, Meta };
 
 // Attributes whose value is text; those whose value is a link; those that stand alone.
-enum class Attr { Alt, Charset, Class, Content, Decoding, HttpEquiv, Id, Lang, Loading, Name, Rel };
+enum class Attr {
+  Alt,
+  Charset,
+  Class,
+  Content,
+  Decoding,
+  Height,
+  HttpEquiv,
+  Id,
+  Lang,
+  Loading,
+  Name,
+  Rel,
+  Width
+};
 enum class LinkAttr { Href, Src };
 enum class Flag { Open };
 

@@ -51,6 +51,7 @@ Markup head(std::string_view title, const std::string& root) {
                  meta({{Attr::Name, "referrer"}, {Attr::Content, "no-referrer"}}) +
                  meta({{Attr::Name, "viewport"},
                        {Attr::Content, "width=device-width, initial-scale=1"}}) +
+                 meta({{Attr::Name, "color-scheme"}, {Attr::Content, "light dark"}}) +
                  element(Tag::Title, text(title)) + newline() +
                  element(VoidTag::Link,
                          {{Attr::Rel, "stylesheet"}, {LinkAttr::Href, Url(root + "style.css")}}) +
@@ -147,6 +148,8 @@ Markup gridCell(const GridCell& cell) {
   const Markup picture = cell.thumbHref.empty()
                              ? classed(Tag::Span, "none", placeholderText(cell.cause))
                              : element(VoidTag::Img, {{LinkAttr::Src, Url(cell.thumbHref)},
+                                                      {Attr::Width, std::to_string(cell.width)},
+                                                      {Attr::Height, std::to_string(cell.height)},
                                                       {Attr::Loading, "lazy"},
                                                       {Attr::Decoding, "async"},
                                                       {Attr::Alt, ""}});

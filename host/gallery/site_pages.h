@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,11 +50,13 @@ html::Markup valueItem(std::string_view href, std::string_view cp932Value, std::
 std::string cellId(std::string_view photoKey);
 
 struct GridCell {
-  std::string key;        // the photo's, naming its page
-  std::string name;       // UTF-8
-  std::string pageHref;   // the photo's page
-  std::string thumbHref;  // empty when it has no thumbnail
-  std::string cause;      // why it has none (UTF-8)
+  std::string key;          // the photo's, naming its page
+  std::string name;         // UTF-8
+  std::string pageHref;     // the photo's page
+  std::string thumbHref;    // empty when it has no thumbnail
+  std::string cause;        // why it has none (UTF-8)
+  std::uint32_t width = 0;  // the thumbnail's size
+  std::uint32_t height = 0;
 };
 
 html::Markup gridCell(const GridCell& cell);

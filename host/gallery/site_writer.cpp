@@ -16,6 +16,7 @@
 #include "report/output.h"
 #include "report/progress_bar.h"
 #include "site_pages.h"
+#include "thumbnail/jpeg_frame.h"
 #include "thumbnail/thumbnail.h"
 #include "timeline_pages.h"
 
@@ -38,10 +39,13 @@ enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
 struct Picture {
   Outcome outcome = Outcome::Failed;
   std::string cause;
+  std::uint32_t width = 0;  // of the thumbnail
+  std::uint32_t height = 0;
 };
 
-// Bytes of a placeholder file read back at most.
+// Bytes of a placeholder file read back at most, and of a thumbnail kept from an earlier run.
 constexpr std::size_t kMostCause = 4096;
+constexpr std::size_t kMostThumbnailBytes = std::size_t{1} << 20;
 
 // A photo as the gallery shows it.
 struct Shown {
@@ -115,7 +119,8 @@ class SiteWriter {
       times.push_back(photo.time);
       cells_.push_back(gridCell({photo.page, photo.name, "../p/" + photo.page + ".html",
                                  photo.shows() ? "../" + thumbnailFile(photo.thumbnail) : "",
-                                 photo.shows() ? "" : photo.picture.cause}));
+                                 photo.shows() ? "" : photo.picture.cause, photo.picture.width,
+                                 photo.picture.height}));
     }
     const Timeline timeline(times);
     for (std::size_t i = 0; i < photos_.size(); ++i) {
@@ -239,9 +244,14 @@ class SiteWriter {
   Expected<Picture> pictureOf(const Shown& photo) const {
     const std::string file = thumbnailFile(photo.thumbnail);
     const std::string failure = failureFile(photo.thumbnail);
-    const Expected<bool> kept = folder_.holds(file);
+    // A kept thumbnail gives its size from its frame header; one that gives none is made again.
+    const Expected<std::optional<std::string>> kept = folder_.read(file, kMostThumbnailBytes);
     if (!kept) return kept.error();
-    if (*kept) return Picture{Outcome::Kept, ""};
+    if (*kept) {
+      if (const auto frame = thumbnail::readJpegFrame(**kept)) {
+        return Picture{Outcome::Kept, "", frame->width, frame->height};
+      }
+    }
     const Expected<std::optional<std::string>> failedBefore = folder_.read(failure, kMostCause);
     if (!failedBefore) return failedBefore.error();
     if (*failedBefore) return Picture{Outcome::FailedBefore, causeOf(**failedBefore)};
@@ -250,8 +260,9 @@ class SiteWriter {
                                        : folder_.place(failure, made.error().message + "\n");
     if (!placed) return placed.error();
     if (!made) return Picture{Outcome::Failed, made.error().message};
-    if (made->decoded == thumbnail::Decoded::Partly) return Picture{Outcome::Partly, made->warning};
-    return Picture{Outcome::Made, ""};
+    const bool partly = made->decoded == thumbnail::Decoded::Partly;
+    return Picture{partly ? Outcome::Partly : Outcome::Made, partly ? made->warning : "",
+                   made->image.width, made->image.height};
   }
 
   // The cause a placeholder file of an earlier run holds, its line's end left out.

@@ -44,6 +44,27 @@ def broken_links(site):
     return broken
 
 
+def frame_size(path):
+    """(width, height) of the JPEG at `path`, from its baseline or progressive frame header."""
+    data = path.read_bytes()
+    at = 2
+    while data[at + 1] not in (0xC0, 0xC1, 0xC2):
+        at += 2 + struct.unpack(">H", data[at + 2:at + 4])[0]
+    height, width = struct.unpack(">HH", data[at + 5:at + 9])
+    return width, height
+
+
+def contrast(fore, back):
+    """The WCAG contrast ratio of two colours written #rgb or #rrggbb."""
+    def luminance(colour):
+        digits = colour[1:] if len(colour) == 7 else "".join(c * 2 for c in colour[1:])
+        channels = [int(digits[i:i + 2], 16) / 255 for i in (0, 2, 4)]
+        linear = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    lighter, darker = sorted((luminance(fore), luminance(back)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
 def snapshot(folder):
     """Every entry under `folder`, and the folder itself, as a write of any kind changes it."""
     entries = {}
@@ -266,6 +287,36 @@ class Runs(GalleryTest):
             done = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=120)
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertEqual(broken_links(self.site), [])
+
+    def test_grid_images_carry_their_thumbnails_size_made_or_kept(self):
+        self.write("wide.jpg", photo(b"A"))
+        self.write("cut.jpg", photo(b"B")[:-20])
+        for run in ("made", "kept"):
+            with self.subTest(run):
+                self.html(self.dir / "photos")
+                grid = (self.site / "v" / "all.html").read_text(encoding="utf-8")
+                images = re.findall(r'<img src="../(thumbs/\w+.jpg)" width="(\d+)" '
+                                    r'height="(\d+)" loading="lazy"', grid)
+                self.assertEqual(len(images), 2, grid)
+                for thumb, width, height in images:
+                    self.assertEqual((int(width), int(height)), frame_size(self.site / thumb))
+
+    def test_the_stylesheet_reads_in_light_and_dark_and_on_narrow_screens(self):
+        self.write("a.jpg", photo(b"A"))
+        self.html(self.dir / "photos")
+        css = (self.site / "style.css").read_text(encoding="utf-8")
+        self.assertIn("@media (max-width: 40em)", css)
+        light = dict(re.findall(r"--([a-z-]+): (#[0-9a-f]{3,6})", css.split("@media")[0]))
+        dark_block = re.search(r"@media \(prefers-color-scheme: dark\) \{(.*?)\n\}", css, re.S)
+        dark = {**light, **dict(re.findall(r"--([a-z-]+): (#[0-9a-f]{3,6})", dark_block.group(1)))}
+        pairs = [("text", "page"), ("text", "bar"), ("muted", "bar"), ("count", "page"),
+                 ("link", "page"), ("link", "bar"), ("well-text", "well")]
+        for name, scheme in (("light", light), ("dark", dark)):
+            for fore, back in pairs:
+                with self.subTest(scheme=name, pair=(fore, back)):
+                    self.assertGreaterEqual(contrast(scheme[fore], scheme[back]), 4.5)
+        index = (self.site / "index.html").read_text(encoding="utf-8")
+        self.assertIn('<meta name="color-scheme" content="light dark">', index)
 
     def test_where_narrows_the_whole_site(self):
         for i in range(6):
