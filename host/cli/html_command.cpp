@@ -38,12 +38,14 @@ std::string footer() {
 The gallery:
   DIR/index.html is the category tree, as exifac tree and --tree count it, beside
   the years of capture; each value leads to a grid of thumbnails ()" +
-         std::to_string(kPhotosPerPage) + R"( a page), each photo to a page of its own with the
-  original and its whole record. Every grid and the chain of photo pages (previous,
-  next, and up to the photo's day) follow one order: by capture time, then by path,
-  the photos with no capture time last. The timeline: DIR/t/YYYY.html (months),
-  t/YYYY-MM.html (days), t/YYYY-MM-DD.html (the day's photos) and t/undated.html.
-  It opens from disk in a browser: no server, no network, no script. A rerun
+         std::to_string(kPhotosPerPage) + R"( a page),
+  each photo to a page of its own with the original and its whole record. Every
+  grid and the chain of photo pages (previous, next, and up to the photo's day)
+  follow one order: by capture time, then by path, the photos with no capture time
+  last. The timeline: DIR/t/YYYY.html (months), t/YYYY-MM.html (days),
+  t/YYYY-MM-DD.html (the day's photos) and t/undated.html. It opens from disk in a
+  browser: no server, no network, no script needed (one small script, allowed by
+  its digest, lets the arrow keys follow previous and next and Esc go up). A rerun
   replaces the pages, makes only the thumbnails that are missing and removes those
   no page uses any more. DIR must be new, empty, or an earlier gallery.
 

@@ -106,8 +106,17 @@ class Markup {
   friend Markup element(Tag, std::initializer_list<Attribute>, const Markup&);
   friend Markup element(VoidTag, std::initializer_list<Attribute>);
   friend Markup operator""_markup(const char*, std::size_t);
+  template <std::size_t N>
+  friend Markup script(const char (&code)[N]);
   std::string markup_;
 };
+
+// A script element holding `code`: an array of bytes compiled into the program (as
+// cmake/embed_text.cmake writes them, all N of them), never text read at run time.
+template <std::size_t N>
+Markup script(const char (&code)[N]) {
+  return Markup("<script>" + std::string(code, N) + "</script>");
+}
 
 Markup operator+(Markup first, const Markup& second);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/text_encoding.h"
+#include "digest.h"
+#include "gallery/keys_js.h"
 #include "gallery/style_css.h"
 
 namespace gallery {
@@ -21,11 +23,18 @@ using html::operator""_markup;
 
 namespace {
 
+// The keys' script ends nowhere but at its element's end.
+static_assert(std::string_view(kKeysScriptBytes, sizeof kKeysScriptBytes).find("</") ==
+              std::string_view::npos);
+
 // What a page may load: its stylesheet and images from the gallery's own files and the
-// originals on disk; no script, no frame, no connection anywhere.
+// originals on disk, and the keys' script by its digest; no other script, no frame, no
+// connection anywhere.
 Markup policy() {
-  return "default-src 'none'; img-src 'self' file:; style-src 'self' file:; form-action 'none'; "
-         "base-uri 'none'"_markup;
+  static const Markup kPolicy =
+      "default-src 'none'; img-src 'self' file:; style-src 'self' file:; script-src 'sha256-"_markup +
+      text(sha256Base64(kKeysScript)) + "'; form-action 'none'; base-uri 'none'"_markup;
+  return kPolicy;
 }
 
 // Code page 932 text from the plug-in as page text.
@@ -81,7 +90,8 @@ Markup page(std::string_view title, std::size_t depth, std::string_view heading,
   if (!headingNote.empty()) header += classed(Tag::P, "note", text(headingNote)) + newline();
   header += more;
   const Markup body = newline() + element(Tag::Header, header) + newline() +
-                      element(Tag::Main, newline() + content) + newline();
+                      element(Tag::Main, newline() + content) + newline() +
+                      html::script(kKeysScriptBytes) + newline();
   return html::doctype() +
          element(Tag::Html, {{Attr::Lang, "ja"}},
                  newline() + head(title, root) + element(Tag::Body, body) + newline()) +

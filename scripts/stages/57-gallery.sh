@@ -3,8 +3,10 @@
 # exifac_make_photos, Exif blocks from the fixture builder) go into a catalogue, whose gallery
 # headless Chromium opens from disk: the tree's counts are exifac tree's, a camera's grid holds
 # exactly its photos with every thumbnail loaded, a photo's page shows its record, hostile texts
-# show as text and run nothing, and the console stays free of errors. Screenshots of the tree, a
-# grid and a photo land in build/gallery/screenshots.
+# show as text and run nothing but the keys' script, and the console stays free of errors. Next,
+# and the arrow keys, walk every photo once in order; Esc returns to the photo's cell on its day;
+# at 390 px nothing scrolls sideways and a row holds three cells; the dark scheme darkens every
+# page. Screenshots (tree, grid, photo; phone and dark) land in build/gallery/screenshots.
 # packages: chromium chromium-driver python3-selenium fonts-noto-cjk
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -4,7 +4,9 @@ samples/make_sample.py and check the folder it writes.
 
 Usage: gallery_cli_test.py, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN and EXIFAC_SAMPLES."""
 
+import base64
 import fcntl
+import hashlib
 import json
 import os
 import re
@@ -317,6 +319,21 @@ class Runs(GalleryTest):
                     self.assertGreaterEqual(contrast(scheme[fore], scheme[back]), 4.5)
         index = (self.site / "index.html").read_text(encoding="utf-8")
         self.assertIn('<meta name="color-scheme" content="light dark">', index)
+
+    def test_every_page_inlines_the_keys_script_allowed_by_its_digest_alone(self):
+        self.write("a.jpg", photo(b"A"))
+        self.write("b.jpg", photo(b"B"))
+        self.html(self.dir / "photos")
+        keys = (SAMPLES.parent / "host" / "gallery" / "keys.js").read_bytes()
+        digest = base64.b64encode(hashlib.sha256(keys).digest()).decode()
+        pages = list(self.site.rglob("*.html"))
+        self.assertGreater(len(pages), 5)
+        for page in pages:
+            text = page.read_bytes()
+            self.assertEqual(re.findall(rb"<script>(.*?)</script>", text, re.S), [keys], page)
+            policy = re.search(rb'Content-Security-Policy" content="([^"]*)"', text).group(1)
+            self.assertEqual(re.findall(rb"script-src ([^;]*);", policy),
+                             [f"'sha256-{digest}'".encode()], page)
 
     def test_where_narrows_the_whole_site(self):
         for i in range(6):
