@@ -225,6 +225,23 @@ class Runs(GalleryTest):
         self.assertEqual(len(self.pages("thumbs")), 2)
         self.assertEqual(len(self.pages("p")), 2)
 
+    def test_a_photo_added_rewrites_its_neighbours_pages_alone(self):
+        def taken(name, second):
+            when = make_sample.ascii_field(b"2008:05:30 15:56:%02d" % second)
+            self.write(name, make_sample.jpeg({272: make_sample.ascii_field(b"A")}, {36867: when}))
+        for second, name in enumerate(["a.jpg", "b.jpg", "c.jpg", "d.jpg"]):
+            taken(name, 10 * second)
+        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        page = {re.search(r"<h1>(.*?)</h1>", p.read_text(encoding="utf-8")).group(1): p
+                for p in (self.site / "p").iterdir()}
+        before = {name: path.stat() for name, path in page.items()}
+        taken("x.jpg", 15)  # between b and c
+        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        changed = {name for name, path in page.items()
+                   if (path.stat().st_ino, path.stat().st_mtime_ns)
+                   != (before[name].st_ino, before[name].st_mtime_ns)}
+        self.assertEqual(changed, {"b.jpg", "c.jpg"})
+
     def test_a_gallery_folder_that_cannot_be_made_is_a_gallery_not_written(self):
         a = self.write("a.jpg", photo(b"A"))
         self.site = a / "deeper"
