@@ -90,6 +90,22 @@ std::string trailOf(const std::vector<std::string>& levels) {
   return trail;
 }
 
+// "撮影日なし", and the capture-time pieces the record has as the tree shows them, the first of
+// each in the record's order: why the photo has no date, in other words.
+std::string undatedNote(const host::FileResult& record) {
+  constexpr std::string_view kPieces = "Exif\\撮影時刻\\";
+  std::string note = "撮影日なし";
+  std::set<std::string> seen;
+  for (const host::Attribute& attribute : record.attributes) {
+    if (!attribute.catPath) continue;
+    const std::string path = host::cp932ToUtf8(*attribute.catPath);
+    if (path.compare(0, kPieces.size(), kPieces) != 0 || !seen.insert(path).second) continue;
+    note += (seen.size() == 1 ? " · " : " ") +
+            host::displayText(host::attributeValue(attribute.name), false);
+  }
+  return note;
+}
+
 class SiteWriter {
  public:
   SiteWriter(GalleryFolder& folder, unsigned threads)
@@ -197,7 +213,7 @@ class SiteWriter {
     }
     const std::string original =
         "../" + fs::path(photo.absolute).lexically_relative(fs::path(dir_)).string();
-    const std::string taken = photo.time ? shownTime(*photo.time) : "撮影日なし";
+    const std::string taken = photo.time ? shownTime(*photo.time) : undatedNote(photo.record);
     return folder_.write(
         std::string(kPhotoPages) + "/" + photo.page + ".html",
         page(photo.name, 1, photo.name, taken,

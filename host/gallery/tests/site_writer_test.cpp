@@ -202,7 +202,7 @@ TEST_F(SiteWriterTest, PhotoPagesChainInTimeOrderAndLinkUpToTheirDay) {
   for (const std::string& name : walk) {
     const std::string& page = pages[name];
     const std::string taken = textAfter(page, "<p class=\"note\">");
-    if (taken == "撮影日なし") {
+    if (taken.rfind("撮影日なし", 0) == 0) {
       ++undated;
     } else {
       EXPECT_EQ(undated, 0u) << name << " after an undated photo";
@@ -219,6 +219,10 @@ TEST_F(SiteWriterTest, PhotoPagesChainInTimeOrderAndLinkUpToTheirDay) {
         << up;
   }
   EXPECT_EQ(undated, 2u);
+  // An undated photo shows the pieces it has, as written.
+  EXPECT_EQ(textAfter(pages[walk[205]], "<p class=\"note\">"),
+            "撮影日なし · 2008年 13月 01日 00時 00分 00秒");
+  EXPECT_EQ(textAfter(pages[walk[206]], "<p class=\"note\">"), "撮影日なし");
   EXPECT_EQ(textAfter(pages[walk[0]], "<p class=\"note\">"), "2001年01月02日03時04分05秒");
   EXPECT_EQ(relHref(pages[walk[203]], "up").substr(0, 23), "../t/2008-05-30-2.html#");
   // Names in labels are text.
