@@ -283,7 +283,11 @@ class Gallery(unittest.TestCase):
             self.assertEqual(self.find('a[rel="prev"]'), [])
             names = [self.find("h1")[0].text]
             while self.find('a[rel="next"]'):
+                label = self.find('a[rel="next"]')[0].text
                 names.append(self.follow(step))
+                # A label names the file, a hostile name as text.
+                self.assertEqual(label, f"次へ: {names[-1]} →")
+                self.assertEqual(self.find('a[rel="prev"]')[0].text, f"← 前へ: {names[-2]}")
             walks[way] = names
         self.assertEqual(sorted(walks["next"]), sorted(records_of_tool()))
         self.assertEqual(walks["→"], walks["next"])
