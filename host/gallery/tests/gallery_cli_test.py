@@ -352,6 +352,17 @@ class Runs(GalleryTest):
             self.assertEqual(re.findall(rb"script-src ([^;]*);", policy),
                              [f"'sha256-{digest}'".encode()], page)
 
+    def test_a_file_named_more_than_once_is_one_photo(self):
+        a = self.write("a.jpg", photo(b"A"))
+        (self.dir / "alias").symlink_to(self.dir / "photos")
+        code, out, err = self.html(a, a, self.dir / "photos" / "." / "a.jpg",
+                                   self.dir / "alias" / "a.jpg")
+        self.assertEqual(code, 0, err)
+        self.assertIn("1 photo, 1 with records", out)
+        self.assertEqual(len(self.pages("p")), 1)
+        index = (self.site / "index.html").read_text(encoding="utf-8")
+        self.assertIn('>A</a> <span class="n">1</span>', index)
+
     def test_where_narrows_the_whole_site(self):
         for i in range(6):
             self.write(f"{i}.jpg", photo(b"cam %d" % (i % 3)))
