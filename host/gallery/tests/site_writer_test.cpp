@@ -236,6 +236,17 @@ TEST_F(SiteWriterTest, PhotoPagesChainInTimeOrderAndLinkUpToTheirDay) {
   }
   EXPECT_NE(read(dir() / "t" / "2008-05.html").find(">30日</a> <span class=\"n\">203</span>"),
             std::string::npos);
+  // Days and months link the one before and after with photos, plainly.
+  const std::pair<const char*, const char*> steps[] = {
+      {"2008-05-30.html",
+       "<nav class=\"steps\"><a href=\"2001-01-02.html\">← 2001年01月02日</a> "
+       "<a href=\"2009-12-31.html\">2009年12月31日 →</a></nav>"},
+      {"2008-05-30-2.html", "<a href=\"2009-12-31.html\">2009年12月31日 →</a></nav>"},
+      {"2009-12.html", "<nav class=\"steps\"><a href=\"2008-05.html\">← 2008年05月</a></nav>"},
+  };
+  for (const auto& [file, links] : steps) {
+    EXPECT_NE(read(dir() / "t" / file).find(links), std::string::npos) << file;
+  }
 }
 
 TEST_F(SiteWriterTest, APhotoPageShowsTheWholeRecordAndLinksTheOriginalRelatively) {
