@@ -13,11 +13,10 @@
 #include "digest.h"
 #include "grid_pages.h"
 #include "photo_order.h"
+#include "picture.h"
 #include "report/output.h"
 #include "report/progress_bar.h"
 #include "site_pages.h"
-#include "thumbnail/jpeg_frame.h"
-#include "thumbnail/thumbnail.h"
 #include "timeline_pages.h"
 
 namespace gallery {
@@ -33,20 +32,6 @@ using html::text;
 
 namespace {
 
-enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
-
-// A photo's thumbnail: how it came to be, or not, and why when the photo is not shown whole.
-struct Picture {
-  Outcome outcome = Outcome::Failed;
-  std::string cause;
-  std::uint32_t width = 0;  // of the thumbnail
-  std::uint32_t height = 0;
-};
-
-// Bytes of a placeholder file read back at most, and of a thumbnail kept from an earlier run.
-constexpr std::size_t kMostCause = 4096;
-constexpr std::size_t kMostThumbnailBytes = std::size_t{1} << 20;
-
 // A photo as the gallery shows it.
 struct Shown {
   host::FileResult record;
@@ -56,9 +41,7 @@ struct Shown {
   std::string page;
   std::string thumbnail;  // the key its thumbnail is kept under
   Picture picture;
-  bool shows() const {
-    return picture.outcome != Outcome::Failed && picture.outcome != Outcome::FailedBefore;
-  }
+  bool shows() const { return picture.shows(); }
 };
 
 // An attribute of the tree: the name of its grid's pages and the photos that carry it, in order.
@@ -66,13 +49,6 @@ struct Grid {
   std::string id;
   std::vector<std::uint32_t> photos;
 };
-
-std::string thumbnailFile(const std::string& key) {
-  return std::string(kThumbnails) + "/" + key + ".jpg";
-}
-std::string failureFile(const std::string& key) {
-  return std::string(kThumbnails) + "/" + key + ".none";
-}
 
 // A list of the given class, or of none when `name` is empty, its items on lines of their own.
 Markup list(std::string_view name, const Markup& items) {
@@ -227,7 +203,9 @@ class SiteWriter {
   Expected<void> makeThumbnails() {
     // The runner holds each outcome until its turn: none before it is made.
     using Made = std::optional<Expected<Picture>>;
-    const auto work = [&](std::size_t i) { return Made(pictureOf(photos_[i])); };
+    const auto work = [&](std::size_t i) {
+      return Made(pictureOf(folder_, photos_[i].thumbnail, photos_[i].record.path));
+    };
     host::ProgressBar bar(photos_.size(), host::isTerminal(stderr));
     std::size_t next = 0;
     Expected<void> made;
@@ -254,37 +232,6 @@ class SiteWriter {
                      [&](std::size_t done) { bar.update(done); });
     bar.hide();
     return made;
-  }
-
-  // What the photo's thumbnail comes to, on a thread of the runner's.
-  Expected<Picture> pictureOf(const Shown& photo) const {
-    const std::string file = thumbnailFile(photo.thumbnail);
-    const std::string failure = failureFile(photo.thumbnail);
-    // A kept thumbnail gives its size from its frame header; one that gives none is made again.
-    const Expected<std::optional<std::string>> kept = folder_.read(file, kMostThumbnailBytes);
-    if (!kept) return kept.error();
-    if (*kept) {
-      if (const auto frame = thumbnail::readJpegFrame(**kept)) {
-        return Picture{Outcome::Kept, "", frame->width, frame->height};
-      }
-    }
-    const Expected<std::optional<std::string>> failedBefore = folder_.read(failure, kMostCause);
-    if (!failedBefore) return failedBefore.error();
-    if (*failedBefore) return Picture{Outcome::FailedBefore, causeOf(**failedBefore)};
-    const Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(photo.record.path);
-    const Expected<void> placed = made ? folder_.place(file, made->jpeg)
-                                       : folder_.place(failure, made.error().message + "\n");
-    if (!placed) return placed.error();
-    if (!made) return Picture{Outcome::Failed, made.error().message};
-    const bool partly = made->decoded == thumbnail::Decoded::Partly;
-    return Picture{partly ? Outcome::Partly : Outcome::Made, partly ? made->warning : "",
-                   made->image.width, made->image.height};
-  }
-
-  // The cause a placeholder file of an earlier run holds, its line's end left out.
-  static std::string causeOf(std::string held) {
-    while (!held.empty() && held.back() == '\n') held.pop_back();
-    return held.empty() ? "failed on an earlier run" : held;
   }
 
   void count(Outcome outcome) {
