@@ -66,11 +66,11 @@ std::string trailOf(const std::vector<std::string>& levels) {
   return trail;
 }
 
-// "撮影日なし", and the capture-time pieces the record has as the tree shows them, the first of
+// kUndatedLabel, and the capture-time pieces the record has as the tree shows them, the first of
 // each in the record's order: why the photo has no date, in other words.
 std::string undatedNote(const host::FileResult& record) {
   constexpr std::string_view kPieces = "Exif\\撮影時刻\\";
-  std::string note = "撮影日なし";
+  std::string note(kUndatedLabel);
   std::set<std::string> seen;
   for (const host::Attribute& attribute : record.attributes) {
     if (!attribute.catPath) continue;
@@ -173,7 +173,7 @@ class SiteWriter {
     const std::string day = timeline.pageOf(static_cast<std::uint32_t>(i));
     const std::string dayLabel =
         photo.time ? labelOf(*photo.time, 0) + labelOf(*photo.time, 1) + labelOf(*photo.time, 2)
-                   : "撮影日なし";
+                   : std::string(kUndatedLabel);
     const Neighbour up{"../" + std::string(kTimelinePages) + "/" + day, cellId(photo.page),
                        "↑ " + dayLabel};
     Markup links = chainLinks(previous, up, next);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/capture_time.h"
@@ -32,6 +33,8 @@ struct Year {
 };
 
 inline constexpr std::string_view kUndatedStem = "undated";
+// What stands for the date of a photo that has none.
+inline constexpr std::string_view kUndatedLabel = "撮影日なし";
 
 class Timeline {
  public:

@@ -25,8 +25,9 @@ template <typename Page>
 Markup steps(const std::vector<const Page*>& run, std::size_t at,
              std::string (*heading)(const Page&)) {
   std::vector<Markup> links;
-  if (at > 0)
+  if (at > 0) {
     links.push_back(link(run[at - 1]->stem + ".html", text("← " + heading(*run[at - 1]))));
+  }
   if (at + 1 < run.size()) {
     links.push_back(link(run[at + 1]->stem + ".html", text(heading(*run[at + 1]) + " →")));
   }
@@ -124,7 +125,7 @@ Expected<void> writeTimeline(GalleryFolder& folder, const Timeline& timeline,
   if (timeline.undated().empty()) return {};
   const GridRun undated{kTimelinePages,
                         std::string(kUndatedStem),
-                        "撮影日なし",
+                        std::string(kUndatedLabel),
                         countNote(timeline.undated().size()),
                         {}};
   return writeGridRun(folder, undated, timeline.undated(), cells);
@@ -137,7 +138,8 @@ Markup yearsList(const Timeline& timeline) {
     items += countItem(folder + year.stem + ".html", year.label, year.count);
   }
   if (!timeline.undated().empty()) {
-    items += countItem(folder + pageName(kUndatedStem, 1), "撮影日なし", timeline.undated().size());
+    items +=
+        countItem(folder + pageName(kUndatedStem, 1), kUndatedLabel, timeline.undated().size());
   }
   return element(Tag::Section, {{Attr::Id, "years"}, {Attr::Class, "years"}},
                  newline() + element(Tag::H2, text("撮影日")) + newline() +
