@@ -37,19 +37,26 @@ std::string footer() {
 
 )" + std::string(host::kFoldersHelp) +
          R"(The gallery:
-  DIR/index.html is the category tree, as exifac tree and --tree count it; each value
-  leads to a grid of thumbnails ()" +
-         std::to_string(kPhotosPerPage) + R"( a page), each photo to a page of its own with the
-  original and its whole record. It opens from disk in a browser: no server, no
-  network, no script. A rerun replaces the pages, makes only the thumbnails that are
-  missing and removes those no page uses any more. DIR must be new, empty, or an
-  earlier gallery.
+  DIR/index.html is the category tree, as exifac tree and --tree count it, beside
+  the years of capture; each value leads to a grid of thumbnails ()" +
+         std::to_string(kPhotosPerPage) + R"( a page),
+  each photo to a page of its own with the original and its whole record. Every
+  grid and the chain of photo pages (previous, next, and up to the photo's day)
+  follow one order: by capture time, then by path, the photos with no capture time
+  last. The timeline: DIR/t/YYYY.html (months), t/YYYY-MM.html (days),
+  t/YYYY-MM-DD.html (the day's photos) and t/undated.html. It opens from disk in a
+  browser: no server, no network, no script needed (one small script, allowed by
+  its digest, lets the arrow keys follow previous and next and Esc go up). A rerun
+  replaces the pages, makes only the thumbnails that are missing and removes those
+  no page uses any more. DIR must be new, empty, or an earlier gallery.
 
 Thumbnails (at most )" +
          std::to_string(thumbnail::kThumbnailSide) +
          R"( pixels, upright by the Exif orientation, in DIR/thumbs):
   a file that decodes in part shows what decoded; one that does not decode gets a
-  placeholder. CMYK files show in their colours. Refused before decoding: files over
+  placeholder with the cause. On every run, each is named on standard error in the
+  gallery's order: "exifac html: PATH: not shown: CAUSE" or "... shown in part:
+  CAUSE". CMYK files show in their colours. Refused before decoding: files over
   )" + mib(thumbnail::kMostFileBytes) +
          R"(; images over )" + std::to_string(thumbnail::kDecoderLimits.pixels / 1'000'000) +
          R"( million pixels; progressive images whose coefficients
@@ -65,10 +72,10 @@ Thumbnails (at most )" +
          R"( of files, coefficients and pixels; the others wait.
 
 Exit codes:
-  0  every file was read and the gallery written (failed thumbnails are counted
-     in the summary, not errors)
-  1  some file could not be read (named on standard error), or the gallery could
-     not be written
+  0  every file was read, every photo shown and the gallery written (a photo
+     shown in part is no error)
+  1  the gallery was written but some file could not be read or some photo is not
+     shown (each named on standard error), or the gallery could not be written
   2  usage error, a DIR that is not a gallery, no catalogue, a list of files that
      cannot be read, or a plug-in that cannot be loaded
 
@@ -145,7 +152,8 @@ int run(int argc, char** argv) {
   host::Output out(stdout, true);
   const host::Expected<HtmlWritten> written = writeHtml(std::move(*request), out);
   if (!written) return host::exitWith(written.error(), "html");
-  return host::finishOutput(out, written->allRead ? host::kAllRead : host::kSomeNotRead);
+  return host::finishOutput(
+      out, written->allRead && written->allShown ? host::kAllRead : host::kSomeNotRead);
 }
 
 }  // namespace

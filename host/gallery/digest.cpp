@@ -77,6 +77,22 @@ std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
   return digest;
 }
 
+std::string sha256Base64(std::string_view bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::array<std::uint8_t, 32> digest = sha256(bytes);
+  std::string text;
+  for (std::size_t at = 0; at < digest.size(); at += 3) {
+    const std::size_t left = digest.size() - at;
+    const std::uint32_t group = std::uint32_t{digest[at]} << 16 |
+                                (left > 1 ? std::uint32_t{digest[at + 1]} << 8 : 0) |
+                                (left > 2 ? digest[at + 2] : 0);
+    for (std::size_t k = 0; k < 4; ++k) {
+      text += k <= left ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+  }
+  return text;
+}
+
 std::string nameOf(std::initializer_list<std::string_view> parts) {
   std::string joined;
   for (const std::string_view part : parts) {

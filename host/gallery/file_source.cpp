@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <unordered_set>
 
 #include "core/condition_view.h"
 #include "core/owned_folder.h"
 #include "core/text_encoding.h"
+#include "gallery_files.h"
 #include "report/file_reading.h"
 #include "report/output.h"
 
@@ -107,9 +109,12 @@ host::Expected<void> FileSource::eachPhoto(const Take& take) {
   host::ProgressBar bar(inputs_.size(), host::isTerminal(stderr));
   std::size_t next = 0;
   host::Expected<void> taken;
+  std::unordered_set<std::string> handed;  // each file's resolved path
   const auto deliver = [&](host::FileResult& file) {
     const Stamp& stamp = stamps[next++];
     if (file.failure || !host::catalogue::recordMeets(conditions_, file)) return true;
+    // A file named twice (a.jpg and ./a.jpg, or through a link to its folder) is one photo.
+    if (!handed.insert(resolvedPath(file.path)).second) return true;
     tree_.addFile(file);
     Photo photo;
     photo.size = stamp.size;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ class GalleryFolder {
 
   // Whether the gallery holds the file `relative`.
   host::Expected<bool> holds(std::string_view relative) const;
+  // The bytes of the gallery's file `relative`, at most `most` of them; none when it holds no
+  // such file. Safe on several threads at once.
+  host::Expected<std::optional<std::string>> read(std::string_view relative,
+                                                  std::size_t most) const;
 
   // Writes a page or other file of the site, unless it holds these bytes already, and counts it
   // as part of this run's site.
@@ -67,10 +72,12 @@ class GalleryFolder {
   std::string earlier_;  // the file a write would replace
 };
 
-// The sub-folders of a gallery: photo pages, value pages, level pages, thumbnails.
+// The sub-folders of a gallery: photo pages, value pages, level pages, thumbnails, the
+// timeline's pages.
 inline constexpr std::string_view kPhotoPages = "p";
 inline constexpr std::string_view kValuePages = "v";
 inline constexpr std::string_view kLevelPages = "l";
 inline constexpr std::string_view kThumbnails = "thumbs";
+inline constexpr std::string_view kTimelinePages = "t";
 
 }  // namespace gallery

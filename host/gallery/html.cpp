@@ -12,8 +12,9 @@ constexpr std::string_view kTags[] = {
     "header",  "html",  "li",   "main",    "nav",   "p",      "pre", "section", "span",
     "summary", "table", "td",   "th",      "title", "tr",     "ul"};
 constexpr std::string_view kVoidTags[] = {"img", "link", "meta"};
-constexpr std::string_view kAttrs[] = {"alt",        "charset", "class",   "content", "decoding",
-                                       "http-equiv", "lang",    "loading", "name",    "rel"};
+constexpr std::string_view kAttrs[] = {"alt",    "charset",    "class", "content", "decoding",
+                                       "height", "http-equiv", "id",    "lang",    "loading",
+                                       "name",   "rel",        "width"};
 constexpr std::string_view kLinkAttrs[] = {"href", "src"};
 constexpr std::string_view kFlags[] = {"open"};
 
@@ -76,6 +77,8 @@ std::string quoted(std::string_view name, std::string_view value) {
 }  // namespace
 
 Url::Url(std::string_view path) : encoded_(encodeUrl(path)) {}
+Url::Url(std::string_view path, std::string_view fragment)
+    : encoded_(encodeUrl(path) + "#" + encodeUrl(fragment)) {}
 
 Attribute::Attribute(Attr name, std::string_view text)
     : markup_(quoted(nameOf(kAttrs, name), escapeHtml(text))) {}

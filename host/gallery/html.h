@@ -44,7 +44,21 @@ enum class Tag {
 enum class VoidTag { Img, Link, Meta };
 
 // Attributes whose value is text; those whose value is a link; those that stand alone.
-enum class Attr { Alt, Charset, Class, Content, Decoding, HttpEquiv, Lang, Loading, Name, Rel };
+enum class Attr {
+  Alt,
+  Charset,
+  Class,
+  Content,
+  Decoding,
+  Height,
+  HttpEquiv,
+  Id,
+  Lang,
+  Loading,
+  Name,
+  Rel,
+  Width
+};
 enum class LinkAttr { Href, Src };
 enum class Flag { Open };
 
@@ -55,6 +69,8 @@ class Markup;
 class Url {
  public:
   explicit Url(std::string_view path);
+  // The path, then "#" and the fragment, each encoded.
+  Url(std::string_view path, std::string_view fragment);
 
  private:
   friend class Attribute;
@@ -90,8 +106,17 @@ class Markup {
   friend Markup element(Tag, std::initializer_list<Attribute>, const Markup&);
   friend Markup element(VoidTag, std::initializer_list<Attribute>);
   friend Markup operator""_markup(const char*, std::size_t);
+  template <std::size_t N>
+  friend Markup script(const char (&code)[N]);
   std::string markup_;
 };
+
+// A script element holding `code`: an array of bytes compiled into the program (as
+// cmake/embed_text.cmake writes them, all N of them), never text read at run time.
+template <std::size_t N>
+Markup script(const char (&code)[N]) {
+  return Markup("<script>" + std::string(code, N) + "</script>");
+}
 
 Markup operator+(Markup first, const Markup& second);
 

@@ -18,16 +18,17 @@ namespace {
 
 std::string summaryOf(const GallerySummary& s, const std::string& dir) {
   std::ostringstream text;
-  text << s.photos << (s.photos == 1 ? " photo, " : " photos, ") << s.records
-       << " with records: " << host::displayPath(dir, false) << "/index.html\n"
-       << "thumbnails: " << s.made << " made (" << s.partly << " of files that decode in part), "
-       << s.kept << " kept from earlier runs, " << s.failed << " failed; " << s.removed
+  text << s.photos << (s.photos == 1 ? " photo, " : " photos, ") << s.records << " with records, "
+       << s.dated << " dated: " << host::displayPath(dir, false) << "/index.html\n"
+       << "thumbnails: " << s.made << " made, " << s.kept << " kept from earlier runs; " << s.partly
+       << " shown in part, " << s.notShown << " not shown; " << s.removed
        << " files no page uses removed\n";
   return text.str();
 }
 
-// Takes the gallery's folder and writes the gallery of `source` into it, then its summary.
-Expected<void> writeFrom(PhotoSource& source, const HtmlRequest& request, host::Output& out) {
+// Takes the gallery's folder and writes the gallery of `source` into it, then its summary;
+// whether every photo is shown.
+Expected<bool> writeFrom(PhotoSource& source, const HtmlRequest& request, host::Output& out) {
   Expected<GalleryFolder> opened = GalleryFolder::open(
       request.dir,
       host::catalogue::noticeOfWaiting(host::displayPath(request.dir, false), "written"));
@@ -37,7 +38,7 @@ Expected<void> writeFrom(PhotoSource& source, const HtmlRequest& request, host::
   if (!summary) return summary.error();
   out.write(summaryOf(*summary, folder.dir()));
   out.flush();
-  return {};
+  return summary->notShown == 0;
 }
 
 Expected<HtmlWritten> writeFromFiles(FilesToRead& files, HtmlRequest& request, host::Output& out) {
@@ -46,9 +47,9 @@ Expected<HtmlWritten> writeFromFiles(FilesToRead& files, HtmlRequest& request, h
   // A gallery written into the folder it shows would show its own thumbnails on the next run.
   FileSource source(**plugin, outsideOf(request.dir, std::move(files.inputs)), request.threads,
                     std::move(request.conditions));
-  const Expected<void> written = writeFrom(source, request, out);
-  if (!written) return written.error();
-  return HtmlWritten{source.allRead()};
+  const Expected<bool> allShown = writeFrom(source, request, out);
+  if (!allShown) return allShown.error();
+  return HtmlWritten{source.allRead(), *allShown};
 }
 
 Expected<HtmlWritten> writeFromCatalogue(const CatalogueToRead& catalogue, HtmlRequest& request,
@@ -56,9 +57,9 @@ Expected<HtmlWritten> writeFromCatalogue(const CatalogueToRead& catalogue, HtmlR
   const Expected<std::unique_ptr<CatalogueSource>> source =
       CatalogueSource::open(catalogue.path, std::move(request.conditions));
   if (!source) return source.error();
-  const Expected<void> written = writeFrom(**source, request, out);
-  if (!written) return written.error();
-  return HtmlWritten{};
+  const Expected<bool> allShown = writeFrom(**source, request, out);
+  if (!allShown) return allShown.error();
+  return HtmlWritten{true, *allShown};
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ struct HtmlRequest {
 };
 
 struct HtmlWritten {
-  bool allRead = true;  // false when some file could not be read (named on standard error)
+  bool allRead = true;   // false when some file could not be read (named on standard error)
+  bool allShown = true;  // false when some photo is not shown (named there too)
 };
 
 // Writes the gallery and its summary to `out`, flushed while the folder is held: a run waiting

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/text_encoding.h"
+#include "digest.h"
+#include "gallery/keys_js.h"
 #include "gallery/style_css.h"
 
 namespace gallery {
@@ -21,11 +23,18 @@ using html::operator""_markup;
 
 namespace {
 
+// The keys' script ends nowhere but at its element's end.
+static_assert(std::string_view(kKeysScriptBytes, sizeof kKeysScriptBytes).find("</") ==
+              std::string_view::npos);
+
 // What a page may load: its stylesheet and images from the gallery's own files and the
-// originals on disk; no script, no frame, no connection anywhere.
+// originals on disk, and the keys' script by its digest; no other script, no frame, no
+// connection anywhere.
 Markup policy() {
-  return "default-src 'none'; img-src 'self' file:; style-src 'self' file:; form-action 'none'; "
-         "base-uri 'none'"_markup;
+  static const Markup kPolicy =
+      "default-src 'none'; img-src 'self' file:; style-src 'self' file:; script-src 'sha256-"_markup +
+      text(sha256Base64(kKeysScript)) + "'; form-action 'none'; base-uri 'none'"_markup;
+  return kPolicy;
 }
 
 // Code page 932 text from the plug-in as page text.
@@ -37,10 +46,6 @@ Markup cp932Text(std::string_view bytes) {
 // when it reads as such.
 Markup labelledText(std::string_view bytes) {
   return text(host::displayLabelled(bytes, false));
-}
-
-Markup link(std::string_view path, const Markup& content) {
-  return element(Tag::A, {{LinkAttr::Href, Url(path)}}, content);
 }
 
 Markup meta(std::initializer_list<html::Attribute> attributes) {
@@ -61,6 +66,7 @@ Markup head(std::string_view title, const std::string& root) {
                  meta({{Attr::Name, "referrer"}, {Attr::Content, "no-referrer"}}) +
                  meta({{Attr::Name, "viewport"},
                        {Attr::Content, "width=device-width, initial-scale=1"}}) +
+                 meta({{Attr::Name, "color-scheme"}, {Attr::Content, "light dark"}}) +
                  element(Tag::Title, text(title)) + newline() +
                  element(VoidTag::Link,
                          {{Attr::Rel, "stylesheet"}, {LinkAttr::Href, Url(root + "style.css")}}) +
@@ -70,16 +76,28 @@ Markup head(std::string_view title, const std::string& root) {
 
 }  // namespace
 
+Markup link(std::string_view path, const Markup& content) {
+  return element(Tag::A, {{LinkAttr::Href, Url(path)}}, content);
+}
+
+Markup link(std::string_view path, std::string_view fragment, const Markup& content) {
+  return element(Tag::A, {{LinkAttr::Href, Url(path, fragment)}}, content);
+}
+
 Markup page(std::string_view title, std::size_t depth, std::string_view heading,
-            std::string_view headingNote, const Markup& content) {
+            std::string_view headingNote, const Markup& content, const Markup& more) {
   const std::string root = up(depth);
-  Markup header = newline() +
-                  element(Tag::Nav, link(root + "index.html", text("分類")) + text(" ") +
-                                        link(root + "v/all.html", text("すべての写真"))) +
-                  newline() + element(Tag::H1, text(heading)) + newline();
+  Markup header =
+      newline() +
+      element(Tag::Nav, link(root + "index.html", text("分類")) + text(" ") +
+                            link(root + "v/all.html", text("すべての写真")) + text(" ") +
+                            link(root + "index.html", "years", text("撮影日"))) +
+      newline() + element(Tag::H1, text(heading)) + newline();
   if (!headingNote.empty()) header += classed(Tag::P, "note", text(headingNote)) + newline();
+  header += more;
   const Markup body = newline() + element(Tag::Header, header) + newline() +
-                      element(Tag::Main, newline() + content) + newline();
+                      element(Tag::Main, newline() + content) + newline() +
+                      html::script(kKeysScriptBytes) + newline();
   return html::doctype() +
          element(Tag::Html, {{Attr::Lang, "ja"}},
                  newline() + head(title, root) + element(Tag::Body, body) + newline()) +
@@ -120,21 +138,38 @@ Markup pageLinks(std::string_view stem, std::size_t current, std::size_t count) 
   return classed(Tag::Nav, "pages", html::joined(items, text(" "))) + newline();
 }
 
-Markup valueItem(std::string_view href, std::string_view cp932Value, std::size_t count) {
-  return element(Tag::Li,
-                 link(href, text(host::displayValue(host::attributeValue(cp932Value), false))) +
-                     text(" ") + classed(Tag::Span, "n", text(std::to_string(count)))) +
+Markup countItem(std::string_view href, std::string_view label, std::size_t count) {
+  return element(Tag::Li, link(href, text(label)) + text(" ") +
+                              classed(Tag::Span, "n", text(std::to_string(count)))) +
          newline();
 }
 
+Markup valueItem(std::string_view href, std::string_view cp932Value, std::size_t count) {
+  return countItem(href, host::displayValue(host::attributeValue(cp932Value), false), count);
+}
+
+std::string cellId(std::string_view photoKey) {
+  return "p-" + std::string(photoKey);
+}
+
+namespace {
+
+Markup placeholderText(std::string_view cause) {
+  return text("表示できません: " + std::string(cause));
+}
+
+}  // namespace
+
 Markup gridCell(const GridCell& cell) {
   const Markup picture = cell.thumbHref.empty()
-                             ? classed(Tag::Span, "none", text("サムネイルなし"))
+                             ? classed(Tag::Span, "none", placeholderText(cell.cause))
                              : element(VoidTag::Img, {{LinkAttr::Src, Url(cell.thumbHref)},
+                                                      {Attr::Width, std::to_string(cell.width)},
+                                                      {Attr::Height, std::to_string(cell.height)},
                                                       {Attr::Loading, "lazy"},
                                                       {Attr::Decoding, "async"},
                                                       {Attr::Alt, ""}});
-  return element(Tag::Li,
+  return element(Tag::Li, {{Attr::Id, cellId(cell.key)}},
                  link(cell.pageHref, picture + classed(Tag::Span, "name", text(cell.name)))) +
          newline();
 }
@@ -166,11 +201,13 @@ Markup comment(const std::string& cp932Comment) {
 }  // namespace
 
 Markup photoBody(const host::FileResult& record, std::string_view originalHref,
-                 const std::vector<std::string>& gridHrefs) {
+                 const std::vector<std::string>& gridHrefs, std::string_view notShown) {
   const Url original(originalHref);
-  const Markup photo = element(
-      Tag::A, {{LinkAttr::Href, original}},
-      element(VoidTag::Img, {{LinkAttr::Src, original}, {Attr::Alt, fileNameOf(record.path)}}));
+  const Markup photo = notShown.empty()
+                           ? element(Tag::A, {{LinkAttr::Href, original}},
+                                     element(VoidTag::Img, {{LinkAttr::Src, original},
+                                                            {Attr::Alt, fileNameOf(record.path)}}))
+                           : classed(Tag::P, "none", placeholderText(notShown));
   Markup section = newline();
   if (!record.hasRecord) section += element(Tag::P, text("記録なし")) + newline();
   if (!record.attributes.empty()) section += recordTable(record, gridHrefs);
@@ -184,6 +221,19 @@ Markup photoBody(const host::FileResult& record, std::string_view originalHref,
                  newline() + element(Tag::Figure, photo) + newline() +
                      classed(Tag::Section, "record", section) + newline()) +
          newline();
+}
+
+Markup chainLinks(const std::optional<Neighbour>& previous, const Neighbour& up,
+                  const std::optional<Neighbour>& next) {
+  const auto linked = [](std::string_view rel, const Neighbour& to) {
+    const Url href = to.fragment.empty() ? Url(to.page) : Url(to.page, to.fragment);
+    return element(Tag::A, {{Attr::Rel, rel}, {LinkAttr::Href, href}}, text(to.label));
+  };
+  std::vector<Markup> links;
+  if (previous) links.push_back(linked("prev", *previous));
+  links.push_back(linked("up", up));
+  if (next) links.push_back(linked("next", *next));
+  return classed(Tag::Nav, "chain", html::joined(links, text(" "))) + newline();
 }
 
 std::string_view stylesheet() {

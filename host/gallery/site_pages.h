@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +20,15 @@ constexpr std::size_t kPhotosPerPage = 200;
 constexpr std::size_t kValuesPerPage = 1000;
 constexpr std::size_t kValuesInTree = 100;
 
-// A whole page `depth` folders below the gallery's own, `content` its <main>.
+// A whole page `depth` folders below the gallery's own, `content` its <main>, `more` the end of
+// its header.
 html::Markup page(std::string_view title, std::size_t depth, std::string_view heading,
-                  std::string_view headingNote, const html::Markup& content);
+                  std::string_view headingNote, const html::Markup& content,
+                  const html::Markup& more = {});
+
+// A link to `path`, or to the fragment `fragment` of it.
+html::Markup link(std::string_view path, const html::Markup& content);
+html::Markup link(std::string_view path, std::string_view fragment, const html::Markup& content);
 
 // The file name that ends a path, as UTF-8 a browser can show.
 std::string fileNameOf(std::string_view path);
@@ -32,21 +40,45 @@ std::string pageName(std::string_view stem, std::size_t k);
 // run of one page.
 html::Markup pageLinks(std::string_view stem, std::size_t current, std::size_t count);
 
+// A list item: the link to `href` named `label` (UTF-8), and a count of photos.
+html::Markup countItem(std::string_view href, std::string_view label, std::size_t count);
+
 // One value of a level, linked to its grid, with its count of photos.
 html::Markup valueItem(std::string_view href, std::string_view cp932Value, std::size_t count);
 
+// The fragment that names a photo's cell on a grid page.
+std::string cellId(std::string_view photoKey);
+
 struct GridCell {
-  std::string name;       // UTF-8
-  std::string pageHref;   // the photo's page
-  std::string thumbHref;  // empty when it has no thumbnail
+  std::string key;          // the photo's, naming its page
+  std::string name;         // UTF-8
+  std::string pageHref;     // the photo's page
+  std::string thumbHref;    // empty when it has no thumbnail
+  std::string cause;        // why it has none (UTF-8)
+  std::uint32_t width = 0;  // the thumbnail's size
+  std::uint32_t height = 0;
 };
 
 html::Markup gridCell(const GridCell& cell);
 
 // The body of a photo's page: the photo large, linked to the original, then its whole record.
-// `gridHrefs` holds the link to the grid of each attribute, in the record's order.
+// `gridHrefs` holds the link to the grid of each attribute, in the record's order; `notShown`
+// why the photo cannot be shown, in place of it, or empty.
 html::Markup photoBody(const host::FileResult& record, std::string_view originalHref,
-                       const std::vector<std::string>& gridHrefs);
+                       const std::vector<std::string>& gridHrefs, std::string_view notShown);
+
+// A photo's neighbours in the gallery's order and the page above it: a page's file and
+// fragment, and the label (UTF-8) of its link.
+struct Neighbour {
+  std::string page;
+  std::string fragment;
+  std::string label;
+};
+
+// The links from a photo's page along the chain: to the one before (none for the first), the
+// page of its day, and the one after (none for the last).
+html::Markup chainLinks(const std::optional<Neighbour>& previous, const Neighbour& up,
+                        const std::optional<Neighbour>& next);
 
 // The site's one stylesheet.
 std::string_view stylesheet();

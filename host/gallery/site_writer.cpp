@@ -1,17 +1,23 @@
 #include "site_writer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
 
+#include "core/capture_time.h"
 #include "core/ordered_runner.h"
 #include "core/text_encoding.h"
 #include "digest.h"
+#include "grid_pages.h"
+#include "photo_order.h"
+#include "picture.h"
 #include "report/output.h"
 #include "report/progress_bar.h"
 #include "site_pages.h"
-#include "thumbnail/thumbnail.h"
+#include "timeline_pages.h"
 
 namespace gallery {
 
@@ -26,29 +32,23 @@ using html::text;
 
 namespace {
 
-// What the grids need of a photo once its own page is written.
+// A photo as the gallery shows it.
 struct Shown {
-  std::string path;
+  host::FileResult record;
+  std::string absolute;  // the path resolved, as a page's link to it is
+  std::optional<host::CaptureTime> time;
   std::string name;  // UTF-8
   std::string page;
   std::string thumbnail;  // the key its thumbnail is kept under
-  bool hasThumbnail = false;
+  Picture picture;
+  bool shows() const { return picture.shows(); }
 };
-
-enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
 
 // An attribute of the tree: the name of its grid's pages and the photos that carry it, in order.
 struct Grid {
   std::string id;
   std::vector<std::uint32_t> photos;
 };
-
-std::string thumbnailFile(const std::string& key) {
-  return std::string(kThumbnails) + "/" + key + ".jpg";
-}
-std::string failureFile(const std::string& key) {
-  return std::string(kThumbnails) + "/" + key + ".none";
-}
 
 // A list of the given class, or of none when `name` is empty, its items on lines of their own.
 Markup list(std::string_view name, const Markup& items) {
@@ -66,10 +66,26 @@ std::string trailOf(const std::vector<std::string>& levels) {
   return trail;
 }
 
+// kUndatedLabel, and the capture-time pieces the record has as the tree shows them, the first of
+// each in the record's order: why the photo has no date, in other words.
+std::string undatedNote(const host::FileResult& record) {
+  constexpr std::string_view kPieces = "Exif\\撮影時刻\\";
+  std::string note(kUndatedLabel);
+  std::set<std::string> seen;
+  for (const host::Attribute& attribute : record.attributes) {
+    if (!attribute.catPath) continue;
+    const std::string path = host::cp932ToUtf8(*attribute.catPath);
+    if (path.compare(0, kPieces.size(), kPieces) != 0 || !seen.insert(path).second) continue;
+    note += (seen.size() == 1 ? " · " : " ") +
+            host::displayValue(host::attributeValue(attribute.name), false);
+  }
+  return note;
+}
+
 class SiteWriter {
  public:
   SiteWriter(GalleryFolder& folder, unsigned threads)
-      : folder_(folder), threads_(threads), dir_(folder.realDir()) {}
+      : folder_(folder), threads_(threads), dir_(resolvedPath(folder.realDir())) {}
 
   Expected<GallerySummary> write(PhotoSource& source) {
     const Expected<void> written = writePages(source);
@@ -82,100 +98,140 @@ class SiteWriter {
 
  private:
   Expected<void> writePages(PhotoSource& source) {
-    Expected<void> added = source.eachPhoto([this](const Photo& photo) { return addPhoto(photo); });
+    std::vector<Shown> listed;
+    Expected<void> added = source.eachPhoto([&](const Photo& photo) {
+      listed.push_back(shownOf(photo));
+      return Expected<void>();
+    });
     if (!added) return added;
+    placeInOrder(std::move(listed));
     if (Expected<void> made = makeThumbnails(); !made) return made;
+    std::vector<std::optional<host::CaptureTime>> times;
+    for (const Shown& photo : photos_) {
+      times.push_back(photo.time);
+      cells_.push_back(gridCell({photo.page, photo.name, "../p/" + photo.page + ".html",
+                                 photo.shows() ? "../" + thumbnailFile(photo.thumbnail) : "",
+                                 photo.shows() ? "" : photo.picture.cause, photo.picture.width,
+                                 photo.picture.height}));
+    }
+    const Timeline timeline(times);
+    for (std::size_t i = 0; i < photos_.size(); ++i) {
+      if (Expected<void> written = writePhotoPage(i, timeline); !written) return written;
+    }
     const host::CategoryTree& tree = source.tree();
     summary_.photos = tree.files();
     summary_.records = tree.records();
+    summary_.dated = static_cast<std::size_t>(std::count_if(
+        photos_.begin(), photos_.end(), [](const Shown& photo) { return photo.time.has_value(); }));
     if (Expected<void> style = folder_.write("style.css", stylesheet()); !style) return style;
-    if (Expected<void> index = writeTree(tree); !index) return index;
+    if (Expected<void> index = writeTree(tree, timeline); !index) return index;
+    if (Expected<void> days = writeTimeline(folder_, timeline, cells_); !days) return days;
     std::vector<std::uint32_t> everyPhoto(photos_.size());
     for (std::uint32_t i = 0; i < everyPhoto.size(); ++i) everyPhoto[i] = i;
     return writeGrid("all", "すべての写真", "", everyPhoto);
   }
 
-  Expected<void> addPhoto(const Photo& photo) {
-    const host::FileResult& record = photo.record;
-    const std::string absolute = resolvedPath(record.path);
+  Shown shownOf(const Photo& photo) const {
     Shown shown;
-    shown.path = record.path;
-    shown.name = fileNameOf(record.path);
-    shown.page = nameOf({"photo", absolute});
-    shown.thumbnail = nameOf(
-        {"thumbnail", absolute, std::to_string(photo.size), std::to_string(photo.modifiedNs)});
-    const auto index = static_cast<std::uint32_t>(photos_.size());
-    for (const host::Attribute* attribute : host::distinctAttributes(record)) {
-      gridOf(*attribute).photos.push_back(index);
+    shown.record = photo.record;
+    shown.absolute = resolvedPath(photo.record.path);
+    shown.time = host::captureTimeOf(photo.record.attributes);
+    shown.name = fileNameOf(photo.record.path);
+    shown.page = nameOf({"photo", shown.absolute});
+    shown.thumbnail = nameOf({"thumbnail", shown.absolute, std::to_string(photo.size),
+                              std::to_string(photo.modifiedNs)});
+    return shown;
+  }
+
+  // Keeps the photos in gallery order, and each in the grids of its attributes.
+  void placeInOrder(std::vector<Shown> listed) {
+    std::vector<Placing> placings;
+    for (const Shown& shown : listed) {
+      placings.push_back({shown.record.path, shown.absolute, shown.time});
     }
+    for (const std::size_t i : galleryOrder(placings)) {
+      const auto index = static_cast<std::uint32_t>(photos_.size());
+      for (const host::Attribute* attribute : host::distinctAttributes(listed[i].record)) {
+        gridOf(*attribute).photos.push_back(index);
+      }
+      photos_.push_back(std::move(listed[i]));
+    }
+  }
+
+  // The photo's links along the chain, and to the page of its day.
+  Markup chainOf(std::size_t i, const Timeline& timeline) const {
+    const Shown& photo = photos_[i];
+    const auto neighbour = [&](std::size_t at, std::string_view before, std::string_view after) {
+      const Shown& other = photos_[at];
+      return Neighbour{other.page + ".html", "",
+                       std::string(before) + other.name + std::string(after)};
+    };
+    std::optional<Neighbour> previous;
+    if (i > 0) previous = neighbour(i - 1, "← 前へ: ", "");
+    std::optional<Neighbour> next;
+    if (i + 1 < photos_.size()) next = neighbour(i + 1, "次へ: ", " →");
+    const std::string day = timeline.pageOf(static_cast<std::uint32_t>(i));
+    const std::string dayLabel =
+        photo.time ? labelOf(*photo.time, 0) + labelOf(*photo.time, 1) + labelOf(*photo.time, 2)
+                   : std::string(kUndatedLabel);
+    const Neighbour up{"../" + std::string(kTimelinePages) + "/" + day, cellId(photo.page),
+                       "↑ " + dayLabel};
+    Markup links = chainLinks(previous, up, next);
+    if (photo.time) links += dateTrail(*photo.time, day);
+    return links;
+  }
+
+  Expected<void> writePhotoPage(std::size_t i, const Timeline& timeline) {
+    const Shown& photo = photos_[i];
     std::vector<std::string> gridHrefs;
-    for (const host::Attribute& attribute : record.attributes) {
+    for (const host::Attribute& attribute : photo.record.attributes) {
       gridHrefs.push_back("../v/" + gridOf(attribute).id + ".html");
     }
     const std::string original =
-        "../" + fs::path(absolute).lexically_relative(fs::path(dir_)).string();
-    const Expected<void> written = folder_.write(
-        std::string(kPhotoPages) + "/" + shown.page + ".html",
-        page(shown.name, 1, shown.name, "", photoBody(record, original, gridHrefs)).str());
-    photos_.push_back(std::move(shown));
-    return written;
+        "../" + fs::path(photo.absolute).lexically_relative(fs::path(dir_)).string();
+    const std::string taken = photo.time ? shownTime(*photo.time) : undatedNote(photo.record);
+    return folder_.write(
+        std::string(kPhotoPages) + "/" + photo.page + ".html",
+        page(photo.name, 1, photo.name, taken,
+             photoBody(photo.record, original, gridHrefs, photo.shows() ? "" : photo.picture.cause),
+             chainOf(i, timeline))
+            .str());
   }
 
-  // Makes each missing thumbnail once, however often its photo is listed; stops at the first
-  // that cannot be written.
+  // Makes each missing thumbnail, and names on standard error, in gallery order, each photo
+  // not shown or shown in part; stops at the first thumbnail that cannot be written.
   Expected<void> makeThumbnails() {
-    std::vector<std::size_t> distinct;
-    std::unordered_map<std::string, std::size_t> firstOf;
-    for (std::size_t i = 0; i < photos_.size(); ++i) {
-      if (firstOf.emplace(photos_[i].thumbnail, distinct.size()).second) distinct.push_back(i);
-    }
     // The runner holds each outcome until its turn: none before it is made.
-    using Made = std::optional<Expected<Outcome>>;
-    const auto work = [&](std::size_t k) { return Made(thumbnailOutcome(photos_[distinct[k]])); };
-    std::vector<char> shown(distinct.size());
+    using Made = std::optional<Expected<Picture>>;
+    const auto work = [&](std::size_t i) {
+      return Made(pictureOf(folder_, photos_[i].thumbnail, photos_[i].record.path));
+    };
+    host::ProgressBar bar(photos_.size(), host::isTerminal(stderr));
     std::size_t next = 0;
     Expected<void> made;
-    const auto deliver = [&](const Made& outcome) {
-      if (!*outcome) {
-        made = outcome->error();
+    const auto deliver = [&](Made& picture) {
+      if (!*picture) {
+        made = picture->error();
         return false;
       }
-      const std::size_t k = next++;
-      count(**outcome);
-      shown[k] = shows(**outcome);
-      const std::string& key = photos_[distinct[k]].thumbnail;
-      thumbnailFiles_.insert(shown[k] ? thumbnailFile(key) : failureFile(key));
+      Shown& photo = photos_[next++];
+      photo.picture = std::move(**picture);
+      count(photo.picture.outcome);
+      thumbnailFiles_.insert(photo.shows() ? thumbnailFile(photo.thumbnail)
+                                           : failureFile(photo.thumbnail));
+      if (!photo.picture.cause.empty()) {
+        bar.hide();
+        std::fprintf(stderr, "exifac html: %s: %s: %s\n",
+                     host::displayPath(photo.record.path, false).c_str(),
+                     photo.shows() ? "shown in part" : "not shown",
+                     host::displayPath(photo.picture.cause, false).c_str());
+      }
       return true;
     };
-    host::ProgressBar bar(distinct.size(), host::isTerminal(stderr));
-    host::runInOrder(distinct.size(), threads_, work, deliver,
+    host::runInOrder(photos_.size(), threads_, work, deliver,
                      [&](std::size_t done) { bar.update(done); });
     bar.hide();
-    if (!made) return made;
-    for (Shown& photo : photos_) photo.hasThumbnail = shown[firstOf[photo.thumbnail]] != 0;
-    return {};
-  }
-
-  static bool shows(Outcome outcome) {
-    return outcome != Outcome::Failed && outcome != Outcome::FailedBefore;
-  }
-
-  // What the photo's thumbnail comes to, on a thread of the runner's.
-  Expected<Outcome> thumbnailOutcome(const Shown& photo) const {
-    const std::string file = thumbnailFile(photo.thumbnail);
-    const std::string failure = failureFile(photo.thumbnail);
-    const Expected<bool> kept = folder_.holds(file);
-    if (!kept) return kept.error();
-    if (*kept) return Outcome::Kept;
-    const Expected<bool> failedBefore = folder_.holds(failure);
-    if (!failedBefore) return failedBefore.error();
-    if (*failedBefore) return Outcome::FailedBefore;
-    const Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(photo.path);
-    const Expected<void> placed = made ? folder_.place(file, made->jpeg)
-                                       : folder_.place(failure, made.error().message + "\n");
-    if (!placed) return placed.error();
-    if (!made) return Outcome::Failed;
-    return made->decoded == thumbnail::Decoded::Partly ? Outcome::Partly : Outcome::Made;
+    return made;
   }
 
   void count(Outcome outcome) {
@@ -191,12 +247,12 @@ class SiteWriter {
         break;
       case Outcome::Failed:
       case Outcome::FailedBefore:
-        ++summary_.failed;
+        ++summary_.notShown;
         break;
     }
   }
 
-  Expected<void> writeTree(const host::CategoryTree& tree) {
+  Expected<void> writeTree(const host::CategoryTree& tree, const Timeline& timeline) {
     Markup levels;
     for (const host::Category& level : tree.levels()) {
       Expected<Markup> item = levelItem(level, {level.name}, level.name, true);
@@ -212,7 +268,11 @@ class SiteWriter {
     const std::string note = std::to_string(tree.files()) + " 枚、うち記録のあるもの " +
                              std::to_string(tree.records()) + " 枚";
     const Markup body =
-        classed(Tag::Div, "tree", newline() + list("", levels) + newline()) + newline();
+        classed(Tag::Div, "front",
+                newline() + yearsList(timeline) +
+                    classed(Tag::Div, "tree", newline() + list("", levels) + newline()) +
+                    newline()) +
+        newline();
     return folder_.write("index.html", page("分類 - exifac", 0, "分類", note, body).str());
   }
 
@@ -300,26 +360,9 @@ class SiteWriter {
   // The grid pages of an attribute (or of every photo): at most kPhotosPerPage thumbnails each.
   Expected<void> writeGrid(const std::string& stem, const std::string& heading,
                            const std::string& trail, const std::vector<std::uint32_t>& members) {
-    const std::size_t pages =
-        std::max<std::size_t>(1, (members.size() + kPhotosPerPage - 1) / kPhotosPerPage);
     const std::string note =
         (trail.empty() ? "" : trail + " · ") + std::to_string(members.size()) + " 枚";
-    for (std::size_t k = 1; k <= pages; ++k) {
-      Markup cells;
-      const std::size_t end = std::min(members.size(), k * kPhotosPerPage);
-      for (std::size_t i = (k - 1) * kPhotosPerPage; i < end; ++i) {
-        const Shown& photo = photos_[members[i]];
-        cells +=
-            gridCell({photo.name, "../" + std::string(kPhotoPages) + "/" + photo.page + ".html",
-                      photo.hasThumbnail ? "../" + thumbnailFile(photo.thumbnail) : ""});
-      }
-      const Markup links = pageLinks(stem, k, pages);
-      const Expected<void> written = folder_.write(
-          std::string(kValuePages) + "/" + pageName(stem, k),
-          page(heading, 1, heading, note, links + list("grid", cells) + newline() + links).str());
-      if (!written) return written;
-    }
-    return {};
+    return writeGridRun(folder_, {kValuePages, stem, heading, note, {}}, members, cells_);
   }
 
   // The grid of an attribute, its pages' name made once.
@@ -334,8 +377,9 @@ class SiteWriter {
 
   GalleryFolder& folder_;
   const unsigned threads_;
-  const std::string dir_;
-  std::vector<Shown> photos_;
+  const std::string dir_;                        // absolute, as the photos' paths are resolved
+  std::vector<Shown> photos_;                    // in gallery order
+  std::vector<Markup> cells_;                    // the grid cell of each photo
   std::set<std::string> thumbnailFiles_;         // the thumbnail or placeholder each photo shows
   std::unordered_map<std::string, Grid> grids_;  // by attributeKey
   GallerySummary summary_;

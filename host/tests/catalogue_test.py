@@ -1413,7 +1413,8 @@ class ReadOnly(CatalogueTest):
             for kind in self.KINDS:
                 with self.subTest(state=state, command=kind):
                     self.assertEqual(found[kind], owners[kind])
-                    self.assertEqual(found[kind][0], 0, found[kind][2])
+                    # The photos are no JPEGs: the gallery is written, none of them shown.
+                    self.assertEqual(found[kind][0], 1 if kind == "html" else 0, found[kind][2])
             self.assertIn("catalogue.db-shm", self.shelf_state())
 
     def test_a_catalogue_mid_write(self):

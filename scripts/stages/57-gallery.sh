@@ -3,8 +3,10 @@
 # exifac_make_photos, Exif blocks from the fixture builder) go into a catalogue, whose gallery
 # headless Chromium opens from disk: the tree's counts are exifac tree's, a camera's grid holds
 # exactly its photos with every thumbnail loaded, a photo's page shows its record, hostile texts
-# show as text and run nothing, and the console stays free of errors. Screenshots of the tree, a
-# grid and a photo land in build/gallery/screenshots.
+# show as text and run nothing but the keys' script, and the console stays free of errors. Next,
+# and the arrow keys, walk every photo once in order; Esc returns to the photo's cell on its day;
+# at 390 px nothing scrolls sideways and a row holds three cells; the dark scheme darkens every
+# page. Screenshots (tree, grid, photo; phone and dark) land in build/gallery/screenshots.
 # packages: chromium chromium-driver python3-selenium fonts-noto-cjk
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,7 +20,9 @@ mkdir -p "$work"
 "$bin/exifac_make_photos" set "$work/photos"
 photos=$(realpath "$work/photos")
 "$bin/exifac" index --db "$work/catalogue.db" -r "$photos"
-"$bin/exifac" html -o "$work/site" --db "$work/catalogue.db"
+status=0
+"$bin/exifac" html -o "$work/site" --db "$work/catalogue.db" || status=$?
+test "$status" -eq 1  # the gallery written, not-a-photo.jpg not shown
 /usr/bin/python3 -B host/gallery/tests/browser_test.py "$bin/exifac" "$photos" "$work/site" \
   "$work/screenshots" "$work/catalogue.db"
 echo "screenshots: $(ls "$work/screenshots" | tr '\n' ' ')"

@@ -22,7 +22,9 @@ from pathlib import Path
 from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 TOOL, PHOTOS, SITE, SCREENSHOTS = (Path(a) for a in sys.argv[1:5])
@@ -210,6 +212,7 @@ class Gallery(unittest.TestCase):
             natural = self.browser.execute_script(
                 "return [arguments[0].naturalWidth, arguments[0].naturalHeight]", image)
             self.assertLessEqual(max(natural), 320)
+            self.assertEqual(natural, [int(image.get_dom_attribute(a)) for a in ("width", "height")])
 
     def open_photo(self, name):
         self.find("header nav a")[1].click()
@@ -245,7 +248,106 @@ class Gallery(unittest.TestCase):
         # The original is found through its percent-encoded relative link.
         self.wait_loaded(self.find("figure img")[0])
         self.assertEqual(self.browser.execute_script(
-            "return document.querySelectorAll('img[src=\"x\"], img[src=\"y\"], script').length"), 0)
+            "return document.querySelectorAll('img[src=\"x\"], img[src=\"y\"]').length"), 0)
+        self.assertEqual(len(self.find("script")), 1)  # the keys' own, allowed by its digest
+
+    def first_photo(self):
+        """Opens the first photo in the gallery's order: the first cell of every photo's grid."""
+        self.browser.get(self.index)
+        self.find("header nav a")[1].click()  # すべての写真
+        self.find("ul.grid > li a")[0].click()
+        WebDriverWait(self.browser, PATIENCE).until(lambda b: "/p/" in b.current_url)
+
+    def follow(self, step):
+        """Takes `step` on the page, then waits for the next page; returns its heading."""
+        before = self.browser.current_url
+        step()
+        WebDriverWait(self.browser, PATIENCE).until(lambda b: b.current_url != before)
+        return self.find("h1")[0].text
+
+    def press(self, key, *modifiers):
+        chain = ActionChains(self.browser)
+        for modifier in modifiers:
+            chain.key_down(modifier)
+        chain.send_keys(key)
+        for modifier in modifiers:
+            chain.key_up(modifier)
+        chain.perform()
+
+    def test_next_and_the_arrow_keys_visit_every_photo_once_in_order(self):
+        walks = {}
+        steps = {"next": lambda: self.find('a[rel="next"]')[0].click(),
+                 "→": lambda: self.press(Keys.ARROW_RIGHT)}
+        for way, step in steps.items():
+            self.first_photo()
+            self.assertEqual(self.find('a[rel="prev"]'), [])
+            names = [self.find("h1")[0].text]
+            while self.find('a[rel="next"]'):
+                label = self.find('a[rel="next"]')[0].text
+                names.append(self.follow(step))
+                # A label names the file, a hostile name as text.
+                self.assertEqual(label, f"次へ: {names[-1]} →")
+                self.assertEqual(self.find('a[rel="prev"]')[0].text, f"← 前へ: {names[-2]}")
+            walks[way] = names
+        self.assertEqual(sorted(walks["next"]), sorted(records_of_tool()))
+        self.assertEqual(walks["→"], walks["next"])
+        # ← retraces one step; with a modifier held no key leaves the page.
+        self.assertEqual(self.follow(lambda: self.press(Keys.ARROW_LEFT)), walks["next"][-2])
+        here = self.browser.current_url
+        self.press(Keys.ARROW_LEFT, Keys.ALT)
+        self.press(Keys.ESCAPE, Keys.SHIFT)
+        self.assertEqual(self.browser.current_url, here)
+
+    def test_up_returns_to_the_photos_cell_on_the_page_of_its_day(self):
+        self.first_photo()
+        name = self.find("h1")[0].text
+        self.follow(lambda: self.press(Keys.ESCAPE))
+        page, fragment = self.browser.current_url.split("#")
+        self.assertIn("/t/", page)
+        cell = self.browser.find_element(By.ID, fragment)
+        self.assertEqual(cell.find_element(By.CSS_SELECTOR, ".name").text, name)
+        self.assertTrue(self.browser.execute_script(
+            "const r = arguments[0].getBoundingClientRect(); "
+            "return r.top >= 0 && r.bottom <= window.innerHeight", cell))
+
+    def pages_to_see(self):
+        """The front page, every photo's grid and the first photo's page, as URLs."""
+        self.first_photo()
+        return [self.index, (SITE / "v" / "all.html").resolve().as_uri(), self.browser.current_url]
+
+    def test_on_a_phone_nothing_scrolls_sideways_and_a_row_holds_three_cells(self):
+        pages = self.pages_to_see()
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        try:
+            for name, url in zip(("front", "grid", "photo"), pages):
+                self.browser.get(url)
+                self.assertLessEqual(self.browser.execute_script(
+                    "return document.documentElement.scrollWidth - window.innerWidth"), 0, name)
+                self.browser.save_screenshot(str(SCREENSHOTS / f"phone-{name}.png"))
+            self.browser.get(pages[1])
+            tops = [c.rect["y"] for c in self.find("ul.grid > li")]
+            self.assertGreaterEqual(tops.count(tops[0]), 3)
+            self.browser.get(pages[2])
+            for link in self.find(".chain a"):
+                self.assertGreaterEqual(min(link.rect["width"], link.rect["height"]), 44)
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_a_dark_scheme_darkens_every_page(self):
+        pages = self.pages_to_see()
+        self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        try:
+            for name, url in zip(("front", "grid", "photo"), pages):
+                self.browser.get(url)
+                background = self.browser.execute_script(
+                    "return getComputedStyle(document.body).backgroundColor")
+                channels = [int(c) for c in re.findall(r"\d+", background)[:3]]
+                self.assertLess(max(channels), 64, name)
+                self.browser.save_screenshot(str(SCREENSHOTS / f"dark-{name}.png"))
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
 if __name__ == "__main__":

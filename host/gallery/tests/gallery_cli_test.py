@@ -4,7 +4,9 @@ samples/make_sample.py and check the folder it writes.
 
 Usage: gallery_cli_test.py, with the paths in EXIFAC_TOOL, EXIFAC_PLUGIN and EXIFAC_SAMPLES."""
 
+import base64
 import fcntl
+import hashlib
 import json
 import os
 import re
@@ -37,10 +39,32 @@ def broken_links(site):
     broken = []
     for page in site.rglob("*.html"):
         for href in re.findall(r'(?:href|src)="([^"]*)"', page.read_text(encoding="utf-8")):
-            target = os.path.join(os.fsencode(page.parent), urllib.parse.unquote_to_bytes(href))
+            path = href.split("#")[0]
+            target = os.path.join(os.fsencode(page.parent), urllib.parse.unquote_to_bytes(path))
             if not os.path.isfile(os.path.normpath(target)):
                 broken.append((page.name, href))
     return broken
+
+
+def frame_size(path):
+    """(width, height) of the JPEG at `path`, from its baseline or progressive frame header."""
+    data = path.read_bytes()
+    at = 2
+    while data[at + 1] not in (0xC0, 0xC1, 0xC2):
+        at += 2 + struct.unpack(">H", data[at + 2:at + 4])[0]
+    height, width = struct.unpack(">HH", data[at + 5:at + 9])
+    return width, height
+
+
+def contrast(fore, back):
+    """The WCAG contrast ratio of two colours written #rgb or #rrggbb."""
+    def luminance(colour):
+        digits = colour[1:] if len(colour) == 7 else "".join(c * 2 for c in colour[1:])
+        channels = [int(digits[i:i + 2], 16) / 255 for i in (0, 2, 4)]
+        linear = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    lighter, darker = sorted((luminance(fore), luminance(back)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
 
 
 def snapshot(folder):
@@ -89,9 +113,9 @@ class GalleryTest(unittest.TestCase):
         done = subprocess.run(command, capture_output=True, timeout=300)
         return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
 
-    def thumbnails(self, made, kept, failed, out):
-        self.assertRegex(out, rf"thumbnails: {made} made \(\d+ of files that decode in part\), "
-                              rf"{kept} kept from earlier runs, {failed} failed")
+    def thumbnails(self, made, kept, not_shown, out):
+        self.assertRegex(out, rf"thumbnails: {made} made, {kept} kept from earlier runs; "
+                              rf"\d+ shown in part, {not_shown} not shown")
 
     def pages(self, folder):
         return sorted(p.name for p in (self.site / folder).iterdir())
@@ -146,10 +170,40 @@ class Runs(GalleryTest):
         code, out, err = self.html("-r", self.dir / "photos", self.dir / "missing.jpg")
         self.assertEqual(code, 1)
         self.assertIn("missing.jpg: no such file", err)
-        self.assertIn(f"4 photos, 3 with records: {self.site}/index.html", out)
+        self.assertIn(f"4 photos, 3 with records, 0 dated: {self.site}/index.html", out)
         self.thumbnails(3, 0, 1, out)
-        self.assertRegex(out, r"\(1 of files that decode in part\)")
+        self.assertIn("; 1 shown in part, 1 not shown;", out)
         self.assertEqual(len(self.pages("p")), 4)
+
+    def test_photos_not_shown_or_shown_in_part_are_named_in_gallery_order_on_every_run(self):
+        taken = {36867: make_sample.ascii_field(b"2008:05:30 15:56:01")}
+        self.write("b.jpg", make_sample.jpeg({272: make_sample.ascii_field(b"B")}, taken))
+        self.write("a.jpg", photo(b"A"))
+        cut = photo(b"C")
+        self.write("c.jpg", cut[:len(cut) - 20])
+        self.write("d\x1b<i>.jpg", b"no photo <b>")
+        photos = self.dir / "photos"
+        cause = "not a JPEG: no frame header before the first scan"
+        in_part = f"exifac html: {photos}/c.jpg: shown in part: "
+        not_shown = f"exifac html: {photos}/d\\x1B<i>.jpg: not shown: {cause}\n"
+        for run in ("first", "rerun"):  # a thumbnail made in part is named when it is made
+            with self.subTest(run):
+                code, out, err = self.html(photos)
+                self.assertEqual(code, 1, err)
+                lines = err.splitlines(keepends=True)
+                self.assertEqual(len(lines), 2 if run == "first" else 1, err)
+                self.assertEqual(lines[0].startswith(in_part), run == "first", err)
+                self.assertEqual(lines[-1], not_shown)
+                self.assertIn(" 1 not shown;", out)
+        grid = (self.site / "v" / "all.html").read_text(encoding="utf-8")
+        cells = re.findall(r'<li id="p-\w+"><a href="../p/(\w+).html">(.*?)</a></li>', grid)
+        names = [re.search(r'<span class="name">(.*?)</span>', c).group(1) for _, c in cells]
+        self.assertEqual(names, ["b.jpg", "a.jpg", "c.jpg", "d\\x1B&lt;i&gt;.jpg"])
+        placeholder = f"表示できません: {cause}<"
+        self.assertEqual([placeholder in c for _, c in cells], [False, False, False, True])
+        page = (self.site / "p" / (cells[3][0] + ".html")).read_text(encoding="utf-8")
+        self.assertIn(f'<p class="none">{placeholder}', page)
+        self.assertNotIn("<img", page)
 
     def test_a_rerun_makes_only_what_is_missing_and_removes_what_no_page_uses(self):
         a = self.write("a.jpg", photo(b"A"))
@@ -170,6 +224,23 @@ class Runs(GalleryTest):
         self.assertIn("; 4 files no page uses removed", out)
         self.assertEqual(len(self.pages("thumbs")), 2)
         self.assertEqual(len(self.pages("p")), 2)
+
+    def test_a_photo_added_rewrites_its_neighbours_pages_alone(self):
+        def taken(name, second):
+            when = make_sample.ascii_field(b"2008:05:30 15:56:%02d" % second)
+            self.write(name, make_sample.jpeg({272: make_sample.ascii_field(b"A")}, {36867: when}))
+        for second, name in enumerate(["a.jpg", "b.jpg", "c.jpg", "d.jpg"]):
+            taken(name, 10 * second)
+        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        page = {re.search(r"<h1>(.*?)</h1>", p.read_text(encoding="utf-8")).group(1): p
+                for p in (self.site / "p").iterdir()}
+        before = {name: path.stat() for name, path in page.items()}
+        taken("x.jpg", 15)  # between b and c
+        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        changed = {name for name, path in page.items()
+                   if (path.stat().st_ino, path.stat().st_mtime_ns)
+                   != (before[name].st_ino, before[name].st_mtime_ns)}
+        self.assertEqual(changed, {"b.jpg", "c.jpg"})
 
     def test_a_gallery_folder_that_cannot_be_made_is_a_gallery_not_written(self):
         a = self.write("a.jpg", photo(b"A"))
@@ -227,6 +298,70 @@ class Runs(GalleryTest):
             self.assertTrue(os.path.isfile(target), target)
             reached.add(os.path.basename(target))
         self.assertEqual(reached, set(names))
+
+    def test_a_new_folder_and_photos_named_relatively_get_links_that_reach_the_photos(self):
+        self.write("a.jpg", photo(b"A"))
+        command = [TOOL, "html", "--plugin", PLUGIN, "-o", "site", "photos"]
+        for _ in range(2):  # new, then an earlier gallery
+            done = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(broken_links(self.site), [])
+
+    def test_grid_images_carry_their_thumbnails_size_made_or_kept(self):
+        self.write("wide.jpg", photo(b"A"))
+        self.write("cut.jpg", photo(b"B")[:-20])
+        for run in ("made", "kept"):
+            with self.subTest(run):
+                self.html(self.dir / "photos")
+                grid = (self.site / "v" / "all.html").read_text(encoding="utf-8")
+                images = re.findall(r'<img src="../(thumbs/\w+.jpg)" width="(\d+)" '
+                                    r'height="(\d+)" loading="lazy"', grid)
+                self.assertEqual(len(images), 2, grid)
+                for thumb, width, height in images:
+                    self.assertEqual((int(width), int(height)), frame_size(self.site / thumb))
+
+    def test_the_stylesheet_reads_in_light_and_dark_and_on_narrow_screens(self):
+        self.write("a.jpg", photo(b"A"))
+        self.html(self.dir / "photos")
+        css = (self.site / "style.css").read_text(encoding="utf-8")
+        self.assertIn("@media (max-width: 40em)", css)
+        light = dict(re.findall(r"--([a-z-]+): (#[0-9a-f]{3,6})", css.split("@media")[0]))
+        dark_block = re.search(r"@media \(prefers-color-scheme: dark\) \{(.*?)\n\}", css, re.S)
+        dark = {**light, **dict(re.findall(r"--([a-z-]+): (#[0-9a-f]{3,6})", dark_block.group(1)))}
+        pairs = [("text", "page"), ("text", "bar"), ("muted", "bar"), ("count", "page"),
+                 ("link", "page"), ("link", "bar"), ("well-text", "well")]
+        for name, scheme in (("light", light), ("dark", dark)):
+            for fore, back in pairs:
+                with self.subTest(scheme=name, pair=(fore, back)):
+                    self.assertGreaterEqual(contrast(scheme[fore], scheme[back]), 4.5)
+        index = (self.site / "index.html").read_text(encoding="utf-8")
+        self.assertIn('<meta name="color-scheme" content="light dark">', index)
+
+    def test_every_page_inlines_the_keys_script_allowed_by_its_digest_alone(self):
+        self.write("a.jpg", photo(b"A"))
+        self.write("b.jpg", photo(b"B"))
+        self.html(self.dir / "photos")
+        keys = (SAMPLES.parent / "host" / "gallery" / "keys.js").read_bytes()
+        digest = base64.b64encode(hashlib.sha256(keys).digest()).decode()
+        pages = list(self.site.rglob("*.html"))
+        self.assertGreater(len(pages), 5)
+        for page in pages:
+            text = page.read_bytes()
+            self.assertEqual(re.findall(rb"<script>(.*?)</script>", text, re.S), [keys], page)
+            policy = re.search(rb'Content-Security-Policy" content="([^"]*)"', text).group(1)
+            self.assertEqual(re.findall(rb"script-src ([^;]*);", policy),
+                             [f"'sha256-{digest}'".encode()], page)
+
+    def test_a_file_named_more_than_once_is_one_photo(self):
+        a = self.write("a.jpg", photo(b"A"))
+        (self.dir / "alias").symlink_to(self.dir / "photos")
+        code, out, err = self.html(a, a, self.dir / "photos" / "." / "a.jpg",
+                                   self.dir / "alias" / "a.jpg")
+        self.assertEqual(code, 0, err)
+        self.assertIn("1 photo, 1 with records", out)
+        self.assertEqual(len(self.pages("p")), 1)
+        index = (self.site / "index.html").read_text(encoding="utf-8")
+        self.assertIn('>A</a> <span class="n">1</span>', index)
 
     def test_where_narrows_the_whole_site(self):
         for i in range(6):
@@ -333,7 +468,7 @@ class Folders(GalleryTest):
     def test_a_first_version_gallery_is_listed_once_then_only_its_manifest_counts(self):
         self.write("a.jpg", photo(b"A"))
         self.write("b.jpg", b"\xff\xd8 no photo")
-        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        self.assertEqual(self.html(self.dir / "photos")[0], 1)  # b.jpg is not shown
         victim = self.users_files()
         (self.site / self.MARKER).write_bytes(self.FIRST_VERSION)
         stale = ["thumbs/dead.jpg", "thumbs/dead.none", "p/dead.html", "v/dead-2.html",
@@ -344,7 +479,7 @@ class Folders(GalleryTest):
         (self.site / "thumbs" / "link.jpg").symlink_to(victim / "0a1b2c.jpg")
         before = snapshot(victim)
         code, out, err = self.html(self.dir / "photos")
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 1, err)
         self.assertIn("; 5 files no page uses removed", out)
         for name in stale:
             self.assertFalse((self.site / name).exists(), name)
@@ -361,7 +496,7 @@ class Folders(GalleryTest):
 
         (self.site / "thumbs" / "late.jpg").write_bytes(b"not listed")
         code, out, err = self.html(self.dir / "photos")
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 1, err)
         self.assertIn("; 0 files no page uses removed", out)
         self.assertTrue((self.site / "thumbs" / "late.jpg").exists())
 
@@ -439,10 +574,10 @@ class Folders(GalleryTest):
         for i in range(4):
             self.write(f"{i}.jpg", photo(b"cam %d" % (i % 2)))
         self.write("broken.jpg", b"\xff\xd8 no photo")
-        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        self.assertEqual(self.html(self.dir / "photos")[0], 1)  # broken.jpg is not shown
         before = snapshot(self.site)
         code, out, err = self.html(self.dir / "photos")
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 1, err)
         self.thumbnails(0, 4, 1, out)
         self.assertEqual(snapshot(self.site), before)
 
@@ -470,7 +605,7 @@ class Catalogue(GalleryTest):
                 for source in (["--db", self.dir / "cat.db"], ["-r", photos]):
                     self.site = self.dir / f"site-{len(sites)}"
                     code, out, err = self.html(*where, *source)
-                    self.assertEqual(code, 0, err)
+                    self.assertEqual(code, 0 if where else 1, err)  # broken.jpg: not shown
                     sites.append(self.site_files())
                 self.assertEqual(sites[0], sites[1])
                 self.assertEqual(len([p for p in sites[0] if p.parts[0] == "p"]), pages[where])

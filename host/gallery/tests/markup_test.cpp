@@ -113,6 +113,15 @@ TEST(Digest, Sha256OfTheStandardsExamplesAndAcrossBlockBoundaries) {
   for (const auto& c : cases) EXPECT_EQ(hex(sha256(c.message)), c.digest) << c.message.size();
 }
 
+// As a Content-Security-Policy names a script: the 32 bytes in padded base64.
+TEST(Digest, Sha256InBase64) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU="},
+      {"abc", "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="},
+  };
+  for (const auto& [message, digest] : cases) EXPECT_EQ(sha256Base64(message), digest);
+}
+
 TEST(Digest, NamesKeepTheirPartsApart) {
   EXPECT_EQ(nameOf({"photo", "a"}).size(), 32u);
   EXPECT_EQ(nameOf({"photo", "a"}), nameOf({"photo", "a"}));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "gallery/site_pages.h"
@@ -75,6 +78,34 @@ std::string hrefOf(const std::string& page, const std::string& text) {
   return "";
 }
 
+// The target of the page's link with `rel`, or "" when it has none.
+std::string relHref(const std::string& page, const std::string& rel) {
+  const std::string open = "rel=\"" + rel + "\" href=\"";
+  const std::size_t at = page.find(open);
+  if (at == std::string::npos) return "";
+  const std::size_t target = at + open.size();
+  return page.substr(target, page.find('"', target) - target);
+}
+
+// The text of the element that starts with `open`.
+std::string textAfter(const std::string& page, const std::string& open) {
+  const std::size_t at = page.find(open);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + open.size();
+  return page.substr(start, page.find('<', start) - start);
+}
+
+// A capture time's six pieces as the plug-in gives them.
+std::vector<host::Attribute> takenAt(const std::array<std::string, 6>& pieces) {
+  constexpr std::array<const char*, 6> kUnits = {"年", "月", "日", "時", "分", "秒"};
+  std::vector<host::Attribute> record;
+  for (std::size_t i = 0; i < kUnits.size(); ++i) {
+    record.push_back({cp932Of("(Exif)[撮影時刻]:" + pieces[i] + kUnits[i]),
+                      cp932Of(std::string("Exif\\撮影時刻\\") + kUnits[i])});
+  }
+  return record;
+}
+
 // The gallery at `dir`, taken as a run takes it.
 host::Expected<GalleryFolder> galleryAt(const fs::path& dir) {
   return GalleryFolder::open(dir.string(), [](const std::string&) {});
@@ -103,7 +134,7 @@ TEST_F(SiteWriterTest, GridsHoldAtMostAPageOfThumbnailsAndLinkTheirOtherPages) {
   photos.add("alone.jpg", {camera("One")});
   const GallerySummary summary = write(photos);
   EXPECT_EQ(summary.photos, 451u);
-  EXPECT_EQ(summary.failed, 451u);  // none of the files is there
+  EXPECT_EQ(summary.notShown, 451u);  // none of the files is there
 
   const std::string index = read(dir() / "index.html");
   const std::string many = hrefOf(index, "Many");
@@ -113,7 +144,7 @@ TEST_F(SiteWriterTest, GridsHoldAtMostAPageOfThumbnailsAndLinkTheirOtherPages) {
   const std::size_t cells[] = {200, 200, 50};
   for (std::size_t k = 1; k <= 3; ++k) {
     const std::string page = read(dir() / "v" / pageName(stem, k));
-    EXPECT_EQ(countOf(page, "<li><a href=\"../p/"), cells[k - 1]) << k;
+    EXPECT_EQ(countOf(page, "<li id=\"p-"), cells[k - 1]) << k;
     // Above and below the grid, links to the other pages by number, the current one as text.
     EXPECT_EQ(countOf(page, "<nav class=\"pages\">"), 2u);
     for (std::size_t other = 1; other <= 3; ++other) {
@@ -125,12 +156,106 @@ TEST_F(SiteWriterTest, GridsHoldAtMostAPageOfThumbnailsAndLinkTheirOtherPages) {
     }
   }
   EXPECT_FALSE(fs::exists(dir() / "v" / pageName(stem, 4)));
-  EXPECT_EQ(countOf(read(dir() / "v" / "all-3.html"), "<li><a href=\"../p/"), 51u);
+  EXPECT_EQ(countOf(read(dir() / "v" / "all-3.html"), "<li id=\"p-"), 51u);
+}
+
+// Next from the first photo visits every photo once, times never going down and the undated
+// last; prev retraces the walk; up names the timeline's page that lists the photo, at its cell.
+TEST_F(SiteWriterTest, PhotoPagesChainInTimeOrderAndLinkUpToTheirDay) {
+  ListedPhotos photos;
+  for (int i = 0; i < 203; ++i) {  // more than a page of one day
+    const std::string minute = std::to_string(10 + i / 60), second = std::to_string(10 + i % 50);
+    photos.add("day/" + std::to_string(i) + ".jpg",
+               takenAt({"2008", "05", "30", "15", minute, second}));
+  }
+  photos.add("<b>&'early.jpg", takenAt({"2001", "01", "02", "03", "04", "05"}));
+  photos.add("late.jpg", takenAt({"2009", "12", "31", "23", "59", "59"}));
+  photos.add("m13.jpg", takenAt({"2008", "13", "01", "00", "00", "00"}));
+  photos.add("none.jpg", {camera("X")});
+  photos.add("late.jpg", takenAt({"2009", "12", "31", "23", "59", "59"}));  // listed twice
+  write(photos);
+
+  std::map<std::string, std::string> pages;  // by file name
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir() / "p")) {
+    pages[entry.path().filename().string()] = read(entry.path());
+  }
+  ASSERT_EQ(pages.size(), 207u);
+  std::vector<std::string> firsts;
+  for (const auto& [name, page] : pages) {
+    if (relHref(page, "prev").empty()) firsts.push_back(name);
+  }
+  ASSERT_EQ(firsts.size(), 1u);
+  std::vector<std::string> walk;
+  for (std::string at = firsts[0]; !at.empty(); at = relHref(pages[at], "next")) {
+    ASSERT_EQ(std::count(walk.begin(), walk.end(), at), 0) << at;
+    walk.push_back(at);
+  }
+  ASSERT_EQ(walk.size(), pages.size());
+  std::vector<std::string> back;
+  for (std::string at = walk.back(); !at.empty(); at = relHref(pages[at], "prev")) {
+    back.insert(back.begin(), at);
+  }
+  EXPECT_EQ(back, walk);
+
+  std::string last;
+  std::size_t undated = 0;
+  for (const std::string& name : walk) {
+    const std::string& page = pages[name];
+    const std::string taken = textAfter(page, "<p class=\"note\">");
+    if (taken.rfind("撮影日なし", 0) == 0) {
+      ++undated;
+    } else {
+      EXPECT_EQ(undated, 0u) << name << " after an undated photo";
+      EXPECT_LE(last, taken) << name;
+      last = taken;
+    }
+    const std::string up = relHref(page, "up");
+    const std::size_t hash = up.find('#');
+    ASSERT_NE(hash, std::string::npos) << up;
+    ASSERT_EQ(up.substr(0, 5), "../t/");
+    const std::string listing = read(dir() / "t" / up.substr(5, hash - 5));
+    EXPECT_NE(listing.find("<li id=\"" + up.substr(hash + 1) + "\"><a href=\"../p/" + name + "\""),
+              std::string::npos)
+        << up;
+  }
+  EXPECT_EQ(undated, 2u);
+  // An undated photo shows the pieces it has, as written.
+  EXPECT_EQ(textAfter(pages[walk[205]], "<p class=\"note\">"),
+            "撮影日なし · 2008年 13月 01日 00時 00分 00秒");
+  EXPECT_EQ(textAfter(pages[walk[206]], "<p class=\"note\">"), "撮影日なし");
+  EXPECT_EQ(textAfter(pages[walk[0]], "<p class=\"note\">"), "2001年01月02日03時04分05秒");
+  EXPECT_EQ(relHref(pages[walk[203]], "up").substr(0, 23), "../t/2008-05-30-2.html#");
+  // Names in labels are text.
+  EXPECT_NE(pages[walk[1]].find("← 前へ: &lt;b&gt;&amp;&#39;early.jpg</a>"), std::string::npos);
+
+  const std::string index = read(dir() / "index.html");
+  for (const char* year :
+       {">2001年</a> <span class=\"n\">1</span>", ">2008年</a> <span class=\"n\">203</span>",
+        ">撮影日なし</a> <span class=\"n\">2</span>"}) {
+    EXPECT_NE(index.find(year), std::string::npos) << year;
+  }
+  EXPECT_NE(read(dir() / "t" / "2008-05.html").find(">30日</a> <span class=\"n\">203</span>"),
+            std::string::npos);
+  // Days and months link the one before and after with photos, plainly.
+  const std::pair<const char*, const char*> steps[] = {
+      {"2008-05-30.html",
+       "<nav class=\"steps\"><a href=\"2001-01-02.html\">← 2001年01月02日</a> "
+       "<a href=\"2009-12-31.html\">2009年12月31日 →</a></nav>"},
+      {"2008-05-30-2.html", "<a href=\"2009-12-31.html\">2009年12月31日 →</a></nav>"},
+      {"2009-12.html", "<nav class=\"steps\"><a href=\"2008-05.html\">← 2008年05月</a></nav>"},
+  };
+  for (const auto& [file, links] : steps) {
+    EXPECT_NE(read(dir() / "t" / file).find(links), std::string::npos) << file;
+  }
 }
 
 TEST_F(SiteWriterTest, APhotoPageShowsTheWholeRecordAndLinksTheOriginalRelatively) {
   ListedPhotos photos;
   const std::string original = (folder_.path() / "photos" / "a b#%.jpg").string();
+  fs::create_directories(folder_.path() / "photos");
+  ASSERT_TRUE(exifac::test::writeFile(
+      original,
+      thumbnail::test::photoJpeg(thumbnail::test::landscape(64, 48, 0, 1), {}, 80, false)));
   photos.add(original,
              {camera("<b>x</b>"),
               {cp932Of("(Exif)[作者名]:山田 花子"), cp932Of("Exif\\作者名")},
@@ -244,6 +369,21 @@ TEST_F(SiteWriterTest, OnlyANewOrEmptyFolderOrAnEarlierGalleryIsTaken) {
     EXPECT_EQ(gallery.error().kind, kind) << dir << ": " << gallery.error().message;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path() / "photos"), {}), 1);
+}
+
+// A cause comes from a decoder or an earlier run's file: text, in the cell and on the page alike.
+TEST(SitePages, APlaceholderShowsItsCauseAsTextAndNoImage) {
+  const std::string cause = "bad <img src=x onerror=alert(1)> & \"more\"";
+  const std::string shown =
+      "表示できません: bad &lt;img src=x onerror=alert(1)&gt; &amp; &quot;more&quot;";
+  const std::string cell = gridCell({"k", "a.jpg", "../p/k.html", "", cause}).str();
+  host::FileResult record;
+  record.path = "a.jpg";
+  const std::string body = photoBody(record, "../a.jpg", {}, cause).str();
+  for (const std::string& markup : {cell, body}) {
+    EXPECT_NE(markup.find("class=\"none\">" + shown + "<"), std::string::npos) << markup;
+    EXPECT_EQ(markup.find("<img"), std::string::npos) << markup;
+  }
 }
 
 }  // namespace
