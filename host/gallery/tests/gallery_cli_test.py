@@ -597,18 +597,19 @@ class Catalogue(GalleryTest):
         self.write("broken.jpg", b"\xff\xd8 not a photo")
         photos = (self.dir / "photos").resolve()
         self.index(photos)
-        pages = {(): 6, ("--where", "Exif\\カメラ名=cam 1"): 2,
-                 ("--where-not", "camera=cam 1"): 4}  # the broken photo fails it
-        for where in pages:
+        # The pages, and the exit code: 1 while the broken photo is in the site, not shown.
+        pages = {(): (6, 1), ("--where", "Exif\\カメラ名=cam 1"): (2, 0),
+                 ("--where-not", "camera=cam 1"): (4, 1)}  # the broken photo fails it
+        for where, (count, expected) in pages.items():
             with self.subTest(where=where):
                 sites = []
                 for source in (["--db", self.dir / "cat.db"], ["-r", photos]):
                     self.site = self.dir / f"site-{len(sites)}"
                     code, out, err = self.html(*where, *source)
-                    self.assertEqual(code, 0 if where else 1, err)  # broken.jpg: not shown
+                    self.assertEqual(code, expected, err)
                     sites.append(self.site_files())
                 self.assertEqual(sites[0], sites[1])
-                self.assertEqual(len([p for p in sites[0] if p.parts[0] == "p"]), pages[where])
+                self.assertEqual(len([p for p in sites[0] if p.parts[0] == "p"]), count)
                 for folder in ("site-0", "site-1"):
                     shutil.rmtree(self.dir / folder)
 
@@ -622,8 +623,9 @@ class Catalogue(GalleryTest):
         photos = self.dir / "photos"
         db = self.dir / "cat.db"
 
-        def counts(*named):
-            """With -r: the first line of --tree, of tree after an index, and html's count."""
+        def counts(*named, shown=True):
+            """With -r: the first line of --tree, of tree after an index, and html's count;
+            html exits 1 unless every photo is `shown`."""
             operands = ["-r", photos, *named]
             tool = subprocess.run([TOOL, "--plugin", PLUGIN, "--tree", *map(str, operands)],
                                   capture_output=True, text=True, check=True).stdout
@@ -632,7 +634,7 @@ class Catalogue(GalleryTest):
             tree = subprocess.run([TOOL, "tree", "--db", str(db)], capture_output=True,
                                   text=True, check=True).stdout
             code, out, err = self.html(*operands)
-            self.assertEqual(code, 0, err)
+            self.assertEqual(code, 0 if shown else 1, err)
             shutil.rmtree(self.site)
             return (tool.splitlines()[0], tree.splitlines()[0],
                     re.search(r"^\d+ photos, \d+ with records", out, re.M)[0])
@@ -640,8 +642,8 @@ class Catalogue(GalleryTest):
         self.assertEqual(counts(), ("2 files, 2 with records",) * 2 +
                          ("2 photos, 2 with records",))
         self.write("._a.jpg", photo(b"D"))  # left beside a photo by another system
-        self.write("e.jpg", b"no photo either")
-        self.assertEqual(counts(c), ("4 files, 3 with records",) * 2 +
+        self.write("e.jpg", b"no photo either")  # a file without a record, and not shown
+        self.assertEqual(counts(c, shown=False), ("4 files, 3 with records",) * 2 +
                          ("4 photos, 3 with records",))
 
     def test_no_catalogue_and_files_with_db_are_usage_errors(self):
