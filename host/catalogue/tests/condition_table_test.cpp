@@ -55,7 +55,8 @@ std::string taken(const std::string& y, const std::string& mo, const std::string
 }
 
 // Trailing blanks, a comma in a name, two cameras, a month 13, blank pieces, code page 932 and
-// UTF-8 artists, a comment, and a file without a record.
+// UTF-8 artists, a comment, a file without a record, and a value of quotes, SQL's comment and
+// pattern characters, which are data like any other.
 const std::vector<std::pair<std::string, std::string>> kFixtures = {
     {"a.jpg", attribute("カメラ名", "Canon EOS 40D") + attribute("ISO感度", "100") +
                   attribute("絞り値", "F2.8") + attribute("シャッタースピード", "1/160秒") +
@@ -70,6 +71,7 @@ const std::vector<std::pair<std::string, std::string>> kFixtures = {
                   taken("2007", "13", "01", "00", "00", "00")},
     {"e.jpg", attribute("作者名", "Müller", true) + taken("    ", "  ", "  ", "  ", "  ", "  ")},
     {"f.jpg", ""},
+    {"g.jpg", attribute("カメラ名", "O'Brien \"X\"; -- 100%_[a]")},
 };
 
 struct Finds {
@@ -85,13 +87,18 @@ struct Fails {
 
 const std::vector<Finds> kFinds = {
     {{"camera=Canon EOS 40D"}, {"a.jpg", "d.jpg"}},
-    {{"camera!=Canon EOS 40D"}, {"b.jpg", "c.jpg"}},  // d.jpg has a Canon too
+    {{"camera!=Canon EOS 40D"}, {"b.jpg", "c.jpg", "g.jpg"}},  // d.jpg has a Canon too
     {{"model=PENTAX K10D"}, {"b.jpg"}},
     {{"camera=C960Z\\,D460Z"}, {"c.jpg"}},
     {{"camera=C960Z,D460Z"}, Names{}},
     {{"camera=NIKON D70,PENTAX K10D"}, {"b.jpg", "d.jpg"}},
     {{"CAMERA~canon*"}, {"a.jpg", "d.jpg"}},
-    {{"camera"}, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}},
+    {{"camera"}, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "g.jpg"}},
+    {{"camera=O'Brien \"X\"; -- 100%_[a]"}, {"g.jpg"}},
+    {{"camera~%"}, {"g.jpg"}},
+    {{"camera~_[a]"}, {"g.jpg"}},
+    {{"camera~'"}, {"g.jpg"}},
+    {{"camera=\xff\xfe"}, Names{}},
     {{"--not camera"}, {"e.jpg", "f.jpg"}},
     {{"iso=100..400"}, {"a.jpg", "b.jpg"}},
     {{"iso=..400", "camera~pentax"}, {"b.jpg"}},
@@ -108,13 +115,13 @@ const std::vector<Finds> kFinds = {
     {{"date<=2008-05-30T15:56"}, {"a.jpg"}},
     {{"date<2008-05-30T15:56:01"}, Names{}},
     {{"taken"}, {"a.jpg", "b.jpg", "c.jpg"}},
-    {{"--not date"}, {"d.jpg", "e.jpg", "f.jpg"}},
+    {{"--not date"}, {"d.jpg", "e.jpg", "f.jpg", "g.jpg"}},
     {{"date!=2008"}, {"c.jpg"}},
     {{"year=2007"}, {"d.jpg"}},  // its pieces match though they make no date
     {{"Exif\\撮影時刻\\年=2008"}, {"a.jpg", "b.jpg"}},
     {{"Exif\\撮影時刻"}, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}},
     {{"artist"}, {"a.jpg", "e.jpg"}},
-    {{"--not author"}, {"b.jpg", "c.jpg", "d.jpg", "f.jpg"}},
+    {{"--not author"}, {"b.jpg", "c.jpg", "d.jpg", "f.jpg", "g.jpg"}},
     {{"comment~SEA"}, {"a.jpg"}},
     {{"comment"}, {"a.jpg"}},
     {{"fnumber=F2.8"}, {"a.jpg"}},

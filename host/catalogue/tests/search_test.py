@@ -113,6 +113,17 @@ class Corpus(unittest.TestCase):
         self.assertEqual(differing, {"Reconyx_HC500_Hyperfire.jpg", "olympus-d320l.jpg",
                                      "sony-powershota5.jpg"})
 
+    def test_sorted_by_date_the_photos_give_exiftool_their_times_in_order(self):
+        code, out, err = run("find", "--sort", "date", "-0", "date=2000-01-01..2030-12-31",
+                             env=self.env)
+        self.assertEqual(code, 0, err)
+        paths = [p for p in out.split("\0") if p]
+        done = subprocess.run(["exiftool", "-q", "-q", "-p", "$DateTimeOriginal", *paths],
+                              capture_output=True, text=True)
+        times = done.stdout.splitlines()
+        self.assertEqual(len(times), 53)
+        self.assertEqual(times, sorted(times))
+
     def test_a_camera_and_every_other_give_every_camera(self):
         canon = self.find("camera=Canon EOS 40D")
         others = self.find("camera!=Canon EOS 40D")
