@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times the catalogue against `exifac -r --json > /dev/null` over the same files: a first index,
 a second one with nothing changed (and the files it opens, under strace), one after 1 % of the
-files changed, find and tree, an index that upgrades a copy of the catalogue as schema 2 left it, the catalogue's bytes per file, and a first index on a cold page
+files changed, find and tree (one condition, a year, the year sorted by date, the first 20 of all by date,
+a year with two cameras and an ISO range), an index that upgrades a copy of the catalogue as schema 2 left it, the catalogue's bytes per file, and a first index on a cold page
 cache with -j 1, 2, 8 and 16 (as root, after sync and drop_caches).
 
 The files are JPEGs made here, as a photo library holds them: distinct files (a cold cache is
@@ -174,17 +175,24 @@ def main():
               f"summary {counts(err)}")
 
         condition = "Exif\\カメラ名=Canon EOS 40D"
-        for name, command in (("find", [tool, "find", "--db", str(db), condition]),
-                              ("tree", [tool, "tree", "--db", str(db)])):
+        year = ["date=2010"]  # a twenty-second of the files
+        mixed = year + ["camera=Canon EOS 40D,NIKON D70", "iso=..400"]
+        queries = (("find", "find", [], [condition]), ("tree", "tree", [], []),
+                   ("find date=2010", "find", [], year),
+                   ("find --sort date date=2010", "find", ["--sort", "date"], year),
+                   ("find --sort date --limit 20", "find", ["--sort", "date", "--limit", "20"], []),
+                   ("find " + " ".join(mixed), "find", [], mixed))
+        for name, verb, options, conditions in queries:
+            command = [tool, verb, "--db", str(db), *options, "--", *conditions]
+            if verb == "find":
+                found = subprocess.run(command, capture_output=True, text=True).stdout
+                name += f" ({len(found.splitlines())} files)"
             timed(command)
             runs = [timed(command) for _ in range(9)]
             walls = sorted(r[0] for r in runs)
             cpus = sorted(r[1] for r in runs)
             print(f"{name}: wall median {statistics.median(walls) * 1000:.1f} ms, fastest "
                   f"{walls[0] * 1000:.1f} ms; CPU median {statistics.median(cpus) * 1000:.1f} ms")
-        found = subprocess.run([tool, "find", "--db", str(db), "-0", condition],
-                               capture_output=True).stdout.count(b"\0")
-        print(f"find {condition}: {found} files")
 
         older = work / "schema2.db"
         upgrades = []

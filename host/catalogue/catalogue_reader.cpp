@@ -445,29 +445,112 @@ std::int64_t CatalogueReader::carrierCount(const std::vector<char>& marked) cons
   return carriers;
 }
 
-// The files found, in `order`. Capture times and sizes come from one pass over the file table,
-// each checked as every value read is.
+// The keys of the files found, from the file table: looked up one by one when they are few, else
+// read in one pass in id order. Each value is checked as every value read is.
+std::vector<SortedFile> CatalogueReader::sortKeys(const std::vector<Match>& found,
+                                                  SortKey key) const {
+  std::vector<SortedFile> keys(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) keys[i].path = found[i].path;
+  if (key != SortKey::Date && key != SortKey::Size) return keys;
+  const auto read = [](const CheckedRows& row, SortedFile& file) {
+    file.size = static_cast<std::uint64_t>(row.integer(1, 0, kMost));
+    file.taken = storedTaken(row, 2);
+  };
+  if (static_cast<std::int64_t>(found.size()) * kLookupsPerRowRead < attributes_->totalFiles) {
+    CheckedRows row(*db_, "file", "SELECT id, size, taken FROM file WHERE id = ?1");
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      row.bind(1, found[i].id);
+      if (row.step()) {
+        read(row, keys[i]);
+        row.finish();
+      }
+    }
+    return keys;
+  }
+  std::vector<std::pair<std::int64_t, SortedFile>> all;
+  CheckedRows rows(*db_, "file", "SELECT id, size, taken FROM file ORDER BY id");
+  while (rows.step()) read(rows, all.emplace_back(rows.id(0), SortedFile{}).second);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const auto at =
+        std::lower_bound(all.begin(), all.end(), found[i].id,
+                         [](const auto& entry, std::int64_t id) { return entry.first < id; });
+    if (at != all.end() && at->first == found[i].id) {
+      keys[i].size = at->second.size;
+      keys[i].taken = std::move(at->second.taken);
+    }
+  }
+  return keys;
+}
+
+// The files found, in `order`.
 std::vector<CatalogueReader::Match> CatalogueReader::ordered(std::vector<Match> found,
                                                              const FindOrder& order) const {
   if (order.key == SortKey::Path && !order.reverse && order.limit == 0) return found;
-  std::unordered_map<std::int64_t, SortedFile> keys;
-  if (order.key == SortKey::Date || order.key == SortKey::Size) {
-    CheckedRows files(*db_, "file", "SELECT id, size, taken FROM file");
-    while (files.step()) {
-      SortedFile& key = keys[files.id(0)];
-      key.size = static_cast<std::uint64_t>(files.integer(1, 0, kMost));
-      key.taken = storedTaken(files, 2);
-    }
+  const std::vector<SortedFile> keys = sortKeys(found, order.key);
+  std::vector<Match> inOrder;
+  for (const std::size_t i : sortedOrder(keys, order)) inOrder.push_back(std::move(found[i]));
+  return inOrder;
+}
+
+// The first `order.limit` files of all by capture time, through the index on it: the files up to
+// the last time taken, those that share it too, and the undated ones when the dated are fewer.
+std::vector<CatalogueReader::Match> CatalogueReader::firstByDate(const FindOrder& order) const {
+  std::vector<Match> found;
+  std::vector<SortedFile> keys;
+  const auto take = [&](CheckedRows& files, std::optional<std::string> taken) {
+    FileRow row = readFileRow(files, 3);
+    keys.push_back({{}, std::move(taken), row.size});
+    found.push_back(
+        {files.id(0), joinPath(folderOf(files, 1), files.entryName(2)), std::move(row)});
+  };
+  CheckedRows dated(*db_, "file",
+                    order.reverse ? "SELECT id, folder, name, size, mtime_ns, state, attributes, "
+                                    "taken FROM file WHERE taken IS NOT NULL AND state != ?1 "
+                                    "ORDER BY taken DESC"
+                                  : "SELECT id, folder, name, size, mtime_ns, state, attributes, "
+                                    "taken FROM file WHERE taken IS NOT NULL AND state != ?1 "
+                                    "ORDER BY taken");
+  dated.bind(1, kNotRead);
+  while (dated.step()) {
+    std::optional<std::string> taken = storedTaken(dated, 7);
+    if (found.size() >= order.limit && taken != keys.back().taken) break;
+    take(dated, std::move(taken));
   }
-  std::vector<SortedFile> sorted;
-  for (const Match& match : found) {
-    SortedFile key = keys[match.id];
-    key.path = match.path;
-    sorted.push_back(key);
+  dated.finish();  // the later times left unread
+  if (found.size() < order.limit) {
+    CheckedRows undated(*db_, "file",
+                        "SELECT id, folder, name, size, mtime_ns, state, attributes, taken "
+                        "FROM file WHERE taken IS NULL AND state != ?1");
+    undated.bind(1, kNotRead);
+    while (undated.step()) take(undated, std::nullopt);
+  }
+  // In path order first, as the order's ties want them.
+  std::vector<std::size_t> byPath(found.size());
+  std::iota(byPath.begin(), byPath.end(), 0);
+  std::sort(byPath.begin(), byPath.end(),
+            [&](std::size_t x, std::size_t y) { return pathLess(found[x].path, found[y].path); });
+  std::vector<Match> inPathOrder;
+  inPathOrder.reserve(found.size());  // the keys' paths point into it
+  std::vector<SortedFile> pathKeys;
+  for (const std::size_t i : byPath) {
+    inPathOrder.push_back(std::move(found[i]));
+    pathKeys.push_back(std::move(keys[i]));
+    pathKeys.back().path = inPathOrder.back().path;
   }
   std::vector<Match> inOrder;
-  for (const std::size_t i : sortedOrder(sorted, order)) inOrder.push_back(std::move(found[i]));
+  for (const std::size_t i : sortedOrder(pathKeys, order)) {
+    inOrder.push_back(std::move(inPathOrder[i]));
+  }
   return inOrder;
+}
+
+// The files that meet the conditions, in `order`.
+std::vector<CatalogueReader::Match> CatalogueReader::filesFound(
+    const std::vector<Condition>& conditions, const FindOrder& order) const {
+  if (conditions.empty() && order.key == SortKey::Date && order.limit != 0) {
+    return firstByDate(order);
+  }
+  return ordered(matches(conditions), order);
 }
 
 Expected<void> CatalogueReader::forEachFile(const std::vector<Condition>& conditions,
@@ -475,7 +558,7 @@ Expected<void> CatalogueReader::forEachFile(const std::vector<Condition>& condit
                                             const FindOrder& order) const {
   CheckedRows comments(*db_, "comment", "SELECT file, bytes, text FROM comment WHERE file = ?1");
   CheckedRows rows(*db_, "file", kFileRow);
-  for (Match& match : ordered(matches(conditions), order)) {
+  for (Match& match : filesFound(conditions, order)) {
     const FileRow row = match.row ? *match.row : fileRow(rows, match);
     StoredFile file;
     file.path = std::move(match.path);
@@ -500,7 +583,7 @@ Expected<void> CatalogueReader::forEachFile(const std::vector<Condition>& condit
 Expected<std::vector<std::string>> CatalogueReader::paths(const std::vector<Condition>& conditions,
                                                           const FindOrder& order) const {
   std::vector<std::string> found;
-  for (Match& match : ordered(matches(conditions), order)) found.push_back(std::move(match.path));
+  for (Match& match : filesFound(conditions, order)) found.push_back(std::move(match.path));
   return db_->checked(std::move(found));
 }
 

@@ -93,7 +93,11 @@ class CatalogueReader {
   void loadTotals();
   void loadAttributes();
   std::vector<Match> matches(const std::vector<Condition>& conditions) const;
+  std::vector<SortedFile> sortKeys(const std::vector<Match>& found, SortKey key) const;
   std::vector<Match> ordered(std::vector<Match> found, const FindOrder& order) const;
+  std::vector<Match> firstByDate(const FindOrder& order) const;
+  std::vector<Match> filesFound(const std::vector<Condition>& conditions,
+                                const FindOrder& order) const;
   std::vector<RowBits> rowBits(const std::vector<Condition>& conditions) const;
   Facts factsOf(const Condition& condition, const RowBits& bits, std::int64_t id,
                 const FileRow& row, CheckedRows& comments) const;

@@ -39,7 +39,7 @@ class CheckedRows {
   // The next row; false once there is none.
   bool step();
   // Ends the query early, ready to run again.
-  void finish() { statement_.run(); }
+  void finish() { statement_.reset(); }
 
   // A positive integer, as every id is.
   std::int64_t id(int column) const;

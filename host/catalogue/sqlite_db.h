@@ -91,6 +91,8 @@ class Statement {
   bool step();
   // Runs a statement that gives no rows.
   void run();
+  // Ends a query early, its rows left unread, ready to run again.
+  void reset();
 
   std::int64_t integer(int column) const;
   double real(int column) const;

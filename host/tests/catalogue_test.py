@@ -1081,6 +1081,13 @@ class Find(CatalogueTest):
                  (["--sort", "date", "--reverse"],
                   ["a/IMG_2.jpg", "a/IMG_10.jpg", "b/IMG_1.jpg", *undated]),
                  (["--sort", "date", "--limit", "2"], ["a/IMG_10.jpg", "b/IMG_1.jpg"]),
+                 (["--sort", "date", "--limit", "1"], ["a/IMG_10.jpg"]),  # first of a tie
+                 (["--sort", "date", "--limit", "5"],
+                  ["a/IMG_10.jpg", "b/IMG_1.jpg", "a/IMG_2.jpg", "1.jpg", "2.jpg"]),
+                 (["--sort", "date", "--reverse", "--limit", "4"],
+                  ["a/IMG_2.jpg", "a/IMG_10.jpg", "b/IMG_1.jpg", "1.jpg"]),
+                 (["--sort", "date", "--limit", "2", "date=2009"],
+                  ["a/IMG_10.jpg", "b/IMG_1.jpg"]),
                  (["--sort", "name"], ["1.jpg", "2.jpg", "3.jpg", "b/IMG_1.jpg", "a/IMG_2.jpg",
                                        "a/IMG_10.jpg"]),
                  (["--sort", "size"], by_size),
