@@ -9,6 +9,7 @@
 #include "core/text_encoding.h"
 #include "derived_columns.h"
 #include "id_list.h"
+#include "row_statements.h"
 
 namespace host::catalogue {
 
@@ -72,17 +73,13 @@ struct CatalogueRows::Statements {
                   "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
         removeFile(db, "DELETE FROM file WHERE id = ?1"),
         storeComment(db, "INSERT OR REPLACE INTO comment(file, bytes, text) VALUES(?1, ?2, ?3)"),
-        removeComment(db, "DELETE FROM comment WHERE file = ?1"),
+        removeComment(db, statements::kRemoveComment),
         addAttribute(db,
                      "INSERT INTO attribute(category, category_text, name, name_text, value_text, "
                      "number, files) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0)"),
-        updateAttribute(db,
-                        "UPDATE attribute SET files = ?2, first_file = ?3, first_position = ?4 "
-                        "WHERE id = ?1"),
-        removeAttribute(db, "DELETE FROM attribute WHERE id = ?1"),
-        addCarrier(db,
-                   "INSERT INTO attribute_file(attribute, file, folder, name) "
-                   "VALUES(?1, ?2, ?3, ?4)"),
+        updateAttribute(db, statements::kSetAttributeCounts),
+        removeAttribute(db, statements::kRemoveAttribute),
+        addCarrier(db, statements::kAddCarrier),
         removeCarrier(db, "DELETE FROM attribute_file WHERE attribute = ?1 AND file = ?2"),
         totals(db, "UPDATE totals SET files = files + ?1, records = records + ?2") {}
 

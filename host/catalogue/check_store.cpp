@@ -1,6 +1,7 @@
 #include "check_store.h"
 
 #include "derived_columns.h"
+#include "row_statements.h"
 
 namespace host::catalogue {
 
@@ -91,15 +92,11 @@ void SqliteCheckRows::comments(const EachRow<std::int64_t>& each) {
 struct SqliteRepairRows::Statements {
   explicit Statements(Database& db)
       : setParent(db, "UPDATE folder SET parent = ?2 WHERE id = ?1"),
-        setCounts(db,
-                  "UPDATE attribute SET files = ?2, first_file = ?3, first_position = ?4 "
-                  "WHERE id = ?1"),
-        removeAttribute(db, "DELETE FROM attribute WHERE id = ?1"),
-        addCarrier(db,
-                   "INSERT INTO attribute_file(attribute, file, folder, name) "
-                   "VALUES(?1, ?2, ?3, ?4)"),
+        setCounts(db, statements::kSetAttributeCounts),
+        removeAttribute(db, statements::kRemoveAttribute),
+        addCarrier(db, statements::kAddCarrier),
         addTotals(db, "INSERT INTO totals(files, records) VALUES(?1, ?2)"),
-        removeComment(db, "DELETE FROM comment WHERE file = ?1"),
+        removeComment(db, statements::kRemoveComment),
         setTaken(db, "UPDATE file SET taken = ?2 WHERE id = ?1") {}
 
   Statement setParent, setCounts, removeAttribute, addCarrier, addTotals, removeComment, setTaken;

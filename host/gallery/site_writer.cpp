@@ -23,12 +23,7 @@ namespace gallery {
 
 namespace fs = std::filesystem;
 using host::Expected;
-using html::classed;
-using html::element;
-using html::Markup;
-using html::newline;
-using html::Tag;
-using html::text;
+using namespace html;  // the markup builder, this file's vocabulary
 
 namespace {
 

@@ -6,13 +6,7 @@
 namespace gallery {
 
 using host::Expected;
-using html::Attr;
-using html::classed;
-using html::element;
-using html::Markup;
-using html::newline;
-using html::Tag;
-using html::text;
+using namespace html;  // the markup builder, this file's vocabulary
 
 namespace {
 
