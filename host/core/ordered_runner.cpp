@@ -25,7 +25,7 @@ constexpr Clock::duration kWorthThreads = std::chrono::milliseconds(3);
 
 // Enough indices a thread that one slow file holds none of the others up, and few enough that
 // the results waiting are a small part of the run's memory.
-constexpr std::size_t kWindowPerThread = 64;
+constexpr std::size_t kWindowPerThread = 256;
 
 bool threadsPay(Clock::duration elapsed, std::size_t done, std::size_t left) {
   return elapsed >= kAloneAtLeast &&
@@ -92,13 +92,10 @@ class Workers {
   // for the window are woken once a quarter of it is free, not at each index, so that they take
   // turns at the lock less often than the files come.
   void delivered(std::size_t i) {
-    bool wake = false;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      delivered_ = i + 1;
-      wake = windowWaiters_ > 0 && delivered_ % (slots_.size() / 4) == 0;
-    }
-    if (wake) windowMoved_.notify_all();
+    delivered_ = i + 1;
+    if (delivered_ % (slots_.size() / 4) != 0) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (windowWaiters_ > 0) windowMoved_.notify_all();
   }
 
   // How many indices are sure to come still, or kManyLeft.
@@ -164,11 +161,12 @@ class Workers {
   const std::function<void(std::size_t)>& work_;
   std::vector<Slot> slots_;
   std::atomic<std::size_t> finished_{0};
-  // Under `mutex_`: the indices taken, those delivered, whether the source has ended and the
-  // run has stopped, the workers that wait for the window to move.
+  // Under `mutex_`: the indices taken, whether the source has ended and the run has stopped,
+  // the workers that wait for the window to move. The indices delivered are counted outside
+  // it, and the window's waiters woken under it.
   std::mutex mutex_;
   std::size_t taken_ = 0;
-  std::size_t delivered_ = 0;
+  std::atomic<std::size_t> delivered_{0};
   bool ended_ = false;
   bool stopped_ = false;
   std::exception_ptr takeFailure_;
