@@ -2,6 +2,7 @@
 // rows wait for its end holds few of them in memory, or in memory where no file can be had.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ class RowSpool {
   void readBack(const std::function<void(std::string_view)>& read);
 
  private:
+  // The bytes gathered before each write to the file, and read back at a time.
   static constexpr std::size_t kPiece = 64 * 1024;
 
   void store();
@@ -27,9 +29,9 @@ class RowSpool {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   std::unique_ptr<std::FILE, Close> file_;
-  long stored_ = 0;       // the bytes the file holds whole
-  std::string pending_;   // the bytes after them
-  bool spilling_ = true;  // false once the file failed: the rest stays in memory
+  std::uint64_t stored_ = 0;  // the bytes the file holds whole
+  std::string pending_;       // the bytes after them
+  bool spilling_ = true;      // false once the file failed: the rest stays in memory
 };
 
 }  // namespace host
