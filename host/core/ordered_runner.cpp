@@ -204,14 +204,4 @@ void runIndicesInOrder(const IndexSource& source, unsigned threads,
   }
 }
 
-void runIndicesInOrder(std::size_t count, unsigned threads,
-                       const std::function<void(std::size_t)>& work,
-                       const std::function<bool(std::size_t)>& deliver,
-                       const std::function<void(std::size_t)>& tick) {
-  std::size_t taken = 0;
-  const IndexSource source{[&](std::size_t i) { return (taken = i + 1) <= count; },
-                           [&] { return count - std::min(taken, count); }};
-  runIndicesInOrder(source, threads, work, deliver, tick);
-}
-
 }  // namespace host

@@ -39,12 +39,6 @@ void runIndicesInOrder(const IndexSource& source, unsigned threads,
                        const std::function<bool(std::size_t)>& deliver,
                        const std::function<void(std::size_t)>& tick);
 
-// The indices below `count`.
-void runIndicesInOrder(std::size_t count, unsigned threads,
-                       const std::function<void(std::size_t)>& work,
-                       const std::function<bool(std::size_t)>& deliver,
-                       const std::function<void(std::size_t)>& tick);
-
 // The same for items that `next` gives one at a time (none: the run's end) and for work that
 // gives a result: work(item) runs on any thread, deliver(result) gets the results in the items'
 // order, and each goes once it returns. `left()` is how many items are sure to come still, or
