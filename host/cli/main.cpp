@@ -54,15 +54,18 @@ std::unique_ptr<Report> makeReport(const Options& options, Output& out) {
 }
 
 // Reads every input and reports it; true when all were read. Stops early when the output fails.
-bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const Options& options,
-                 Output& out) {
+// The folders are walked as the reading goes, but for a progress bar, which needs the number of
+// files from the start.
+bool describeAll(const Plugin& plugin, InputWalk& walk, const Options& options, Output& out) {
   const std::unique_ptr<Report> report = makeReport(options, out);
   FileReading reading;
   reading.delivery = options.memory ? Delivery::Memory : Delivery::Path;
   reading.threads = options.threads;
   reading.prepare = [&](std::size_t, FileResult& file) { report->prepare(file); };
   reading.beforeNaming = [&] { out.flush(); };
-  ProgressBar bar(inputs.size(), isTerminal(stderr));
+  const bool barShown = isTerminal(stderr);
+  std::vector<Input> listed = barShown ? allInputs(walk) : std::vector<Input>{};
+  ProgressBar bar(listed.size(), barShown);
   const bool outputOnTerminal = isTerminal(stdout);
   const auto take = [&](FileResult& file) {
     if (!file.failure && (file.hasRecord || !options.recordsOnly)) {
@@ -72,8 +75,11 @@ bool describeAll(const Plugin& plugin, const std::vector<Input>& inputs, const O
     }
     return !out.failed();
   };
-  const FileCounts counts = readFiles(
-      plugin, reading, bar, inputs.size(), [&](std::size_t i) { return inputs[i]; }, take);
+  const FileCounts counts = barShown
+                                ? readFiles(
+                                      plugin, reading, bar, listed.size(),
+                                      [&](std::size_t i) { return std::move(listed[i]); }, take)
+                                : readFiles(plugin, reading, bar, walk, take);
   bar.hide();
   report->finish();
   return counts.failed == 0;
@@ -88,9 +94,9 @@ int describe(const Options& options) {
     out.write(infoText(**plugin, (*plugin)->path(), options.raw));
     return finishOutput(out, kAllRead);
   }
-  const Expected<std::vector<Input>> inputs = inputsOf(options);
-  if (!inputs) return exitWith(inputs.error());
-  return finishOutput(out, describeAll(**plugin, *inputs, options, out) ? kAllRead : kSomeNotRead);
+  Expected<InputWalk> walk = inputWalkOf(options);
+  if (!walk) return exitWith(walk.error());
+  return finishOutput(out, describeAll(**plugin, *walk, options, out) ? kAllRead : kSomeNotRead);
 }
 
 // A first argument within two edits of a command, naming no file, is taken for that command

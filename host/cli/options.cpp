@@ -110,7 +110,7 @@ void addJobsOption(CLI::App& app, unsigned& threads, const std::string& help) {
       ->type_name("N");
 }
 
-Expected<std::vector<Input>> inputsOf(const Options& options) {
+Expected<InputWalk> inputWalkOf(const Options& options) {
   std::vector<std::string> operands = options.operands;
   if (!options.pathList.empty()) {
     Expected<std::vector<std::string>> listed =
@@ -118,7 +118,13 @@ Expected<std::vector<Input>> inputsOf(const Options& options) {
     if (!listed) return std::move(listed).error();
     for (std::string& path : *listed) operands.push_back(std::move(path));
   }
-  return listInputs(operands, options.recursive);
+  return InputWalk(std::move(operands), options.recursive);
+}
+
+Expected<std::vector<Input>> inputsOf(const Options& options) {
+  Expected<InputWalk> walk = inputWalkOf(options);
+  if (!walk) return std::move(walk).error();
+  return allInputs(*walk);
 }
 
 Expected<CommandLine> parseOptions(int argc, char** argv) {

@@ -57,5 +57,7 @@ void addJobsOption(CLI::App& app, unsigned& threads, const std::string& help);
 // The files that the operands and the --files-from list name, the list's after the operands, as
 // listInputs gives them, or readPathList's error when the list cannot be read.
 Expected<std::vector<Input>> inputsOf(const Options& options);
+// The same files as a walk that lists each folder once its turn comes.
+Expected<InputWalk> inputWalkOf(const Options& options);
 
 }  // namespace host

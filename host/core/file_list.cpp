@@ -8,8 +8,6 @@
 #include <iterator>
 #include <system_error>
 
-#include "folder_walk.h"
-
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -50,22 +48,42 @@ Expected<std::string> listBytes(const std::string& source) {
 }  // namespace
 
 std::vector<Input> listInputs(const std::vector<std::string>& operands, bool recursive) {
+  InputWalk walk(operands, recursive);
+  return allInputs(walk);
+}
+
+std::vector<Input> allInputs(InputWalk& walk) {
   std::vector<Input> out;
-  FolderWalk walk;
-  walk.recursive = recursive;
-  walk.file = [&](std::string path) { out.push_back({std::move(path), {}}); };
-  walk.unlisted = [&](const std::string& folder, const std::string& cause) {
-    out.push_back({folder, Error{ErrorKind::NotRead, "cannot list the folder: " + cause}});
-  };
-  for (const std::string& operand : operands) {
-    std::error_code ec;
-    if (fs::is_directory(fs::status(operand, ec))) {
-      walkFolder(operand, walk);
-    } else {
-      out.push_back({operand, {}});
-    }
+  for (std::optional<Input> input = walk.next(); input; input = walk.next()) {
+    out.push_back(std::move(*input));
   }
   return out;
+}
+
+InputWalk::InputWalk(std::vector<std::string> operands, bool recursive)
+    : operands_(std::move(operands)), recursive_(recursive) {}
+
+std::optional<Input> InputWalk::next() {
+  while (true) {
+    if (folder_) {
+      if (std::optional<FolderCursor::Step> step = folder_->next()) {
+        if (!step->unlisted) return Input{std::move(step->path), {}};
+        return Input{std::move(step->path),
+                     Error{ErrorKind::NotRead, "cannot list the folder: " + *step->unlisted}};
+      }
+      folder_.reset();
+    }
+    if (nextOperand_ == operands_.size()) return std::nullopt;
+    const std::string& operand = operands_[nextOperand_++];
+    std::error_code ec;
+    if (!fs::is_directory(fs::status(operand, ec))) return Input{operand, {}};
+    folder_.emplace(operand, recursive_);
+  }
+}
+
+std::size_t InputWalk::left() const {
+  if (folder_ && folder_->foldersListed()) return kManyLeft;
+  return (folder_ ? folder_->filesListed() : 0) + operands_.size() - nextOperand_;
 }
 
 Expected<std::vector<std::string>> readPathList(const std::string& source, bool nulSeparated) {

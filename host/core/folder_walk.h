@@ -5,8 +5,13 @@
 // the file.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "folder_listing.h"
 
 namespace host {
 
@@ -19,5 +24,39 @@ struct FolderWalk {
 };
 
 void walkFolder(const std::string& folder, const FolderWalk& walk);
+
+// The same walk a step at a time, each folder listed only once the walk reaches it, so that it
+// holds no more than the listings of the folders it is in.
+class FolderCursor {
+ public:
+  struct Step {
+    std::string path;
+    std::optional<std::string> unlisted;  // set: the folder at `path` was not listed whole, why
+  };
+
+  FolderCursor(const std::string& folder, bool recursive);
+
+  // The next photo, or folder not listed whole; none once the walk is over.
+  std::optional<Step> next();
+  // The files listed that are still to come.
+  std::size_t filesListed() const { return filesListed_; }
+  // Whether folders listed are still to be walked, whose files are not counted yet.
+  bool foldersListed() const { return foldersListed_ > 0; }
+
+ private:
+  struct Open {
+    std::string path;
+    std::vector<ListedEntry> entries;
+    std::size_t at = 0;
+  };
+
+  std::optional<Step> enter(std::string folder);
+
+  const bool recursive_;
+  std::vector<Open> open_;  // the folders the walk is in, outermost first
+  std::size_t filesListed_ = 0;
+  std::size_t foldersListed_ = 0;
+  std::optional<Step> unlistedFirst_;  // the folder walked, when it was not listed whole
+};
 
 }  // namespace host

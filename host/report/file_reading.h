@@ -37,4 +37,8 @@ FileCounts readFiles(const Plugin& plugin, const FileReading& reading, ProgressB
                      std::size_t count, const std::function<Input(std::size_t)>& inputOf,
                      const std::function<bool(FileResult&)>& take);
 
+// The same for the inputs of a walk, taken as their turn comes.
+FileCounts readFiles(const Plugin& plugin, const FileReading& reading, ProgressBar& bar,
+                     InputWalk& inputs, const std::function<bool(FileResult&)>& take);
+
 }  // namespace host

@@ -869,6 +869,31 @@ class Corpus(ToolTest):
         artists = [a["Value"] for a in files[0]["Attributes"] if a["Category"] == "Exif\\作者名"]
         self.assertEqual(artists, ["山田花子"])
 
+    def test_a_library_of_many_folders_reads_as_its_folders_one_at_a_time(self):
+        # More files than the readers keep in hand or the walk lists ahead, in folders of
+        # folders, so that the whole run streams: it must print what its folders print alone.
+        photos = sorted(p for p in self.real.rglob("*") if p.is_file())
+        folders = [self.dir / "lib" / str(a) / f"{b:02}" for a in range(6) for b in range(10)]
+        for folder in folders:
+            folder.mkdir(parents=True)
+            for photo in photos:
+                (folder / photo.name).symlink_to(photo)
+        lib, first = str(self.dir / "lib"), str(folders[0])
+
+        for form in ([], ["--json"], ["--csv"]):
+            code, out, err = self.run_tool(*form, "-r", "-j", "4", lib, plugin=None)
+            self.assertEqual((code, err), (0, ""))
+            alone = self.run_tool(*form, "-j", "1", first, plugin=None)[1].decode()
+            parts = [alone.replace(first + os.sep, str(folder) + os.sep) for folder in folders]
+            if form == ["--json"]:
+                expected = json.dumps([f for part in parts for f in json.loads(part)])
+                self.assertEqual(json.dumps(json.loads(out)), expected)
+            elif form == ["--csv"]:
+                header = parts[0].split("\r\n", 1)[0] + "\r\n"
+                self.assertEqual(out.decode(), header + "".join(p[len(header):] for p in parts))
+            else:
+                self.assertEqual(out.decode(), "\n".join(parts))
+
     def test_memory_mode_and_threads_change_nothing(self):
         outputs = set()
         for args in (["-j", "1"], ["-j", "4"], ["-j", "4", "--memory"]):
