@@ -62,9 +62,12 @@ class CatalogueWriter {
   CatalogueWriter(Database& db, std::int64_t plugin, BatchSettings batches);
   Expected<void> startThread();
   void run();
+  // Commits the open batch of `inBatch` files and counts them; false, the writing stopped, when
+  // the commit fails.
+  bool commit(std::size_t& inBatch);
   // Stops the writing with `error`: what is queued is never written.
   void fail(Error error);
-  bool nextItem(Item& item, std::chrono::steady_clock::time_point deadline);
+  bool takeQueued(std::deque<Item>& taken, std::chrono::steady_clock::time_point deadline);
 
   Database& db_;
   std::unique_ptr<CatalogueRows> rows_;
@@ -72,6 +75,9 @@ class CatalogueWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> queue_;
+  // Who sleeps on `changed_`: it is told only then, so that a file handed over costs no wake-up.
+  bool writerWaits_ = false;
+  std::size_t readersWaiting_ = 0;
   bool closing_ = false;
   std::optional<Error> failure_;
   std::size_t stored_ = 0;
