@@ -14,7 +14,7 @@ namespace host {
 Expected<std::uint32_t> fileSize(const std::string& path);
 
 // Whether the file at `path` may be opened for reading, or the error that names the cause. In
-// path mode the plug-in opens the file itself: asking whether it may costs less than opening.
+// path mode the plug-in opens the file itself, and this tells why it gave no record.
 Expected<void> mayRead(const std::string& path);
 
 // How reading a whole file ended. The folders the tool writes in tell these apart for themselves;

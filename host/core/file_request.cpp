@@ -46,7 +46,6 @@ Expected<Handed> handedOf(const std::string& path, Delivery delivery) {
   }
   const Expected<std::uint32_t> size = fileSize(path);
   if (!size) return size.error();
-  if (const Expected<void> readable = mayRead(path); !readable) return readable.error();
   return Handed{{}, *size};
 }
 
@@ -72,7 +71,13 @@ FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery 
                                      : reinterpret_cast<const unsigned char*>(file->bytes.data());
   }
   const Record record(plugin.getAC(&state, nullptr), Release{&plugin});
-  if (record) copyRecord(plugin, record.get(), result);
+  if (record) {
+    copyRecord(plugin, record.get(), result);
+  } else if (delivery == Delivery::Path) {
+    // The plug-in opened the file itself: one it could not open is told from one without a
+    // record only now, so that a file read costs no question before.
+    if (const Expected<void> readable = mayRead(path); !readable) result.failure = readable.error();
+  }
   return result;
 }
 
