@@ -24,7 +24,7 @@ namespace host::catalogue {
 class CatalogueRows;
 
 struct BatchSettings {
-  std::size_t files = 1000;              // a batch ends with this many files
+  std::size_t files = 10000;             // a batch ends with this many files
   std::chrono::milliseconds time{1000};  // or once it has been open this long
   // Told of each committed batch: the files in it and those stored so far.
   std::function<void(std::size_t batch, std::size_t stored)> committed;
