@@ -54,24 +54,37 @@ int daysInMonth(int year, int month) {
   return month == 2 && isLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
-// The value of the first attribute at `path`, in UTF-8; none when no attribute lies there.
-std::optional<std::string> firstValueAt(const std::vector<Attribute>& attributes,
-                                        std::string_view path) {
+// The bytes every piece's category path starts with, in code page 932 as in UTF-8: ASCII bytes
+// read as themselves, and a backslash read from an escape is followed by "x", not by a kanji.
+constexpr std::string_view kPiecesPrefix = "Exif\\";
+
+// The value of the first attribute at each piece's path, in UTF-8, in one pass that reads as
+// UTF-8 only the paths that may be one of theirs.
+std::array<std::optional<std::string>, kPieces.size()> firstValues(
+    const std::vector<Attribute>& attributes) {
+  std::array<std::optional<std::string>, kPieces.size()> values;
   for (const Attribute& attribute : attributes) {
-    if (attribute.catPath && cp932ToUtf8(*attribute.catPath) == path) {
-      return cp932ToUtf8(attributeValue(attribute.name));
+    if (!attribute.catPath || attribute.catPath->compare(0, kPiecesPrefix.size(), kPiecesPrefix)) {
+      continue;
+    }
+    const std::string path = cp932ToUtf8(*attribute.catPath);
+    for (std::size_t i = 0; i < kPieces.size(); ++i) {
+      if (!values[i] && path == kPieces[i].path) {
+        values[i] = cp932ToUtf8(attributeValue(attribute.name));
+      }
     }
   }
-  return std::nullopt;
+  return values;
 }
 
 }  // namespace
 
 std::optional<CaptureTime> captureTimeOf(const std::vector<Attribute>& attributes) {
   CaptureTime time;
-  for (const Piece& piece : kPieces) {
-    const std::optional<std::string> value = firstValueAt(attributes, piece.path);
-    const std::optional<int> number = value ? pieceNumber(piece, *value) : std::nullopt;
+  const auto values = firstValues(attributes);
+  for (std::size_t i = 0; i < kPieces.size(); ++i) {
+    const Piece& piece = kPieces[i];
+    const std::optional<int> number = values[i] ? pieceNumber(piece, *values[i]) : std::nullopt;
     if (!number) return std::nullopt;
     time.*piece.field = *number;
   }
