@@ -41,6 +41,7 @@ Expected<std::unique_ptr<CatalogueWriter>> CatalogueWriter::start(Database& db, 
     rows.rollback();
     return std::move(status).error();
   }
+  writer->checkpointer_ = WalCheckpointer::start(db);
   if (Expected<void> started = writer->startThread(); !started) return std::move(started).error();
   return writer;
 }
@@ -153,6 +154,7 @@ bool CatalogueWriter::commit(std::size_t& inBatch) {
     fail(std::move(status).error());
     return false;
   }
+  if (checkpointer_) checkpointer_->committed();
   stored_ += inBatch;
   if (batches_.committed) batches_.committed(inBatch, stored_);
   inBatch = 0;

@@ -18,6 +18,7 @@
 #include "core/file_result.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
+#include "wal_checkpointer.h"
 
 namespace host::catalogue {
 
@@ -71,6 +72,7 @@ class CatalogueWriter {
 
   Database& db_;
   std::unique_ptr<CatalogueRows> rows_;
+  std::unique_ptr<WalCheckpointer> checkpointer_;  // none: the writer checkpoints itself
   BatchSettings batches_;
   std::mutex mutex_;
   std::condition_variable changed_;
