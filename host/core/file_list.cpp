@@ -53,16 +53,16 @@ std::vector<Input> listInputs(const std::vector<std::string>& operands, bool rec
   std::vector<Input> out;
   FolderWalk walk;
   walk.recursive = recursive;
-  walk.file = [&](std::string path) { out.push_back({std::move(path), {}}); };
+  walk.file = [&](std::string path) { out.push_back({std::move(path), {}, {}}); };
   walk.unlisted = [&](const std::string& folder, const std::string& cause) {
-    out.push_back({folder, Error{ErrorKind::NotRead, "cannot list the folder: " + cause}});
+    out.push_back({folder, Error{ErrorKind::NotRead, "cannot list the folder: " + cause}, {}});
   };
   for (const std::string& operand : operands) {
     std::error_code ec;
     if (fs::is_directory(fs::status(operand, ec))) {
       walkFolder(operand, walk);
     } else {
-      out.push_back({operand, {}});
+      out.push_back({operand, {}, {}});
     }
   }
   return out;

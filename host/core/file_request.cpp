@@ -37,26 +37,28 @@ struct Handed {
   std::uint32_t size = 0;
 };
 
-Expected<Handed> handedOf(const std::string& path, Delivery delivery) {
+Expected<Handed> handedOf(const std::string& path, Delivery delivery,
+                          std::optional<std::uint64_t> known) {
   if (delivery == Delivery::Memory) {
     Expected<std::string> bytes = readFileBytes(path);
     if (!bytes) return std::move(bytes).error();
     const auto size = static_cast<std::uint32_t>(bytes->size());
     return Handed{std::move(*bytes), size};
   }
-  const Expected<std::uint32_t> size = fileSize(path);
+  const Expected<std::uint32_t> size = known ? sizeToDescribe(*known) : fileSize(path);
   if (!size) return size.error();
   return Handed{{}, *size};
 }
 
 }  // namespace
 
-FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery delivery) {
+FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery delivery,
+                        std::optional<std::uint64_t> size) {
   FileResult result;
   result.path = path;
   // The plug-in takes a non-null data pointer as "the bytes are here", even for an empty file.
   static const unsigned char kNoBytes = 0;
-  const Expected<Handed> file = handedOf(path, delivery);
+  const Expected<Handed> file = handedOf(path, delivery, size);
   if (!file) {
     result.failure = file.error();
     return result;

@@ -14,7 +14,7 @@ FileCounts readFiles(const Plugin& plugin, const FileReading& reading, ProgressB
     Input input = inputOf(i);
     FileResult file;
     if (!input.failure) {
-      file = describeFile(plugin, input.path, reading.delivery);
+      file = describeFile(plugin, input.path, reading.delivery, input.size);
       if (!file.failure && reading.prepare) reading.prepare(i, file);
     } else {
       file.path = std::move(input.path);
