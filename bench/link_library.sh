@@ -1,17 +1,22 @@
-#!/usr/bin/env bash
-# Builds a large library for memory and time measurements of the reading commands: FOLDERS
-# folders (default 1150, 101,200 paths) of hard links to the real corpus's 88 files, side by side, in ten
-# folders of folders. Hard links take almost no disk, so a million paths fit anywhere /tmp is.
-# Usage: bench/link_library.sh DEST [FOLDERS]
-set -euo pipefail
-dest=$1
+#!/bin/sh
+# Makes a library of FOLDERS folders (default 1150) that each hold the real corpus's 88 files, so
+# 101,200 paths on almost no disk: the first folder holds copies, the others hard links to them.
+# Hard links, not copies: the index reads each path as a file of its own, and a million paths cost
+# no more room than one. Copies first, so that the library's inodes are its own: a link made to
+# the corpus elsewhere changes their change time and would make an unchanged index read them.
+# Usage: bench/link_library.sh TARGET [FOLDERS]   (TARGET must not exist; EXIFAC_CORPUS as usual)
+set -eu
+target=$1
 folders=${2:-1150}
-corpus=${EXIFAC_CORPUS:-$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus}/real
-mapfile -t files < <(find "$corpus" -type f | sort)
-mkdir -p "$dest"
-for ((f = 0; f < folders; ++f)); do
-  folder=$dest/$((f % 10))/$(printf '%07d' "$f")
-  [ -d "$folder" ] && continue
+corpus=${EXIFAC_CORPUS:-$(dirname "$0")/../../shared/corpus}/real
+[ ! -e "$target" ] || { echo "$target exists" >&2; exit 2; }
+first=$target/d0000
+mkdir -p "$first"
+find "$corpus" -type f -exec cp -t "$first" {} +
+i=1
+while [ "$i" -lt "$folders" ]; do
+  folder=$(printf '%s/d%04d' "$target" "$i")
   mkdir -p "$folder"
-  ln "${files[@]}" "$folder"/
+  ln "$first"/* "$folder"/
+  i=$((i + 1))
 done

@@ -1,5 +1,8 @@
 #include "catalogue_rows.h"
 
+#include <algorithm>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +17,15 @@
 namespace host::catalogue {
 
 namespace {
+
+// Carriers written by one statement: a statement's own cost, paid once for many rows.
+constexpr int kCarriersAtOnce = 64;
+
+std::string carrierRows(int rows) {
+  std::string sql = "INSERT INTO attribute_file(attribute, file, folder, name) VALUES";
+  for (int i = 0; i < rows; ++i) sql += i == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+  return sql;
+}
 
 std::int64_t stateOf(const FileResult& file) {
   return file.failure ? kNotRead : file.hasRecord ? kReadWithRecord : kReadWithoutRecord;
@@ -42,7 +54,21 @@ struct CatalogueRows::AttributeRow {
   bool changed = false;
 };
 
+// A file's place beside an attribute it carries, written with the batch's others at its commit,
+// in key order.
+struct CatalogueRows::Carrier {
+  std::int64_t attribute;
+  std::int64_t file;
+  std::int64_t folder;
+  std::string_view name;  // the Reading's, which outlives the writer
+
+  bool operator<(const Carrier& other) const {
+    return std::tie(attribute, file) < std::tie(other.attribute, other.file);
+  }
+};
+
 struct CatalogueRows::Cache {
+  std::vector<Carrier> carriers;
   std::unordered_map<std::string, AttributeRow> byKey;
   std::unordered_map<std::int64_t, AttributeRow*> byId;
   std::unordered_map<std::string, std::int64_t> folders;  // path → id
@@ -79,13 +105,14 @@ struct CatalogueRows::Statements {
                      "number, files) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0)"),
         updateAttribute(db, statements::kSetAttributeCounts),
         removeAttribute(db, statements::kRemoveAttribute),
-        addCarrier(db, statements::kAddCarrier),
+        addCarrier(db, carrierRows(1).c_str()),
+        addCarriers(db, carrierRows(kCarriersAtOnce).c_str()),
         removeCarrier(db, "DELETE FROM attribute_file WHERE attribute = ?1 AND file = ?2"),
         totals(db, "UPDATE totals SET files = files + ?1, records = records + ?2") {}
 
   Statement addRoot, holdRoot, removeRoot, addFolder, folderId, removeFolder, storeFile, removeFile,
       storeComment, removeComment, addAttribute, updateAttribute, removeAttribute, addCarrier,
-      removeCarrier, totals;
+      addCarriers, removeCarrier, totals;
 };
 
 CatalogueRows::CatalogueRows(Database& db, std::int64_t plugin)
@@ -122,11 +149,17 @@ void CatalogueRows::begin() {
 }
 
 void CatalogueRows::commit() {
+  writeCarriers();
   writeAttributeRows();
   if (files_ != 0 || records_ != 0) statements_->totals.bind(1, files_).bind(2, records_).run();
   files_ = 0;
   records_ = 0;
   db_.exec("COMMIT");
+}
+
+void CatalogueRows::rollback() {
+  cache_->carriers.clear();
+  db_.rollback();
 }
 
 void CatalogueRows::addRoot(const RootRow& root) {
@@ -257,10 +290,7 @@ void CatalogueRows::count(AttributeRow& counted, std::int64_t file, const Readin
   ++counted.files;
   // The carrier's place beside it, so that find lists the files of one attribute without their
   // rows.
-  statements_->addCarrier.bind(1, counted.id)
-      .bind(2, file)
-      .bind(3, cache_->folders.at(reading.folder));
-  statements_->addCarrier.bindBlob(4, reading.name).run();
+  cache_->carriers.push_back({counted.id, file, cache_->folders.at(reading.folder), reading.name});
   if (first) {
     counted.firstFile = file;
     counted.firstPosition = position;
@@ -271,11 +301,31 @@ void CatalogueRows::count(AttributeRow& counted, std::int64_t file, const Readin
 }
 
 void CatalogueRows::uncount(AttributeRow& counted, std::int64_t file) {
+  writeCarriers();  // the row to delete may be among them
   --counted.files;
   statements_->removeCarrier.bind(1, counted.id).bind(2, file).run();
   if (counted.firstFile == file) counted.firstFile = 0;
   if (!counted.changed) cache_->changed.push_back(&counted);
   counted.changed = true;
+}
+
+void CatalogueRows::writeCarriers() {
+  std::vector<Carrier>& carriers = cache_->carriers;
+  std::sort(carriers.begin(), carriers.end());
+  const auto write = [&](Statement& add, std::size_t from, int rows) {
+    for (int i = 0; i < rows; ++i) {
+      const Carrier& carrier = carriers[from + static_cast<std::size_t>(i)];
+      add.bind(4 * i + 1, carrier.attribute).bind(4 * i + 2, carrier.file);
+      add.bind(4 * i + 3, carrier.folder).bindBlob(4 * i + 4, carrier.name);
+    }
+    add.run();
+  };
+  std::size_t at = 0;
+  for (; carriers.size() - at >= kCarriersAtOnce; at += kCarriersAtOnce) {
+    write(statements_->addCarriers, at, kCarriersAtOnce);
+  }
+  for (; at < carriers.size(); ++at) write(statements_->addCarrier, at, 1);
+  carriers.clear();
 }
 
 // An attribute no file carries any more goes, so that ids of texts once seen do not pile up.

@@ -24,7 +24,7 @@ class CatalogueRows {
   void begin();
   // Writes the attributes and totals the batch changed, then commits.
   void commit();
-  void rollback() { db_.rollback(); }
+  void rollback();
 
   void addRoot(const RootRow& root);  // a root present: any hold on it ends
   // Keeps the root's row as it is, but for the hold: held since `nowNs` unless it was already.
@@ -42,12 +42,14 @@ class CatalogueRows {
 
  private:
   struct AttributeRow;
+  struct Carrier;
   struct Statements;
 
   AttributeRow& rowOf(const Attribute& attribute);
   void count(AttributeRow& counted, std::int64_t file, const Reading& reading,
              std::int64_t position);
   void uncount(AttributeRow& counted, std::int64_t file);
+  void writeCarriers();
   void writeAttributeRows();
 
   Database& db_;

@@ -41,6 +41,7 @@ Expected<std::unique_ptr<CatalogueWriter>> CatalogueWriter::start(Database& db, 
     rows.rollback();
     return std::move(status).error();
   }
+  writer->checkpointer_ = WalCheckpointer::start(db);
   if (Expected<void> started = writer->startThread(); !started) return std::move(started).error();
   return writer;
 }
@@ -79,11 +80,14 @@ CatalogueWriter::~CatalogueWriter() {
 bool CatalogueWriter::store(const Reading& reading, FileResult file,
                             std::optional<std::string> taken) {
   std::unique_lock<std::mutex> lock(mutex_);
+  ++readersWaiting_;
   changed_.wait(lock, [&] { return failure_ || queue_.size() < kQueuedBatches * batches_.files; });
+  --readersWaiting_;
   if (failure_) return false;
   queue_.push_back({&reading, std::move(file), std::move(taken)});
+  const bool wake = writerWaits_;
   lock.unlock();
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
   return true;
 }
 
@@ -99,43 +103,62 @@ Expected<void> CatalogueWriter::finish() {
   return db_.status();
 }
 
-// Waits for the next file until `deadline`; false when there is none by then, or none will come.
-bool CatalogueWriter::nextItem(Item& item, Clock::time_point deadline) {
+// Takes every file queued, waiting for one until `deadline`; false when there is none by then, or
+// none will come. One lock for all that came meanwhile, not one a file.
+bool CatalogueWriter::takeQueued(std::deque<Item>& taken, Clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(mutex_);
+  writerWaits_ = true;
   changed_.wait_until(lock, deadline, [&] { return closing_ || !queue_.empty(); });
+  writerWaits_ = false;
   if (queue_.empty()) return false;
-  item = std::move(queue_.front());
-  queue_.pop_front();
+  taken.swap(queue_);
+  const bool wake = readersWaiting_ > 0;
   lock.unlock();
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
   return true;
 }
 
+// A batch ends with its count of files or once its time is up, even while files keep coming.
 void CatalogueWriter::run() {
   Clock::time_point batchEnd;
   std::size_t inBatch = 0;
+  std::deque<Item> taken;
   for (;;) {
-    Item item;
-    const Clock::time_point deadline = inBatch > 0 ? batchEnd : Clock::now() + kIdleWait;
-    if (nextItem(item, deadline)) {
+    if (taken.empty()) {
+      const Clock::time_point deadline = inBatch > 0 ? batchEnd : Clock::now() + kIdleWait;
+      if (!takeQueued(taken, deadline)) {
+        if (inBatch > 0 && !commit(inBatch)) return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (closing_ && queue_.empty()) return;
+        continue;
+      }
+    }
+    bool ends = false;
+    while (!taken.empty() && !ends) {
       if (inBatch == 0) {
         rows_->begin();
         batchEnd = Clock::now() + batches_.time;
       }
+      const Item& item = taken.front();
       rows_->store(*item.reading, item.file, item.taken);
-      ++inBatch;
-      if (inBatch < batches_.files) continue;
-    } else if (inBatch == 0) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (closing_ && queue_.empty()) return;
-      continue;
+      taken.pop_front();
+      ends = ++inBatch == batches_.files || Clock::now() >= batchEnd;
     }
-    rows_->commit();
-    if (Expected<void> status = db_.status(); !status) return fail(std::move(status).error());
-    stored_ += inBatch;
-    if (batches_.committed) batches_.committed(inBatch, stored_);
-    inBatch = 0;
+    if (ends && !commit(inBatch)) return;
   }
+}
+
+bool CatalogueWriter::commit(std::size_t& inBatch) {
+  rows_->commit();
+  if (Expected<void> status = db_.status(); !status) {
+    fail(std::move(status).error());
+    return false;
+  }
+  if (checkpointer_) checkpointer_->committed();
+  stored_ += inBatch;
+  if (batches_.committed) batches_.committed(inBatch, stored_);
+  inBatch = 0;
+  return true;
 }
 
 void CatalogueWriter::fail(Error error) {

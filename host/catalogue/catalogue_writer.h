@@ -18,13 +18,14 @@
 #include "core/file_result.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
+#include "wal_checkpointer.h"
 
 namespace host::catalogue {
 
 class CatalogueRows;
 
 struct BatchSettings {
-  std::size_t files = 1000;              // a batch ends with this many files
+  std::size_t files = 10000;             // a batch ends with this many files
   std::chrono::milliseconds time{1000};  // or once it has been open this long
   // Told of each committed batch: the files in it and those stored so far.
   std::function<void(std::size_t batch, std::size_t stored)> committed;
@@ -62,16 +63,23 @@ class CatalogueWriter {
   CatalogueWriter(Database& db, std::int64_t plugin, BatchSettings batches);
   Expected<void> startThread();
   void run();
+  // Commits the open batch of `inBatch` files and counts them; false, the writing stopped, when
+  // the commit fails.
+  bool commit(std::size_t& inBatch);
   // Stops the writing with `error`: what is queued is never written.
   void fail(Error error);
-  bool nextItem(Item& item, std::chrono::steady_clock::time_point deadline);
+  bool takeQueued(std::deque<Item>& taken, std::chrono::steady_clock::time_point deadline);
 
   Database& db_;
   std::unique_ptr<CatalogueRows> rows_;
+  std::unique_ptr<WalCheckpointer> checkpointer_;  // none: the writer checkpoints itself
   BatchSettings batches_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> queue_;
+  // Who sleeps on `changed_`: it is told only then, so that a file handed over costs no wake-up.
+  bool writerWaits_ = false;
+  std::size_t readersWaiting_ = 0;
   bool closing_ = false;
   std::optional<Error> failure_;
   std::size_t stored_ = 0;

@@ -18,6 +18,7 @@ struct FileStat {
   std::int64_t ctimeNs = 0;
   std::int64_t device = 0;
   std::int64_t inode = 0;
+  bool regular = false;  // so that reading it need not look at it again
 };
 
 // The states of a file's row.

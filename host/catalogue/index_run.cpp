@@ -50,7 +50,10 @@ FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPl
   return readFiles(
       plugin, reading, bar, plan.reads.size(),
       [&](std::size_t i) {
-        return Input{plan.reads[i].path, {}};
+        const Reading& file = plan.reads[i];
+        std::optional<std::uint64_t> size;
+        if (file.stat.regular) size = static_cast<std::uint64_t>(file.stat.size);
+        return Input{file.path, {}, size};
       },
       [&](FileResult& file) {
         const std::size_t i = next++;

@@ -23,7 +23,7 @@ struct IndexSettings {
   bool prune = false;
   bool quiet = false;    // no summary line
   bool verbose = false;  // a line for every batch committed
-  std::size_t batch = 1000;
+  std::size_t batch = 10000;
 };
 
 // Makes the folder of the catalogue at `path`, the default place, when there is no catalogue

@@ -38,9 +38,12 @@ std::int64_t nanoseconds(const timespec& time) {
 }
 
 FileStat statOf(const struct stat& status) {
-  return {static_cast<std::int64_t>(status.st_size), nanoseconds(status.st_mtim),
-          nanoseconds(status.st_ctim), static_cast<std::int64_t>(status.st_dev),
-          static_cast<std::int64_t>(status.st_ino)};
+  return {static_cast<std::int64_t>(status.st_size),
+          nanoseconds(status.st_mtim),
+          nanoseconds(status.st_ctim),
+          static_cast<std::int64_t>(status.st_dev),
+          static_cast<std::int64_t>(status.st_ino),
+          S_ISREG(status.st_mode)};
 }
 
 bool sameFile(const FileStat& a, const FileStat& b) {

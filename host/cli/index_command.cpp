@@ -93,7 +93,7 @@ std::optional<int> parse(int argc, char** argv, IndexOptions& options) {
   app.add_flag("-v,--verbose", options.run.verbose,
                "a line on standard error for every batch committed");
   app.add_option("--batch", options.run.batch,
-                 "files in one transaction at most (default: 1000; a batch also ends after a "
+                 "files in one transaction at most (default: 10000; a batch also ends after a "
                  "second)")
       ->check(CLI::Range(std::size_t{1}, std::size_t{1'000'000}))
       ->type_name("N");

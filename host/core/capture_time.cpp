@@ -69,8 +69,13 @@ std::optional<CaptureTime> captureTimeOf(const std::vector<Attribute>& attribute
   std::vector<std::string> texts;
   texts.reserve(2 * attributes.size());  // the views below point into it
   std::vector<PieceText> pieces;
+  // Only a path that starts as the pieces' do can be one of theirs: "Exif\\" reads the same in
+  // code page 932 and UTF-8, and a backslash escaped on the way would be followed by "x".
+  constexpr std::string_view kPrefix = "Exif\\";
   for (const Attribute& attribute : attributes) {
-    if (!attribute.catPath) continue;
+    if (!attribute.catPath || attribute.catPath->compare(0, kPrefix.size(), kPrefix) != 0) {
+      continue;
+    }
     texts.push_back(cp932ToUtf8(*attribute.catPath));
     texts.push_back(cp932ToUtf8(attributeValue(attribute.name)));
     pieces.push_back({texts[texts.size() - 2], texts.back()});

@@ -149,6 +149,12 @@ Expected<std::uint32_t> fileSize(const std::string& path) {
   return static_cast<std::uint32_t>(status.st_size);
 }
 
+Expected<std::uint32_t> sizeToDescribe(std::uint64_t size) {
+  if (size > std::numeric_limits<std::uint32_t>::max())
+    return *describedFailure(WholeRead::TooLarge, 0);
+  return static_cast<std::uint32_t>(size);
+}
+
 Expected<void> mayRead(const std::string& path) {
   errno = 0;
   if (accessOf(path.c_str(), kReadable) == 0) return {};

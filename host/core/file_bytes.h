@@ -12,9 +12,12 @@ namespace host {
 // The length of the regular file at `path`, from one look at it, or the error that names the
 // cause.
 Expected<std::uint32_t> fileSize(const std::string& path);
+// The length of a regular file of `size` bytes that the caller's own look found, or the error
+// that fileSize would give.
+Expected<std::uint32_t> sizeToDescribe(std::uint64_t size);
 
 // Whether the file at `path` may be opened for reading, or the error that names the cause. In
-// path mode the plug-in opens the file itself: asking whether it may costs less than opening.
+// path mode the plug-in opens the file itself, and this tells why it gave no record.
 Expected<void> mayRead(const std::string& path);
 
 // How reading a whole file ended. The folders the tool writes in tell these apart for themselves;

@@ -67,16 +67,17 @@ std::optional<Input> InputWalk::next() {
   while (true) {
     if (folder_) {
       if (std::optional<FolderCursor::Step> step = folder_->next()) {
-        if (!step->unlisted) return Input{std::move(step->path), {}};
+        if (!step->unlisted) return Input{std::move(step->path), {}, {}};
         return Input{std::move(step->path),
-                     Error{ErrorKind::NotRead, "cannot list the folder: " + *step->unlisted}};
+                     Error{ErrorKind::NotRead, "cannot list the folder: " + *step->unlisted},
+                     {}};
       }
       folder_.reset();
     }
     if (nextOperand_ == operands_.size()) return std::nullopt;
     const std::string& operand = operands_[nextOperand_++];
     std::error_code ec;
-    if (!fs::is_directory(fs::status(operand, ec))) return Input{operand, {}};
+    if (!fs::is_directory(fs::status(operand, ec))) return Input{operand, {}, {}};
     folder_.emplace(operand, recursive_);
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ namespace host {
 struct Input {
   std::string path;
   std::optional<Error> failure;  // why the path gives no file to read
+  // The size of the regular file there, when the caller's own look found it: not looked at again.
+  std::optional<std::uint64_t> size;
 };
 
 // Operands keep their order; a folder gives the files directly in it, sorted by name, and with

@@ -37,27 +37,28 @@ struct Handed {
   std::uint32_t size = 0;
 };
 
-Expected<Handed> handedOf(const std::string& path, Delivery delivery) {
+Expected<Handed> handedOf(const std::string& path, Delivery delivery,
+                          std::optional<std::uint64_t> known) {
   if (delivery == Delivery::Memory) {
     Expected<std::string> bytes = readFileBytes(path);
     if (!bytes) return std::move(bytes).error();
     const auto size = static_cast<std::uint32_t>(bytes->size());
     return Handed{std::move(*bytes), size};
   }
-  const Expected<std::uint32_t> size = fileSize(path);
+  const Expected<std::uint32_t> size = known ? sizeToDescribe(*known) : fileSize(path);
   if (!size) return size.error();
-  if (const Expected<void> readable = mayRead(path); !readable) return readable.error();
   return Handed{{}, *size};
 }
 
 }  // namespace
 
-FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery delivery) {
+FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery delivery,
+                        std::optional<std::uint64_t> size) {
   FileResult result;
   result.path = path;
   // The plug-in takes a non-null data pointer as "the bytes are here", even for an empty file.
   static const unsigned char kNoBytes = 0;
-  const Expected<Handed> file = handedOf(path, delivery);
+  const Expected<Handed> file = handedOf(path, delivery, size);
   if (!file) {
     result.failure = file.error();
     return result;
@@ -72,7 +73,13 @@ FileResult describeFile(const Plugin& plugin, const std::string& path, Delivery 
                                      : reinterpret_cast<const unsigned char*>(file->bytes.data());
   }
   const Record record(plugin.getAC(&state, nullptr), Release{&plugin});
-  if (record) copyRecord(plugin, record.get(), result);
+  if (record) {
+    copyRecord(plugin, record.get(), result);
+  } else if (delivery == Delivery::Path) {
+    // The plug-in opened the file itself: one it could not open is told from one without a
+    // record only now, so that a file read costs no question before.
+    if (const Expected<void> readable = mayRead(path); !readable) result.failure = readable.error();
+  }
   return result;
 }
 

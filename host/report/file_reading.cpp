@@ -22,7 +22,7 @@ FileCounts readEach(const Plugin& plugin, const FileReading& reading, ProgressBa
     auto& [i, input] = numbered;
     FileResult file;
     if (!input.failure) {
-      file = describeFile(plugin, input.path, reading.delivery);
+      file = describeFile(plugin, input.path, reading.delivery, input.size);
       if (!file.failure && reading.prepare) reading.prepare(i, file);
     } else {
       file.path = std::move(input.path);

@@ -202,7 +202,7 @@ class ConditionTable : public ::testing::Test {
   static Names fromRecords(const std::vector<Condition>& conditions) {
     std::vector<Input> inputs;
     for (const auto& fixture : kFixtures)
-      inputs.push_back({*folder_ + "/" + fixture.first, std::nullopt});
+      inputs.push_back({*folder_ + "/" + fixture.first, std::nullopt, std::nullopt});
     gallery::FileSource source(*plugin_, inputs, 2, conditions);
     Names names;
     const Expected<void> read = source.eachPhoto([&](const gallery::Photo& photo) {
