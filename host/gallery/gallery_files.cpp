@@ -29,8 +29,8 @@ constexpr std::string_view kManifestHeading =
     "An exifac gallery, version 2: exifac html replaces or removes the files listed below and "
     "nothing else.\n";
 constexpr std::uint64_t kMostManifestBytes = std::uint64_t{1} << 30;
-constexpr std::array<std::string_view, 5> kSubFolders = {kPhotoPages, kValuePages, kLevelPages,
-                                                         kThumbnails, kTimelinePages};
+constexpr std::array<std::string_view, 7> kSubFolders = {
+    kPhotoPages, kValuePages, kLevelPages, kThumbnails, kTimelinePages, kDisplayCopies, kOriginals};
 constexpr std::array<std::string_view, 2> kTopFiles = {"index.html", "style.css"};
 
 template <std::size_t n>

@@ -73,11 +73,13 @@ class GalleryFolder {
 };
 
 // The sub-folders of a gallery: photo pages, value pages, level pages, thumbnails, the
-// timeline's pages.
+// timeline's pages, display copies, copies of originals.
 inline constexpr std::string_view kPhotoPages = "p";
 inline constexpr std::string_view kValuePages = "v";
 inline constexpr std::string_view kLevelPages = "l";
 inline constexpr std::string_view kThumbnails = "thumbs";
 inline constexpr std::string_view kTimelinePages = "t";
+inline constexpr std::string_view kDisplayCopies = "display";
+inline constexpr std::string_view kOriginals = "originals";
 
 }  // namespace gallery

@@ -220,8 +220,8 @@ class Runs(GalleryTest):
         code, out, _ = self.html(self.dir / "photos")
         self.assertEqual(code, 0)
         self.thumbnails(1, 1, 0, out)
-        # a's old thumbnail; c's thumbnail, page and camera grid.
-        self.assertIn("; 4 files no page uses removed", out)
+        # a's old thumbnail and display copy; c's thumbnail, display copy, page and camera grid.
+        self.assertIn("; 6 files no page uses removed", out)
         self.assertEqual(len(self.pages("thumbs")), 2)
         self.assertEqual(len(self.pages("p")), 2)
 
@@ -290,7 +290,7 @@ class Runs(GalleryTest):
         reached = set()
         for page in (self.site / "p").iterdir():
             text = page.read_bytes().decode("utf-8")  # valid UTF-8 whatever the names
-            href = re.search(r'<figure><a href="([^"]*)">', text).group(1)
+            href = re.search(r'<figure><a class="original" href="([^"]*)">', text).group(1)
             self.assertTrue(href.startswith("../../photos/"), href)
             self.assertRegex(href, r"^[A-Za-z0-9._~/%-]*$")
             target = os.path.normpath(os.path.join(os.fsencode(page.parent),
@@ -565,7 +565,7 @@ class Folders(GalleryTest):
         [page] = (self.site / "p").iterdir()
         text = page.read_text(encoding="utf-8")
         self.assertIn("where the link leads", text)
-        href = re.search(r'<figure><a href="([^"]*)">', text).group(1)
+        href = re.search(r'<figure><a class="original" href="([^"]*)">', text).group(1)
         self.assertEqual(os.path.normpath(os.path.join(page.parent, urllib.parse.unquote(href))),
                          str(read))
         self.assertEqual(broken_links(self.site), [])
