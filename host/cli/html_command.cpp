@@ -49,8 +49,18 @@ std::string footer() {
   t/YYYY-MM-DD.html (the day's photos) and t/undated.html. It opens from disk in a
   browser: no server, no network, no script needed (one small script, allowed by
   its digest, lets the arrow keys follow previous and next and Esc go up). A rerun
-  replaces the pages, makes only the thumbnails that are missing and removes those
-  no page uses any more. DIR must be new, empty, or an earlier gallery.
+  replaces the pages, makes only the thumbnails, display copies and copies of
+  originals that are missing and removes those no page uses any more. DIR must be
+  new, empty, or an earlier gallery.
+
+Display copies and originals:
+  a photo's page shows DIR/display/KEY.jpg, at most --display-size pixels long
+  (made from the thumbnail's decoding, upright, quality 85, with the file's ICC
+  profile unless CMYK; a new size makes them again). --originals link links the
+  original where it lies; copy copies it into DIR/originals (whole or not at all)
+  for download; none gives no link. With copy or none every link stays inside DIR,
+  so the gallery works copied anywhere; --display-size 0 shows the original (or
+  the thumbnail with none).
 
 Thumbnails (at most )" +
          std::to_string(thumbnail::kThumbnailSide) +
