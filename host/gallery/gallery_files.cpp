@@ -189,14 +189,14 @@ Expected<bool> GalleryFolder::holds(std::string_view relative) const {
 }
 
 Expected<std::optional<std::string>> GalleryFolder::read(std::string_view relative,
-                                                         std::size_t most) const {
+                                                         std::size_t most, bool start) const {
   const auto located = locate(relative);
   if (!located) return located.error();
   const Expected<bool> held = located->first->holdsFile(located->second);
   if (!held) return held.error();
   if (!*held) return std::optional<std::string>();
   std::string bytes;
-  const Expected<host::ReadEnd> read = located->first->read(located->second, most, bytes);
+  const Expected<host::ReadEnd> read = located->first->read(located->second, most, bytes, start);
   if (!read) return read.error();
   return std::optional<std::string>(std::move(bytes));
 }

@@ -40,10 +40,11 @@ class GalleryFolder {
 
   // Whether the gallery holds the file `relative`.
   host::Expected<bool> holds(std::string_view relative) const;
-  // The bytes of the gallery's file `relative`, at most `most` of them; none when it holds no
-  // such file. Safe on several threads at once.
-  host::Expected<std::optional<std::string>> read(std::string_view relative,
-                                                  std::size_t most) const;
+  // The bytes of the gallery's file `relative`, at most `most` of them (none of a longer file,
+  // or with `start` its first `most`); none when it holds no such file. Safe on several threads
+  // at once.
+  host::Expected<std::optional<std::string>> read(std::string_view relative, std::size_t most,
+                                                  bool start = false) const;
 
   // Writes a page or other file of the site, unless it holds these bytes already, and counts it
   // as part of this run's site.

@@ -26,15 +26,20 @@ std::string fileIn(std::string_view folder, const std::string& key) {
   return std::string(folder) + "/" + key + ".jpg";
 }
 
-// The frame of a picture kept in `file`: none when it is missing or gives no frame header, and
-// is made again.
+// The frame of a picture kept in `file`, read from its first kFrameBytes or else from the whole
+// of it: none when it is missing or gives no frame header, and is made again.
 host::Expected<std::optional<thumbnail::JpegFrame>> keptFrame(const GalleryFolder& folder,
                                                               const std::string& file,
                                                               std::size_t most) {
-  const host::Expected<std::optional<std::string>> kept = folder.read(file, most);
-  if (!kept) return kept.error();
-  if (!*kept) return std::optional<thumbnail::JpegFrame>();
-  return thumbnail::readJpegFrame(**kept);
+  constexpr std::size_t kFrameBytes = std::size_t{64} << 10;  // past any usual ICC profile
+  for (const bool start : {true, false}) {
+    const host::Expected<std::optional<std::string>> kept =
+        folder.read(file, start ? kFrameBytes : most, start);
+    if (!kept) return kept.error();
+    if (!*kept) return std::optional<thumbnail::JpegFrame>();
+    if (auto frame = thumbnail::readJpegFrame(**kept)) return frame;
+  }
+  return std::optional<thumbnail::JpegFrame>();
 }
 
 // Copies the original at `path` into the gallery, unless an earlier run did: whole or not at all.

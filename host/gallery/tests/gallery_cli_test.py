@@ -338,6 +338,20 @@ class Runs(GalleryTest):
         code, out, _ = self.html("--display-size", "0", self.dir / "photos")
         self.assertEqual((code, self.pages("display")), (0, []))
 
+    def test_a_display_copy_keeps_a_large_profile_and_is_kept_on_a_rerun(self):
+        profile = b""
+        for part in (1, 2):  # 130 KB in two segments, past the first bytes a rerun reads
+            payload = b"ICC_PROFILE\0" + bytes([part, 2]) + bytes(65_000)
+            profile += b"\xff\xe2" + struct.pack(">H", len(payload) + 2) + payload
+        jpeg = photo(b"A")
+        self.write("a.jpg", jpeg[:2] + profile + jpeg[2:])
+        self.thumbnails(1, 0, 0, self.html(self.dir / "photos")[1])
+        [display] = (self.site / "display").iterdir()
+        self.assertIn(profile, display.read_bytes())
+        before = snapshot(self.site)
+        self.thumbnails(0, 1, 0, self.html(self.dir / "photos")[1])
+        self.assertEqual(snapshot(self.site), before)
+
     def test_an_original_copy_that_does_not_fit_is_named_and_left_in_no_part(self):
         big = self.write("big.jpg", photo(b"A") + bytes(200_000))  # data after EOI is ignored
         def small_files():
