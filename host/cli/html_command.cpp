@@ -20,6 +20,8 @@ struct HtmlOptions {
   host::Options files;
   std::string db;
   host::catalogue::ConditionTexts conditions;
+  std::string displaySize = std::to_string(thumbnail::kDisplaySide);
+  std::string originals = "link";
 
   // No FILE: the photos are the catalogue's.
   bool fromCatalogue() const { return files.operands.empty() && files.pathList.empty(); }
@@ -47,8 +49,18 @@ std::string footer() {
   t/YYYY-MM-DD.html (the day's photos) and t/undated.html. It opens from disk in a
   browser: no server, no network, no script needed (one small script, allowed by
   its digest, lets the arrow keys follow previous and next and Esc go up). A rerun
-  replaces the pages, makes only the thumbnails that are missing and removes those
-  no page uses any more. DIR must be new, empty, or an earlier gallery.
+  replaces the pages, makes only the thumbnails, display copies and copies of
+  originals that are missing and removes those no page uses any more. DIR must be
+  new, empty, or an earlier gallery.
+
+Display copies and originals:
+  a photo's page shows DIR/display/KEY.jpg, at most --display-size pixels long
+  (made from the thumbnail's decoding, upright, quality 85, with the file's ICC
+  profile unless CMYK; a new size makes them again). --originals link links the
+  original where it lies; copy copies it into DIR/originals (whole or not at all)
+  for download; none gives no link. With copy or none every link stays inside DIR,
+  so the gallery works copied anywhere; --display-size 0 shows the original (or
+  the thumbnail with none).
 
 Thumbnails (at most )" +
          std::to_string(thumbnail::kThumbnailSide) +
@@ -84,6 +96,33 @@ Examples:
   exifac html -o gallery --where date=2024   the catalogue's photos of 2024)";
 }
 
+std::string displaySizeValues() {
+  return "0 or " + std::to_string(thumbnail::kLeastDisplaySide) + " to " +
+         std::to_string(thumbnail::kMostDisplaySide);
+}
+
+// The display copies' side that `value` asks for; none when it asks for no side allowed.
+std::optional<std::uint32_t> displaySideOf(const std::string& value) {
+  if (value.empty() || value.size() > 4 ||
+      value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const auto side = static_cast<std::uint32_t>(std::stoul(value));
+  if (side != 0 && (side < thumbnail::kLeastDisplaySide || side > thumbnail::kMostDisplaySide)) {
+    return std::nullopt;
+  }
+  return side;
+}
+
+std::optional<Originals> originalsOf(const std::string& value) {
+  constexpr std::pair<std::string_view, Originals> kNames[] = {
+      {"link", Originals::Link}, {"copy", Originals::Copy}, {"none", Originals::None}};
+  for (const auto& [name, originals] : kNames) {
+    if (value == name) return originals;
+  }
+  return std::nullopt;
+}
+
 // Fills `options`; the exit code when the run ends here (--help, a usage error).
 std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options) {
   CLI::App app(
@@ -114,7 +153,23 @@ std::optional<int> parseHtmlOptions(int argc, char** argv, HtmlOptions& options)
   host::addJobsOption(
       app, options.files.threads,
       "files read and thumbnails made at the same time (default: the number of cores)");
+  app.add_option("--display-size", options.displaySize,
+                 "the display copies' longer side at most, " +
+                     std::to_string(thumbnail::kLeastDisplaySide) + " to " +
+                     std::to_string(thumbnail::kMostDisplaySide) + " (default " +
+                     std::to_string(thumbnail::kDisplaySide) + "); 0 for none")
+      ->type_name("PIXELS");
+  app.add_option("--originals", options.originals,
+                 "link (default): the pages link the originals where they are; copy: into the "
+                 "gallery; none: no link")
+      ->type_name("link|copy|none");
   app.callback([&] {
+    if (!displaySideOf(options.displaySize)) {
+      throw CLI::ValidationError("--display-size", displaySizeValues());
+    }
+    if (!originalsOf(options.originals)) {
+      throw CLI::ValidationError("--originals", "link, copy or none");
+    }
     if (!options.db.empty() && !options.fromCatalogue()) {
       throw CLI::ValidationError("--db", "takes no FILE: the photos are the catalogue's");
     }
@@ -129,6 +184,7 @@ host::Expected<HtmlRequest> requestOf(HtmlOptions& options,
   request.conditions = std::move(conditions);
   request.dir = options.dir;
   request.threads = options.files.threads;
+  request.showing = {*displaySideOf(options.displaySize), *originalsOf(options.originals)};
   if (options.fromCatalogue()) {
     host::Expected<std::string> path = host::catalogue::cataloguePath(options.db);
     if (!path) return path.error();

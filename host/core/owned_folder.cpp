@@ -163,14 +163,38 @@ Expected<std::vector<FolderEntry>> OwnedFolder::entries() const {
   return found;
 }
 
+namespace {
+
+// The first `limit` bytes of the file opened, or all of a shorter one; NotRegular, before any
+// read, for anything but a regular file.
+ReadEnd readStartOf(int file, std::uint64_t limit, std::string& bytes) {
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return {WholeRead::NotExamined, errno};
+  if (!S_ISREG(status.st_mode)) return {WholeRead::NotRegular};
+  bytes.resize(static_cast<std::size_t>(limit));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(file, &bytes[got], bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {WholeRead::Failed, errno};
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return {WholeRead::Read};
+}
+
+}  // namespace
+
 Expected<ReadEnd> OwnedFolder::read(const std::string& name, std::uint64_t limit,
-                                    std::string& bytes) const {
+                                    std::string& bytes, bool start) const {
   const Descriptor file(::openat(fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | kNoWait));
   if (!file.valid()) {
     if (errno == ELOOP) return refuse(name, EntryKind::Link, "a file");
     return ReadEnd{WholeRead::NotOpened, errno};
   }
-  const ReadEnd done = readOpenedFile(file.get(), limit, bytes);
+  const ReadEnd done =
+      start ? readStartOf(file.get(), limit, bytes) : readOpenedFile(file.get(), limit, bytes);
   if (done.how != WholeRead::NotRegular) return done;
   const Expected<EntryKind> kind = kindOf(name);
   if (!kind) return kind.error();

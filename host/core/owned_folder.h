@@ -64,8 +64,9 @@ class OwnedFolder {
   Expected<std::vector<FolderEntry>> entries() const;
 
   // Reads the regular file `name` whole unless it is larger than `limit` (NotOpened with ENOENT
-  // when missing); refused when it is no regular file.
-  Expected<ReadEnd> read(const std::string& name, std::uint64_t limit, std::string& bytes) const;
+  // when missing), or with `start` its first `limit` bytes; refused when it is no regular file.
+  Expected<ReadEnd> read(const std::string& name, std::uint64_t limit, std::string& bytes,
+                         bool start = false) const;
   // Writes `bytes` to `name` through a new file `name`.tmp renamed over it: whole or not at all.
   Expected<void> replace(const std::string& name, std::string_view bytes) const;
   // Makes `name` a new empty file, made here by this call. A regular file left there (by a run

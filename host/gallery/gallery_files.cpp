@@ -29,8 +29,8 @@ constexpr std::string_view kManifestHeading =
     "An exifac gallery, version 2: exifac html replaces or removes the files listed below and "
     "nothing else.\n";
 constexpr std::uint64_t kMostManifestBytes = std::uint64_t{1} << 30;
-constexpr std::array<std::string_view, 5> kSubFolders = {kPhotoPages, kValuePages, kLevelPages,
-                                                         kThumbnails, kTimelinePages};
+constexpr std::array<std::string_view, 7> kSubFolders = {
+    kPhotoPages, kValuePages, kLevelPages, kThumbnails, kTimelinePages, kDisplayCopies, kOriginals};
 constexpr std::array<std::string_view, 2> kTopFiles = {"index.html", "style.css"};
 
 template <std::size_t n>
@@ -189,14 +189,14 @@ Expected<bool> GalleryFolder::holds(std::string_view relative) const {
 }
 
 Expected<std::optional<std::string>> GalleryFolder::read(std::string_view relative,
-                                                         std::size_t most) const {
+                                                         std::size_t most, bool start) const {
   const auto located = locate(relative);
   if (!located) return located.error();
   const Expected<bool> held = located->first->holdsFile(located->second);
   if (!held) return held.error();
   if (!*held) return std::optional<std::string>();
   std::string bytes;
-  const Expected<host::ReadEnd> read = located->first->read(located->second, most, bytes);
+  const Expected<host::ReadEnd> read = located->first->read(located->second, most, bytes, start);
   if (!read) return read.error();
   return std::optional<std::string>(std::move(bytes));
 }

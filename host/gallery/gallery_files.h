@@ -40,10 +40,11 @@ class GalleryFolder {
 
   // Whether the gallery holds the file `relative`.
   host::Expected<bool> holds(std::string_view relative) const;
-  // The bytes of the gallery's file `relative`, at most `most` of them; none when it holds no
-  // such file. Safe on several threads at once.
-  host::Expected<std::optional<std::string>> read(std::string_view relative,
-                                                  std::size_t most) const;
+  // The bytes of the gallery's file `relative`, at most `most` of them (none of a longer file,
+  // or with `start` its first `most`); none when it holds no such file. Safe on several threads
+  // at once.
+  host::Expected<std::optional<std::string>> read(std::string_view relative, std::size_t most,
+                                                  bool start = false) const;
 
   // Writes a page or other file of the site, unless it holds these bytes already, and counts it
   // as part of this run's site.
@@ -73,11 +74,13 @@ class GalleryFolder {
 };
 
 // The sub-folders of a gallery: photo pages, value pages, level pages, thumbnails, the
-// timeline's pages.
+// timeline's pages, display copies, copies of originals.
 inline constexpr std::string_view kPhotoPages = "p";
 inline constexpr std::string_view kValuePages = "v";
 inline constexpr std::string_view kLevelPages = "l";
 inline constexpr std::string_view kThumbnails = "thumbs";
 inline constexpr std::string_view kTimelinePages = "t";
+inline constexpr std::string_view kDisplayCopies = "display";
+inline constexpr std::string_view kOriginals = "originals";
 
 }  // namespace gallery

@@ -12,9 +12,9 @@ constexpr std::string_view kTags[] = {
     "header",  "html",  "li",   "main",    "nav",   "p",      "pre", "section", "span",
     "summary", "table", "td",   "th",      "title", "tr",     "ul"};
 constexpr std::string_view kVoidTags[] = {"img", "link", "meta"};
-constexpr std::string_view kAttrs[] = {"alt",    "charset",    "class", "content", "decoding",
-                                       "height", "http-equiv", "id",    "lang",    "loading",
-                                       "name",   "rel",        "width"};
+constexpr std::string_view kAttrs[] = {"alt",      "charset", "class",      "content", "decoding",
+                                       "download", "height",  "http-equiv", "id",      "lang",
+                                       "loading",  "name",    "rel",        "width"};
 constexpr std::string_view kLinkAttrs[] = {"href", "src"};
 constexpr std::string_view kFlags[] = {"open"};
 

@@ -50,6 +50,7 @@ enum class Attr {
   Class,
   Content,
   Decoding,
+  Download,
   Height,
   HttpEquiv,
   Id,

@@ -34,7 +34,8 @@ Expected<bool> writeFrom(PhotoSource& source, const HtmlRequest& request, host::
       host::catalogue::noticeOfWaiting(host::displayPath(request.dir, false), "written"));
   if (!opened) return opened.error();
   GalleryFolder& folder = *opened;
-  const Expected<GallerySummary> summary = writeGallery(source, folder, request.threads);
+  const Expected<GallerySummary> summary =
+      writeGallery(source, folder, request.threads, request.showing);
   if (!summary) return summary.error();
   out.write(summaryOf(*summary, folder.dir()));
   out.flush();

@@ -10,6 +10,7 @@
 #include "core/expected.h"
 #include "core/file_list.h"
 #include "core/plugin_loader.h"
+#include "picture.h"
 #include "report/output.h"
 
 namespace gallery {
@@ -31,6 +32,7 @@ struct HtmlRequest {
   std::variant<FilesToRead, CatalogueToRead> photos;
   std::vector<host::catalogue::Condition> conditions;  // every one met by each photo shown
   unsigned threads = 1;                                // files read and thumbnails made at a time
+  Showing showing;                                     // display copies and originals
 };
 
 struct HtmlWritten {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/file_bytes.h"
 #include "thumbnail/jpeg_frame.h"
 #include "thumbnail/thumbnail.h"
 
@@ -9,9 +10,11 @@ namespace gallery {
 
 namespace {
 
-// Bytes of a cause kept by an earlier run read back at most, and of a thumbnail kept by one.
+// Bytes of a cause kept by an earlier run read back at most, and of a thumbnail and a display
+// copy kept by one.
 constexpr std::size_t kMostCause = 4096;
 constexpr std::size_t kMostThumbnailBytes = std::size_t{1} << 20;
+constexpr std::size_t kMostDisplayBytes = std::size_t{32} << 20;
 
 // The cause an earlier run kept, its line's end left out.
 std::string causeOf(std::string held) {
@@ -19,39 +22,134 @@ std::string causeOf(std::string held) {
   return held.empty() ? "failed on an earlier run" : held;
 }
 
+std::string fileIn(std::string_view folder, const std::string& key) {
+  return std::string(folder) + "/" + key + ".jpg";
+}
+
+// The frame of a picture kept in `file`, read from its first kFrameBytes or else from the whole
+// of it: none when it is missing or gives no frame header, and is made again.
+host::Expected<std::optional<thumbnail::JpegFrame>> keptFrame(const GalleryFolder& folder,
+                                                              const std::string& file,
+                                                              std::size_t most) {
+  constexpr std::size_t kFrameBytes = std::size_t{64} << 10;  // past any usual ICC profile
+  for (const bool start : {true, false}) {
+    const host::Expected<std::optional<std::string>> kept =
+        folder.read(file, start ? kFrameBytes : most, start);
+    if (!kept) return kept.error();
+    if (!*kept) return std::optional<thumbnail::JpegFrame>();
+    if (auto frame = thumbnail::readJpegFrame(**kept)) return frame;
+  }
+  return std::optional<thumbnail::JpegFrame>();
+}
+
+// Copies the original at `path` into the gallery, unless an earlier run did: whole or not at all.
+host::Expected<void> copyOriginal(const GalleryFolder& folder, const std::string& key,
+                                  const std::string& path) {
+  const std::string file = originalFile(key);
+  const host::Expected<bool> held = folder.holds(file);
+  if (!held) return held.error();
+  if (*held) return {};
+  std::string bytes;
+  if (host::Expected<void> read = host::readWholeFile(path, thumbnail::kMostFileBytes, bytes);
+      !read) {
+    return read.error();
+  }
+  return folder.place(file, bytes);
+}
+
 }  // namespace
 
 std::string thumbnailFile(const std::string& key) {
-  return std::string(kThumbnails) + "/" + key + ".jpg";
+  return fileIn(kThumbnails, key);
 }
 
 std::string failureFile(const std::string& key) {
   return std::string(kThumbnails) + "/" + key + ".none";
 }
 
-host::Expected<Picture> pictureOf(const GalleryFolder& folder, const std::string& key,
-                                  const std::string& path) {
-  const std::string file = thumbnailFile(key);
-  const std::string failure = failureFile(key);
-  // A kept thumbnail gives its size from its frame header; one that gives none is made again.
-  const host::Expected<std::optional<std::string>> kept = folder.read(file, kMostThumbnailBytes);
-  if (!kept) return kept.error();
-  if (*kept) {
-    if (const auto frame = thumbnail::readJpegFrame(**kept)) {
-      return Picture{Outcome::Kept, "", frame->width, frame->height};
-    }
-  }
+std::string displayFile(const std::string& key) {
+  return fileIn(kDisplayCopies, key);
+}
+
+std::string originalFile(const std::string& key) {
+  return fileIn(kOriginals, key);
+}
+
+namespace {
+
+using Frame = std::optional<thumbnail::JpegFrame>;
+
+// The pictures not kept (`thumbnail` or `display` empty) made from the photo at `path` and
+// placed, or its cause.
+host::Expected<Picture> made(const GalleryFolder& folder, const PictureKeys& keys,
+                             const std::string& path, const Frame& thumbnail, const Frame& display,
+                             std::uint32_t displaySide) {
+  const std::string failure = failureFile(keys.thumbnail);
   const host::Expected<std::optional<std::string>> failedBefore = folder.read(failure, kMostCause);
   if (!failedBefore) return failedBefore.error();
   if (*failedBefore) return Picture{Outcome::FailedBefore, causeOf(**failedBefore)};
-  const host::Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(path);
-  const host::Expected<void> placed =
-      made ? folder.place(file, made->jpeg) : folder.place(failure, made.error().message + "\n");
-  if (!placed) return placed.error();
-  if (!made) return Picture{Outcome::Failed, made.error().message};
+  const std::uint32_t side = display ? 0 : displaySide;
+  const host::Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(path, side);
+  if (!made) {
+    const host::Expected<void> kept = folder.place(failure, made.error().message + "\n");
+    if (!kept) return kept.error();
+    return Picture{Outcome::Failed, made.error().message};
+  }
   const bool partly = made->decoded == thumbnail::Decoded::Partly;
-  return Picture{partly ? Outcome::Partly : Outcome::Made, partly ? made->warning : "",
-                 made->image.width, made->image.height};
+  Picture picture{partly ? Outcome::Partly : Outcome::Made,
+                  partly ? made->warning : "",
+                  made->image.width,
+                  made->image.height,
+                  made->display.width,
+                  made->display.height};
+  if (thumbnail) {
+    picture.width = thumbnail->width;
+    picture.height = thumbnail->height;
+  } else if (const auto kept = folder.place(thumbnailFile(keys.thumbnail), made->jpeg); !kept) {
+    return kept.error();
+  }
+  if (display) {
+    picture.displayWidth = display->width;
+    picture.displayHeight = display->height;
+  } else if (side != 0) {
+    if (const auto kept = folder.place(displayFile(keys.display), made->displayJpeg); !kept) {
+      return kept.error();
+    }
+  }
+  return picture;
+}
+
+// The pictures kept under `keys`, or else made now.
+host::Expected<Picture> pictures(const GalleryFolder& folder, const PictureKeys& keys,
+                                 const std::string& path, std::uint32_t displaySide) {
+  const host::Expected<Frame> thumbnail =
+      keptFrame(folder, thumbnailFile(keys.thumbnail), kMostThumbnailBytes);
+  if (!thumbnail) return thumbnail.error();
+  host::Expected<Frame> display = Frame();
+  if (displaySide != 0) display = keptFrame(folder, displayFile(keys.display), kMostDisplayBytes);
+  if (!display) return display.error();
+  if (!*thumbnail || (displaySide != 0 && !*display)) {
+    return made(folder, keys, path, *thumbnail, *display, displaySide);
+  }
+  Picture picture{Outcome::Kept, "", (*thumbnail)->width, (*thumbnail)->height};
+  if (*display) {
+    picture.displayWidth = (*display)->width;
+    picture.displayHeight = (*display)->height;
+  }
+  return picture;
+}
+
+}  // namespace
+
+host::Expected<Picture> pictureOf(const GalleryFolder& folder, const PictureKeys& keys,
+                                  const std::string& path, const Showing& showing) {
+  host::Expected<Picture> picture = pictures(folder, keys, path, showing.displaySide);
+  if (picture && picture->shows() && showing.originals == Originals::Copy) {
+    if (host::Expected<void> copied = copyOriginal(folder, keys.original, path); !copied) {
+      return copied.error();
+    }
+  }
+  return picture;
 }
 
 }  // namespace gallery

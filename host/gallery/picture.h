@@ -1,4 +1,5 @@
-// A photo's thumbnail in the gallery: kept from an earlier run, made now, or none and why.
+// A photo's pictures in the gallery: its thumbnail and display copy, kept from an earlier run,
+// made now, or none and why; and the copy of its original.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,16 @@
 
 namespace gallery {
 
+// How a photo page offers the original: linked where it lies, copied into the gallery, or not.
+enum class Originals { Link, Copy, None };
+
+// What the photo pages show: display copies at most `displaySide` pixels long (none for 0),
+// and the originals.
+struct Showing {
+  std::uint32_t displaySide = 0;
+  Originals originals = Originals::Link;
+};
+
 enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
 
 struct Picture {
@@ -15,16 +26,30 @@ struct Picture {
   std::string cause;        // why the photo is not shown, or shown in part; empty otherwise
   std::uint32_t width = 0;  // of the thumbnail
   std::uint32_t height = 0;
+  std::uint32_t displayWidth = 0;  // of the display copy, when there is one
+  std::uint32_t displayHeight = 0;
   bool shows() const { return outcome != Outcome::Failed && outcome != Outcome::FailedBefore; }
 };
 
-// The files that hold a thumbnail, and the cause of a photo that has none.
+// The keys a photo's files are kept under: its thumbnail (and the cause of a photo that has
+// none), its display copy, its original's copy.
+struct PictureKeys {
+  std::string thumbnail;
+  std::string display;
+  std::string original;
+};
+
+// The files that hold a thumbnail, the cause of a photo that has none, a display copy and an
+// original's copy.
 std::string thumbnailFile(const std::string& key);
 std::string failureFile(const std::string& key);
+std::string displayFile(const std::string& key);
+std::string originalFile(const std::string& key);
 
-// The thumbnail kept under `key` in `folder`, or the cause kept there, or else the thumbnail of
-// the photo at `path` made now and kept (or its cause). Safe on several threads at once.
-host::Expected<Picture> pictureOf(const GalleryFolder& folder, const std::string& key,
-                                  const std::string& path);
+// The thumbnail and display copy kept under `keys` in `folder`, or the cause kept there, or else
+// those missing made now from the photo at `path` with one decoding and kept (or its cause);
+// with Originals::Copy, the original copied when missing. Safe on several threads at once.
+host::Expected<Picture> pictureOf(const GalleryFolder& folder, const PictureKeys& keys,
+                                  const std::string& path, const Showing& showing);
 
 }  // namespace gallery

@@ -200,22 +200,35 @@ Markup comment(const std::string& cp932Comment) {
 
 }  // namespace
 
-Markup photoBody(const host::FileResult& record, std::string_view originalHref,
-                 const std::vector<std::string>& gridHrefs, std::string_view notShown) {
-  const Url original(originalHref);
-  const Markup photo = notShown.empty()
-                           ? element(Tag::A, {{LinkAttr::Href, original}},
-                                     element(VoidTag::Img, {{LinkAttr::Src, original},
-                                                            {Attr::Alt, fileNameOf(record.path)}}))
-                           : classed(Tag::P, "none", placeholderText(notShown));
+Markup photoBody(const host::FileResult& record, const PhotoView& view,
+                 const std::vector<std::string>& gridHrefs) {
+  const std::string name = fileNameOf(record.path);
+  const auto original = [&](const Markup& content) {
+    const Url href(view.originalHref);
+    if (view.originalHref.empty()) return content;
+    return view.download
+               ? element(
+                     Tag::A,
+                     {{Attr::Class, "original"}, {LinkAttr::Href, href}, {Attr::Download, name}},
+                     content)
+               : element(Tag::A, {{Attr::Class, "original"}, {LinkAttr::Href, href}}, content);
+  };
+  const Url src(view.pictureHref);
+  const Markup picture = view.width == 0
+                             ? element(VoidTag::Img, {{LinkAttr::Src, src}, {Attr::Alt, name}})
+                             : element(VoidTag::Img, {{LinkAttr::Src, src},
+                                                      {Attr::Width, std::to_string(view.width)},
+                                                      {Attr::Height, std::to_string(view.height)},
+                                                      {Attr::Alt, name}});
+  const Markup photo = view.notShown.empty()
+                           ? original(picture)
+                           : classed(Tag::P, "none", placeholderText(view.notShown));
   Markup section = newline();
   if (!record.hasRecord) section += element(Tag::P, text("記録なし")) + newline();
   if (!record.attributes.empty()) section += recordTable(record, gridHrefs);
   if (record.comment) section += comment(*record.comment);
   section += element(Tag::H2, text("ファイル")) + newline() +
-             classed(Tag::P, "path",
-                     element(Tag::A, {{LinkAttr::Href, original}},
-                             text(host::displayPath(record.path, false)))) +
+             classed(Tag::P, "path", original(text(host::displayPath(record.path, false)))) +
              newline();
   return classed(Tag::Div, "photo",
                  newline() + element(Tag::Figure, photo) + newline() +

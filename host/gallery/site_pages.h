@@ -61,11 +61,20 @@ struct GridCell {
 
 html::Markup gridCell(const GridCell& cell);
 
+// What a photo's page shows of it: its picture and the link to its original.
+struct PhotoView {
+  std::string pictureHref;  // the display copy, the original or the thumbnail
+  std::uint32_t width = 0;  // the picture's size; 0 when it is the original's, not known
+  std::uint32_t height = 0;
+  std::string originalHref;  // empty: no link to the original
+  bool download = false;     // the original is the gallery's copy, saved under the photo's name
+  std::string notShown;      // why the photo cannot be shown, in place of it, or empty
+};
+
 // The body of a photo's page: the photo large, linked to the original, then its whole record.
-// `gridHrefs` holds the link to the grid of each attribute, in the record's order; `notShown`
-// why the photo cannot be shown, in place of it, or empty.
-html::Markup photoBody(const host::FileResult& record, std::string_view originalHref,
-                       const std::vector<std::string>& gridHrefs, std::string_view notShown);
+// `gridHrefs` holds the link to the grid of each attribute, in the record's order.
+html::Markup photoBody(const host::FileResult& record, const PhotoView& view,
+                       const std::vector<std::string>& gridHrefs);
 
 // A photo's neighbours in the gallery's order and the page above it: a page's file and
 // fragment, and the label (UTF-8) of its link.

@@ -34,7 +34,7 @@ struct Shown {
   std::optional<host::CaptureTime> time;
   std::string name;  // UTF-8
   std::string page;
-  std::string thumbnail;  // the key its thumbnail is kept under
+  PictureKeys keys;  // those its pictures are kept under
   Picture picture;
   bool shows() const { return picture.shows(); }
 };
@@ -79,8 +79,11 @@ std::string undatedNote(const host::FileResult& record) {
 
 class SiteWriter {
  public:
-  SiteWriter(GalleryFolder& folder, unsigned threads)
-      : folder_(folder), threads_(threads), dir_(resolvedPath(folder.realDir())) {}
+  SiteWriter(GalleryFolder& folder, unsigned threads, const Showing& showing)
+      : folder_(folder),
+        threads_(threads),
+        showing_(showing),
+        dir_(resolvedPath(folder.realDir())) {}
 
   Expected<GallerySummary> write(PhotoSource& source) {
     const Expected<void> written = writePages(source);
@@ -105,7 +108,7 @@ class SiteWriter {
     for (const Shown& photo : photos_) {
       times.push_back(photo.time);
       cells_.push_back(gridCell({photo.page, photo.name, "../p/" + photo.page + ".html",
-                                 photo.shows() ? "../" + thumbnailFile(photo.thumbnail) : "",
+                                 photo.shows() ? "../" + thumbnailFile(photo.keys.thumbnail) : "",
                                  photo.shows() ? "" : photo.picture.cause, photo.picture.width,
                                  photo.picture.height}));
     }
@@ -133,8 +136,12 @@ class SiteWriter {
     shown.time = host::captureTimeOf(photo.record.attributes);
     shown.name = fileNameOf(photo.record.path);
     shown.page = nameOf({"photo", shown.absolute});
-    shown.thumbnail = nameOf({"thumbnail", shown.absolute, std::to_string(photo.size),
-                              std::to_string(photo.modifiedNs)});
+    const std::string size = std::to_string(photo.size);
+    const std::string modified = std::to_string(photo.modifiedNs);
+    shown.keys.thumbnail = nameOf({"thumbnail", shown.absolute, size, modified});
+    shown.keys.display = nameOf(
+        {"display copy", shown.absolute, size, modified, std::to_string(showing_.displaySide)});
+    shown.keys.original = nameOf({"original", shown.absolute, size, modified});
     return shown;
   }
 
@@ -182,15 +189,45 @@ class SiteWriter {
     for (const host::Attribute& attribute : photo.record.attributes) {
       gridHrefs.push_back("../v/" + gridOf(attribute).id + ".html");
     }
-    const std::string original =
-        "../" + fs::path(photo.absolute).lexically_relative(fs::path(dir_)).string();
     const std::string taken = photo.time ? shownTime(*photo.time) : undatedNote(photo.record);
     return folder_.write(
         std::string(kPhotoPages) + "/" + photo.page + ".html",
-        page(photo.name, 1, photo.name, taken,
-             photoBody(photo.record, original, gridHrefs, photo.shows() ? "" : photo.picture.cause),
+        page(photo.name, 1, photo.name, taken, photoBody(photo.record, viewOf(photo), gridHrefs),
              chainOf(i, timeline))
             .str());
+  }
+
+  // What the photo's page shows: the display copy, else the original where the page links it,
+  // else the thumbnail.
+  PhotoView viewOf(const Shown& photo) const {
+    PhotoView view;
+    if (showing_.originals == Originals::Link) {
+      view.originalHref =
+          "../" + fs::path(photo.absolute).lexically_relative(fs::path(dir_)).string();
+    } else if (showing_.originals == Originals::Copy && photo.shows()) {
+      view.originalHref = "../" + originalFile(photo.keys.original);
+      view.download = true;
+    }
+    if (!photo.shows()) {
+      view.notShown = photo.picture.cause;
+    } else if (showing_.displaySide != 0) {
+      view = {"../" + displayFile(photo.keys.display),
+              photo.picture.displayWidth,
+              photo.picture.displayHeight,
+              view.originalHref,
+              view.download,
+              ""};
+    } else if (!view.originalHref.empty()) {
+      view.pictureHref = view.originalHref;
+    } else {
+      view = {"../" + thumbnailFile(photo.keys.thumbnail),
+              photo.picture.width,
+              photo.picture.height,
+              "",
+              false,
+              ""};
+    }
+    return view;
   }
 
   // Makes each missing thumbnail, and names on standard error, in gallery order, each photo
@@ -199,7 +236,7 @@ class SiteWriter {
     // The runner holds each outcome until its turn: none before it is made.
     using Made = std::optional<Expected<Picture>>;
     const auto work = [&](std::size_t i) {
-      return Made(pictureOf(folder_, photos_[i].thumbnail, photos_[i].record.path));
+      return Made(pictureOf(folder_, photos_[i].keys, photos_[i].record.path, showing_));
     };
     host::ProgressBar bar(photos_.size(), host::isTerminal(stderr));
     std::size_t next = 0;
@@ -212,8 +249,7 @@ class SiteWriter {
       Shown& photo = photos_[next++];
       photo.picture = std::move(**picture);
       count(photo.picture.outcome);
-      thumbnailFiles_.insert(photo.shows() ? thumbnailFile(photo.thumbnail)
-                                           : failureFile(photo.thumbnail));
+      keepFilesOf(photo);
       if (!photo.picture.cause.empty()) {
         bar.hide();
         std::fprintf(stderr, "exifac html: %s: %s: %s\n",
@@ -227,6 +263,19 @@ class SiteWriter {
                      [&](std::size_t done) { bar.update(done); });
     bar.hide();
     return made;
+  }
+
+  // The files of the photo that its pages use.
+  void keepFilesOf(const Shown& photo) {
+    if (!photo.shows()) {
+      thumbnailFiles_.insert(failureFile(photo.keys.thumbnail));
+      return;
+    }
+    thumbnailFiles_.insert(thumbnailFile(photo.keys.thumbnail));
+    if (showing_.displaySide != 0) thumbnailFiles_.insert(displayFile(photo.keys.display));
+    if (showing_.originals == Originals::Copy) {
+      thumbnailFiles_.insert(originalFile(photo.keys.original));
+    }
   }
 
   void count(Outcome outcome) {
@@ -372,19 +421,20 @@ class SiteWriter {
 
   GalleryFolder& folder_;
   const unsigned threads_;
+  const Showing showing_;
   const std::string dir_;                        // absolute, as the photos' paths are resolved
   std::vector<Shown> photos_;                    // in gallery order
   std::vector<Markup> cells_;                    // the grid cell of each photo
-  std::set<std::string> thumbnailFiles_;         // the thumbnail or placeholder each photo shows
+  std::set<std::string> thumbnailFiles_;         // the pictures and placeholders the pages show
   std::unordered_map<std::string, Grid> grids_;  // by attributeKey
   GallerySummary summary_;
 };
 
 }  // namespace
 
-Expected<GallerySummary> writeGallery(PhotoSource& source, GalleryFolder& folder,
-                                      unsigned threads) {
-  return SiteWriter(folder, threads).write(source);
+Expected<GallerySummary> writeGallery(PhotoSource& source, GalleryFolder& folder, unsigned threads,
+                                      const Showing& showing) {
+  return SiteWriter(folder, threads, showing).write(source);
 }
 
 }  // namespace gallery

@@ -5,6 +5,7 @@
 
 #include "gallery_files.h"
 #include "photo_source.h"
+#include "picture.h"
 
 namespace gallery {
 
@@ -20,10 +21,11 @@ struct GallerySummary {
 };
 
 // Writes the gallery of every photo of `source` into `folder`, making the thumbnails that are
-// missing on up to `threads` threads, and removes what earlier runs left that no page uses. Each
-// photo not shown, or shown in part, is named on standard error with its cause. Stops
-// at the first file of the gallery that cannot be written, or the first failure of the source.
+// missing, and the display copies and copies of originals `showing` asks for, on up to `threads`
+// threads, and removes what earlier runs left that no page uses. Each photo not shown, or shown
+// in part, is named on standard error with its cause. Stops at the first file of the gallery
+// that cannot be written, or the first failure of the source.
 host::Expected<GallerySummary> writeGallery(PhotoSource& source, GalleryFolder& folder,
-                                            unsigned threads);
+                                            unsigned threads, const Showing& showing = {});
 
 }  // namespace gallery

@@ -115,9 +115,36 @@ TEST_F(OwnedFolderTest, AFolderOrPipeWhereAFileBelongsAndAFileWhereAFolderBelong
   EXPECT_TRUE(refused(folder.openToLock("a pipe")));  // and no wait for a writer
   std::string bytes;
   EXPECT_TRUE(refused(folder.read("a pipe", 100, bytes)));
+  EXPECT_TRUE(refused(folder.read("a pipe", 100, bytes, true)));
   EXPECT_TRUE(refused(folder.folder("a file")));
   EXPECT_TRUE(fs::is_directory(inside() / "a folder"));
   EXPECT_TRUE(fs::is_fifo(inside() / "a pipe"));
+}
+
+// The start of a file is read whatever its length; the whole of it only within the limit.
+TEST_F(OwnedFolderTest, TheStartOfAFileOrTheWholeWithinTheLimit) {
+  ASSERT_TRUE(exifac::test::writeFile(inside() / "a file", "0123456789"));
+  const OwnedFolder folder = open();
+  const struct {
+    std::uint64_t limit;
+    bool start;
+    host::WholeRead how;
+    const char* bytes;
+  } cases[] = {
+      {4, true, host::WholeRead::Read, "0123"},
+      {20, true, host::WholeRead::Read, "0123456789"},
+      {20, false, host::WholeRead::Read, "0123456789"},
+      {4, false, host::WholeRead::TooLarge, ""},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "earlier";
+    const host::Expected<host::ReadEnd> read = folder.read("a file", c.limit, bytes, c.start);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->how, c.how) << c.limit << c.start;
+    if (c.how == host::WholeRead::Read) {
+      EXPECT_EQ(bytes, c.bytes) << c.limit << c.start;
+    }
+  }
 }
 
 // A hard link to someone's file is a name like any other: it is replaced or removed, and what

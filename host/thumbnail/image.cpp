@@ -32,35 +32,48 @@ std::vector<Span> spansOf(std::uint32_t from, std::uint32_t to) {
   return spans;
 }
 
+// One row of the image scaled across: each value a sum of bytes weighted by at most
+// image.width in all, which for any JPEG's width fits 32 bits.
+void scaleRow(const Image& image, std::size_t y, const std::vector<Span>& across,
+              std::uint32_t* out) {
+  const std::uint8_t* source = &image.rgb[y * image.width * 3];
+  for (std::size_t x = 0; x < across.size(); ++x) {
+    const Span& span = across[x];
+    for (std::size_t c = 0; c < 3; ++c) {
+      std::uint32_t sum = 0;
+      for (std::size_t k = 0; k < span.weights.size(); ++k) {
+        sum += std::uint32_t{source[(span.first + k) * 3 + c]} * span.weights[k];
+      }
+      out[x * 3 + c] = sum;
+    }
+  }
+}
+
 // Scales the rows (`across`) then the columns (`down`) of the image, rounding once at the end.
+// Only the rows scaled across that one scaled row takes are held at a time: the spans move down
+// the image, so a ring of the longest span's rows serves them all.
 Image scale(const Image& image, std::uint32_t width, std::uint32_t height) {
   const std::vector<Span> across = spansOf(image.width, width);
   const std::vector<Span> down = spansOf(image.height, height);
-  // Each value of a row pass is a sum of bytes weighted by at most image.width in all.
-  std::vector<std::uint64_t> rows(std::size_t{width} * image.height * 3);
-  for (std::size_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* source = &image.rgb[y * image.width * 3];
-    for (std::size_t x = 0; x < width; ++x) {
-      const Span& span = across[x];
-      for (std::size_t c = 0; c < 3; ++c) {
-        std::uint64_t sum = 0;
-        for (std::size_t k = 0; k < span.weights.size(); ++k) {
-          sum += std::uint64_t{source[(span.first + k) * 3 + c]} * span.weights[k];
-        }
-        rows[(y * width + x) * 3 + c] = sum;
-      }
-    }
-  }
-  Image scaled{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
+  std::size_t ring = 1;
+  for (const Span& span : down) ring = std::max(ring, span.weights.size());
+  const std::size_t rowValues = std::size_t{width} * 3;
+  std::vector<std::uint32_t> rows(ring * rowValues);
+  std::size_t scaledRows = 0;  // the source rows scaled across so far, from the top
+  Image scaled{width, height, std::vector<std::uint8_t>(rowValues * height)};
   const std::uint64_t total = std::uint64_t{image.width} * image.height;
   for (std::size_t y = 0; y < height; ++y) {
     const Span& span = down[y];
-    for (std::size_t i = 0; i < std::size_t{width} * 3; ++i) {
+    const std::size_t end = span.first + span.weights.size();
+    for (scaledRows = std::max(scaledRows, span.first); scaledRows < end; ++scaledRows) {
+      scaleRow(image, scaledRows, across, &rows[(scaledRows % ring) * rowValues]);
+    }
+    for (std::size_t i = 0; i < rowValues; ++i) {
       std::uint64_t sum = 0;
       for (std::size_t k = 0; k < span.weights.size(); ++k) {
-        sum += rows[(span.first + k) * width * 3 + i] * span.weights[k];
+        sum += std::uint64_t{rows[((span.first + k) % ring) * rowValues + i]} * span.weights[k];
       }
-      scaled.rgb[y * width * 3 + i] = static_cast<std::uint8_t>((sum + total / 2) / total);
+      scaled.rgb[y * rowValues + i] = static_cast<std::uint8_t>((sum + total / 2) / total);
     }
   }
   return scaled;

@@ -8,6 +8,7 @@
 
 #include "core/file_bytes.h"
 #include "exif_orientation.h"
+#include "icc_profile.h"
 #include "jpeg_frame.h"
 #include "memory_budget.h"
 
@@ -55,9 +56,9 @@ std::string refusalOf(const JpegFrame& frame, const DecoderLimits& limits) {
   return {};
 }
 
-// The smallest of the decoder's scales that leaves the longer side at least kThumbnailSide
-// pixels long; the whole size when the image is no larger than that.
-tjscalingfactor scaleFor(int width, int height) {
+// The smallest of the decoder's scales that leaves the longer side at least `side` pixels
+// long; the whole size when the image is no larger than that.
+tjscalingfactor scaleFor(int width, int height, std::uint32_t side) {
   int count = 0;
   const tjscalingfactor* factors = tjGetScalingFactors(&count);
   tjscalingfactor best{1, 1};
@@ -66,7 +67,7 @@ tjscalingfactor scaleFor(int width, int height) {
     const tjscalingfactor f = factors[i];
     const bool shrinks = f.num < f.denom;
     const bool smaller = f.num * best.denom < best.num * f.denom;
-    if (shrinks && smaller && TJSCALED(longer, f) >= static_cast<int>(kThumbnailSide)) best = f;
+    if (shrinks && smaller && TJSCALED(longer, f) >= static_cast<int>(side)) best = f;
   }
   return best;
 }
@@ -80,12 +81,17 @@ struct Output {
   std::size_t bytes;
 };
 
-Output outputOf(const JpegFrame& frame) {
+// The longer side the decoder's output must keep: the display copy's when there is one.
+std::uint32_t sideFor(std::uint32_t displaySide) {
+  return std::max(kThumbnailSide, displaySide);
+}
+
+Output outputOf(const JpegFrame& frame, std::uint32_t displaySide) {
   // The frame's size as the bounded reader found it: TurboJPEG's own header call refuses
   // sampling factors it cannot name, which its decoder handles all the same.
   const auto width = static_cast<int>(frame.width);
   const auto height = static_cast<int>(frame.height);
-  const tjscalingfactor scale = scaleFor(width, height);
+  const tjscalingfactor scale = scaleFor(width, height, sideFor(displaySide));
   const bool cmyk = frame.components == 4;
   Output out{TJSCALED(width, scale), TJSCALED(height, scale), cmyk ? TJPF_CMYK : TJPF_RGB, 0};
   out.bytes = std::size_t{static_cast<std::uint32_t>(out.width)} *
@@ -94,15 +100,17 @@ Output outputOf(const JpegFrame& frame) {
 }
 
 // What decoding the frame holds beyond the file's bytes.
-std::uint64_t decoderBytesOf(const JpegFrame& frame) {
-  return (frame.buffersCoefficients ? frame.coefficientBytes : 0) + outputOf(frame).bytes;
+std::uint64_t decoderBytesOf(const JpegFrame& frame, std::uint32_t displaySide) {
+  return (frame.buffersCoefficients ? frame.coefficientBytes : 0) +
+         outputOf(frame, displaySide).bytes;
 }
 
 // The frame decoded, as the limits allow it.
-host::Expected<Thumbnail> decode(std::string_view jpeg, const JpegFrame& frame) {
+host::Expected<Thumbnail> decode(std::string_view jpeg, const JpegFrame& frame,
+                                 std::uint32_t displaySide = 0) {
   const Turbo decoder(tjInitDecompress());
   if (!decoder) return failed("the decoder cannot start");
-  const Output out = outputOf(frame);
+  const Output out = outputOf(frame, displaySide);
   std::vector<std::uint8_t> pixels(out.bytes);
   Thumbnail thumbnail;
   // The scans were counted above; the decoder's own limit stands behind the count.
@@ -121,7 +129,12 @@ host::Expected<Thumbnail> decode(std::string_view jpeg, const JpegFrame& frame) 
                             ? rgbOfCmyk(width, height, std::move(pixels), frame.adobe)
                             : Image{width, height, std::move(pixels)};
   const int orientation = frame.exif.empty() ? 1 : exifOrientation(frame.exif);
-  thumbnail.image = upright(scaleDown(decoded, kThumbnailSide), orientation);
+  if (displaySide == 0) {
+    thumbnail.image = upright(scaleDown(decoded, kThumbnailSide), orientation);
+    return thumbnail;
+  }
+  thumbnail.display = upright(scaleDown(decoded, displaySide), orientation);
+  thumbnail.image = scaleDown(thumbnail.display, kThumbnailSide);
   return thumbnail;
 }
 
@@ -129,6 +142,7 @@ host::Expected<Thumbnail> decode(std::string_view jpeg, const JpegFrame& frame) 
 struct Loaded {
   std::string bytes;
   JpegFrame frame;
+  std::uint32_t displaySide = 0;
   std::uint64_t memory = 0;
 };
 
@@ -142,16 +156,23 @@ std::string load(const std::string& source, Loaded& loaded) {
   if (!frame) return "not a JPEG: no frame header before the first scan";
   if (std::string refusal = refusalOf(*frame, kDecoderLimits); !refusal.empty()) return refusal;
   loaded.frame = *frame;
-  loaded.memory = loaded.bytes.size() + decoderBytesOf(*frame);
+  loaded.memory = loaded.bytes.size() + decoderBytesOf(*frame, loaded.displaySide);
   return {};
 }
 
 // The thumbnail of a file read, encoded.
 host::Expected<Thumbnail> encoded(const Loaded& loaded) {
-  host::Expected<Thumbnail> thumbnail = decode(loaded.bytes, loaded.frame);
+  host::Expected<Thumbnail> thumbnail = decode(loaded.bytes, loaded.frame, loaded.displaySide);
   if (!thumbnail) return thumbnail;
   thumbnail->jpeg = encodeJpeg(thumbnail->image);
-  if (thumbnail->jpeg.empty()) return failed("the encoder failed");
+  if (loaded.displaySide != 0) {
+    // Inks turned into light are no longer in the colours the profile describes.
+    const std::string profile = loaded.frame.components == 4 ? "" : iccSegments(loaded.bytes);
+    thumbnail->displayJpeg = encodeJpeg(thumbnail->display, kDisplayQuality, profile);
+  }
+  if (thumbnail->jpeg.empty() || (loaded.displaySide != 0 && thumbnail->displayJpeg.empty())) {
+    return failed("the encoder failed");
+  }
   return thumbnail;
 }
 
@@ -172,21 +193,21 @@ host::Expected<Thumbnail> thumbnailOf(std::string_view jpeg, const DecoderLimits
   return decode(jpeg, *frame);
 }
 
-std::string encodeJpeg(const Image& image) {
-  constexpr int kQuality = 82;
+std::string encodeJpeg(const Image& image, int quality, std::string_view segments) {
   const Turbo encoder(tjInitCompress());
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   const bool done =
       encoder && tjCompress2(encoder.get(), image.rgb.data(), static_cast<int>(image.width), 0,
                              static_cast<int>(image.height), TJPF_RGB, &buffer, &size, TJSAMP_420,
-                             kQuality, 0) == 0;
+                             quality, 0) == 0;
   const std::unique_ptr<unsigned char, TurboFree> owned(buffer);
   if (!done) return {};
-  return std::string(reinterpret_cast<const char*>(buffer), size);
+  const std::string_view jpeg(reinterpret_cast<const char*>(buffer), size);
+  return segments.empty() ? std::string(jpeg) : withSegments(jpeg, segments);
 }
 
-host::Expected<Thumbnail> thumbnailOfFile(const std::string& source) {
+host::Expected<Thumbnail> thumbnailOfFile(const std::string& source, std::uint32_t displaySide) {
   static MemoryBudget budget(kDecoderMemoryBytes);
   // The file's length is known before it is read, what its decoding holds only after. When that
   // does not fit now, the file is let go and read again once the whole fits: a thread never
@@ -195,6 +216,7 @@ host::Expected<Thumbnail> thumbnailOfFile(const std::string& source) {
   std::uint64_t memory = 0;
   {
     Loaded first;
+    first.displaySide = displaySide;
     if (std::string failure = load(source, first); !failure.empty()) return failed(failure);
     if (budget.growTo(held, first.memory)) return encoded(first);
     memory = first.memory;
@@ -202,6 +224,7 @@ host::Expected<Thumbnail> thumbnailOfFile(const std::string& source) {
   held = MemoryBudget::Reservation();
   held = budget.reserve(memory);
   Loaded again;
+  again.displaySide = displaySide;
   if (std::string failure = load(source, again); !failure.empty()) return failed(failure);
   if (again.memory > held.bytes()) return failed("changed while being read");
   return encoded(again);

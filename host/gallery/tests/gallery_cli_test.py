@@ -10,8 +10,10 @@ import hashlib
 import json
 import os
 import re
+import resource
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -150,6 +152,12 @@ class CommandLine(GalleryTest):
              "holds files that are not an earlier gallery"),
             ([TOOL, "html", "--plugin", PLUGIN, "-o", str(a), str(a)], "not a folder"),
         ]
+        for value in ("lnk", "", "Copy"):
+            cases.append(([TOOL, "html", "-o", str(self.site), "--originals", value, str(a)],
+                          "--originals: link, copy or none"))
+        for value in ("639", "4097", "1e3", "2048px", "00640x"):
+            cases.append(([TOOL, "html", "-o", str(self.site), "--display-size", value, str(a)],
+                          "--display-size: 0 or 640 to 4096"))
         for command, message in cases:
             with self.subTest(command=command[1:]):
                 done = subprocess.run(command, capture_output=True, text=True,
@@ -220,8 +228,8 @@ class Runs(GalleryTest):
         code, out, _ = self.html(self.dir / "photos")
         self.assertEqual(code, 0)
         self.thumbnails(1, 1, 0, out)
-        # a's old thumbnail; c's thumbnail, page and camera grid.
-        self.assertIn("; 4 files no page uses removed", out)
+        # a's old thumbnail and display copy; c's thumbnail, display copy, page and camera grid.
+        self.assertIn("; 6 files no page uses removed", out)
         self.assertEqual(len(self.pages("thumbs")), 2)
         self.assertEqual(len(self.pages("p")), 2)
 
@@ -281,6 +289,85 @@ class Runs(GalleryTest):
                           for p in self.site.rglob("*") if p.is_file()})
         self.assertEqual(sites[0], sites[1])
 
+    def test_a_copy_of_the_gallery_moved_away_from_the_photos_shows_every_picture(self):
+        for name in ("a.jpg", "b c#.jpg"):
+            self.write(name, photo(b"A"))
+        for originals in ("link", "copy", "none"):
+            with self.subTest(originals):
+                self.site = self.dir / f"site-{originals}"
+                self.assertEqual(self.html("--originals", originals, self.dir / "photos")[0], 0)
+                moved = self.dir / "elsewhere" / originals
+                shutil.copytree(self.site, moved)
+                os.rename(self.dir / "photos", self.dir / "photos-away")
+                outside, missing = [], []
+                for page in moved.rglob("*.html"):
+                    text = page.read_text(encoding="utf-8")
+                    links = re.findall(r'<img src="([^"]*)"', text)
+                    if originals != "link":
+                        links += re.findall(r'href="([^"#]*)', text)
+                    for link in links:
+                        target = os.path.normpath(page.parent / urllib.parse.unquote(link))
+                        if not target.startswith(str(moved) + os.sep):
+                            outside.append(link)
+                        elif not os.path.isfile(target):
+                            missing.append(link)
+                os.rename(self.dir / "photos-away", self.dir / "photos")
+                self.assertEqual((outside, missing), ([], []))
+                self.assertEqual(len(list((moved / "display").iterdir())), 2)
+                copies = list((moved / "originals").iterdir())
+                self.assertEqual([c.read_bytes() for c in copies],
+                                 [photo(b"A")] * (2 if originals == "copy" else 0))
+
+    def test_a_new_display_size_remakes_the_display_copies_and_removes_the_old(self):
+        self.write("a.jpg", photo(b"A"))
+        self.write("b.jpg", photo(b"B"))
+        self.html(self.dir / "photos")
+        before = self.pages("display")
+        thumbs = snapshot(self.site / "thumbs")
+        code, out, _ = self.html("--display-size", "1600", self.dir / "photos")
+        self.assertEqual(code, 0)
+        self.assertIn("; 2 files no page uses removed", out)
+        after = self.pages("display")
+        self.assertEqual((len(after), set(after) & set(before)), (2, set()))
+        self.assertEqual(snapshot(self.site / "thumbs"), thumbs)
+        for page in (self.site / "p").iterdir():
+            image = re.search(r'<img src="../(display/\w+.jpg)" width="(\d+)" height="(\d+)"',
+                              page.read_text(encoding="utf-8"))
+            self.assertEqual((int(image.group(2)), int(image.group(3))),
+                             frame_size(self.site / image.group(1)))
+        code, out, _ = self.html("--display-size", "0", self.dir / "photos")
+        self.assertEqual((code, self.pages("display")), (0, []))
+
+    def test_a_display_copy_keeps_a_large_profile_and_is_kept_on_a_rerun(self):
+        profile = b""
+        for part in (1, 2):  # 130 KB in two segments, past the first bytes a rerun reads
+            payload = b"ICC_PROFILE\0" + bytes([part, 2]) + bytes(65_000)
+            profile += b"\xff\xe2" + struct.pack(">H", len(payload) + 2) + payload
+        jpeg = photo(b"A")
+        self.write("a.jpg", jpeg[:2] + profile + jpeg[2:])
+        self.thumbnails(1, 0, 0, self.html(self.dir / "photos")[1])
+        [display] = (self.site / "display").iterdir()
+        self.assertIn(profile, display.read_bytes())
+        before = snapshot(self.site)
+        self.thumbnails(0, 1, 0, self.html(self.dir / "photos")[1])
+        self.assertEqual(snapshot(self.site), before)
+
+    def test_an_original_copy_that_does_not_fit_is_named_and_left_in_no_part(self):
+        big = self.write("big.jpg", photo(b"A") + bytes(200_000))  # data after EOI is ignored
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100_000, 100_000))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a write too long fails, as on a full disk
+        command = [TOOL, "html", "--plugin", PLUGIN, "-o", str(self.site), "--originals", "copy",
+                   str(big)]
+        done = subprocess.run(command, capture_output=True, text=True, preexec_fn=small_files)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("originals/", done.stderr)
+        self.assertEqual(list((self.site / "originals").iterdir()), [])
+        done = subprocess.run(command, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([c.read_bytes() for c in (self.site / "originals").iterdir()],
+                         [big.read_bytes()])
+
     def test_links_to_originals_of_any_name_are_relative_and_reach_them(self):
         names = [b"plain.jpg", b"with space #1 %41?.jpg", "写真.jpg".encode(), b"bad \xff.jpg",
                  b"a&b'\"<c>.jpg"]
@@ -290,7 +377,7 @@ class Runs(GalleryTest):
         reached = set()
         for page in (self.site / "p").iterdir():
             text = page.read_bytes().decode("utf-8")  # valid UTF-8 whatever the names
-            href = re.search(r'<figure><a href="([^"]*)">', text).group(1)
+            href = re.search(r'<figure><a class="original" href="([^"]*)">', text).group(1)
             self.assertTrue(href.startswith("../../photos/"), href)
             self.assertRegex(href, r"^[A-Za-z0-9._~/%-]*$")
             target = os.path.normpath(os.path.join(os.fsencode(page.parent),
@@ -565,7 +652,7 @@ class Folders(GalleryTest):
         [page] = (self.site / "p").iterdir()
         text = page.read_text(encoding="utf-8")
         self.assertIn("where the link leads", text)
-        href = re.search(r'<figure><a href="([^"]*)">', text).group(1)
+        href = re.search(r'<figure><a class="original" href="([^"]*)">', text).group(1)
         self.assertEqual(os.path.normpath(os.path.join(page.parent, urllib.parse.unquote(href))),
                          str(read))
         self.assertEqual(broken_links(self.site), [])

@@ -265,7 +265,8 @@ TEST_F(SiteWriterTest, APhotoPageShowsTheWholeRecordAndLinksTheOriginalRelativel
   std::vector<fs::path> pages(fs::directory_iterator(dir() / "p"), {});
   ASSERT_EQ(pages.size(), 1u);
   const std::string page = read(pages[0]);
-  EXPECT_NE(page.find("<a href=\"../../photos/a%20b%23%25.jpg\"><img src=\"../../photos/"
+  EXPECT_NE(page.find("<a class=\"original\" href=\"../../photos/a%20b%23%25.jpg\"><img "
+                      "src=\"../../photos/"
                       "a%20b%23%25.jpg\" alt=\"a b#%.jpg\"></a>"),
             std::string::npos);
   for (const char* shown :
@@ -379,7 +380,8 @@ TEST(SitePages, APlaceholderShowsItsCauseAsTextAndNoImage) {
   const std::string cell = gridCell({"k", "a.jpg", "../p/k.html", "", cause}).str();
   host::FileResult record;
   record.path = "a.jpg";
-  const std::string body = photoBody(record, "../a.jpg", {}, cause).str();
+  const std::string body =
+      photoBody(record, {"../a.jpg", 0, 0, "../a.jpg", false, cause}, {}).str();
   for (const std::string& markup : {cell, body}) {
     EXPECT_NE(markup.find("class=\"none\">" + shown + "<"), std::string::npos) << markup;
     EXPECT_EQ(markup.find("<img"), std::string::npos) << markup;

@@ -38,6 +38,8 @@ TEST(Image, EachPixelIsTheMeanOfTheAreaItCovers) {
       // Three pixels to two: the middle one counts half to each.
       {"three to two", {{0, 90, 180}}, 2, {{30, 150}}},
       {"a column keeps one pixel across", {{10}, {20}, {30}, {40}}, 2, {{15}, {35}}},
+      // Five rows to three: rows 1 and 3 each count in two output rows.
+      {"rows shared by two", {{0}, {30}, {60}, {90}, {120}}, 3, {{12}, {60}, {108}}},
       {"no larger than asked: unchanged", {{1, 2}, {3, 4}}, 2, {{1, 2}, {3, 4}}},
       {"rounded to nearest", {{0, 1}}, 1, {{1}}},
   };

@@ -10,6 +10,8 @@
 #include "photo_maker.h"
 #include "tests/support/corpus.h"
 #include "tests/support/files.h"
+#include "thumbnail/icc_profile.h"
+#include "thumbnail/jpeg_frame.h"
 #include "thumbnail/thumbnail.h"
 
 namespace thumbnail {
@@ -232,6 +234,70 @@ TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   EXPECT_EQ(failureOf(thumbnailOfFile((folder.path() / "none.jpg").string())),
             "not readable: No such file or directory");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// An ICC profile of two APP2 segments, as a profile too long for one is stored.
+std::string iccProfile() {
+  std::string segments;
+  for (const char part : {'\1', '\2'}) {
+    const std::string payload = std::string("ICC_PROFILE\0", 12) + part + '\2' + "profile bytes";
+    segments += std::string("\xFF\xE2") + char((payload.size() + 2) >> 8) +
+                char((payload.size() + 2) & 0xFF) + payload;
+  }
+  return segments;
+}
+
+// The display copy: its size (never enlarged), upright, the thumbnail scaled from it, and the
+// profile kept unless the inks were turned into light.
+TEST(Thumbnail, DisplayCopiesOfOneDecoding) {
+  struct Case {
+    const char* name;
+    std::string jpeg;
+    std::uint32_t side;
+    std::uint32_t width, height;  // of the display copy
+    bool profile;
+  };
+  const Image wide = test::landscape(3000, 2000, 0, 1);
+  const std::string turned = test::photoJpeg(wide, {"", "", "", 6}, 85, false);
+  const std::string cmyk =
+      test::cmykJpeg(test::landscape(1200, 900, 1, 2), test::CmykCoding::AdobeCmyk);
+  const Case cases[] = {
+      {"turned 90, default side", withSegments(turned, iccProfile()), kDisplaySide, 2048, 1365,
+       true},
+      {"turned 90, least side", turned, kLeastDisplaySide, 640, 427, false},
+      {"smaller than asked", test::photoJpeg(test::landscape(800, 600, 2, 3), {}, 85, true),
+       kDisplaySide, 800, 600, false},
+      {"CMYK with a profile", withSegments(cmyk, iccProfile()), 1000, 1000, 750, false},
+  };
+  const exifac::test::TempFolder folder;
+  const std::string photo = (folder.path() / "a.jpg").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(exifac::test::writeFile(photo, c.jpeg));
+    const host::Expected<Thumbnail> made = thumbnailOfFile(photo, c.side);
+    ASSERT_TRUE(made) << made.error().message;
+    const std::optional<JpegFrame> frame = readJpegFrame(made->displayJpeg);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, c.width);
+    EXPECT_EQ(frame->height, c.height);
+    EXPECT_EQ(made->display.width, c.width);
+    EXPECT_EQ(made->display.height, c.height);
+    EXPECT_NEAR(made->image.height, 1.0 * made->image.width * c.height / c.width, 1.0);
+    EXPECT_EQ(std::max(made->image.width, made->image.height), kThumbnailSide);
+    EXPECT_EQ(iccSegments(made->displayJpeg), c.profile ? iccProfile() : "");
+    EXPECT_EQ(iccSegments(made->jpeg), "");
+  }
+  // Upright: the sun of the landscape stands at the top left, brighter than the ground.
+  ASSERT_TRUE(exifac::test::writeFile(photo, turned));
+  const Image upright = thumbnailOfFile(photo, kDisplaySide)->display;
+  const auto brightness = [&](double u, double v) {
+    const std::uint8_t* p =
+        &upright.rgb[(static_cast<std::size_t>(v * upright.height) * upright.width +
+                      static_cast<std::size_t>(u * upright.width)) *
+                     3];
+    return p[0] + p[1] + p[2];
+  };
+  EXPECT_GT(brightness(0.22, 0.22), brightness(0.78, 0.78));
 }
 
 // Every file of the corpus, and each cut short and garbled: the thumbnailer gives a thumbnail of
