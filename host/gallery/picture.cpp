@@ -16,10 +16,10 @@ constexpr std::size_t kMostCause = 4096;
 constexpr std::size_t kMostThumbnailBytes = std::size_t{1} << 20;
 constexpr std::size_t kMostDisplayBytes = std::size_t{32} << 20;
 
-// The cause an earlier run kept, its line's end left out.
-std::string causeOf(std::string held) {
+// The cause an earlier run kept, its line's end left out; `unsaid` when it kept none.
+std::string causeOf(std::string held, std::string_view unsaid) {
   while (!held.empty() && held.back() == '\n') held.pop_back();
-  return held.empty() ? "failed on an earlier run" : held;
+  return held.empty() ? std::string(unsaid) : held;
 }
 
 std::string fileIn(std::string_view folder, const std::string& key) {
@@ -67,6 +67,10 @@ std::string failureFile(const std::string& key) {
   return std::string(kThumbnails) + "/" + key + ".none";
 }
 
+std::string partlyFile(const std::string& key) {
+  return std::string(kThumbnails) + "/" + key + ".part";
+}
+
 std::string displayFile(const std::string& key) {
   return fileIn(kDisplayCopies, key);
 }
@@ -87,7 +91,9 @@ host::Expected<Picture> made(const GalleryFolder& folder, const PictureKeys& key
   const std::string failure = failureFile(keys.thumbnail);
   const host::Expected<std::optional<std::string>> failedBefore = folder.read(failure, kMostCause);
   if (!failedBefore) return failedBefore.error();
-  if (*failedBefore) return Picture{Outcome::FailedBefore, causeOf(**failedBefore)};
+  if (*failedBefore) {
+    return Picture{Outcome::FailedBefore, causeOf(**failedBefore, "failed on an earlier run")};
+  }
   const std::uint32_t side = display ? 0 : displaySide;
   const host::Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(path, side);
   if (!made) {
@@ -102,6 +108,12 @@ host::Expected<Picture> made(const GalleryFolder& folder, const PictureKeys& key
                   made->image.height,
                   made->display.width,
                   made->display.height};
+  // Kept for the reruns that keep the pictures and still name the photo shown in part.
+  if (partly) {
+    if (const auto kept = folder.place(partlyFile(keys.thumbnail), made->warning + "\n"); !kept) {
+      return kept.error();
+    }
+  }
   if (thumbnail) {
     picture.width = thumbnail->width;
     picture.height = thumbnail->height;
@@ -131,7 +143,12 @@ host::Expected<Picture> pictures(const GalleryFolder& folder, const PictureKeys&
   if (!*thumbnail || (displaySide != 0 && !*display)) {
     return made(folder, keys, path, *thumbnail, *display, displaySide);
   }
-  Picture picture{Outcome::Kept, "", (*thumbnail)->width, (*thumbnail)->height};
+  const host::Expected<std::optional<std::string>> partly =
+      folder.read(partlyFile(keys.thumbnail), kMostCause);
+  if (!partly) return partly.error();
+  Picture picture{Outcome::Kept,
+                  *partly ? causeOf(**partly, "decoded in part on an earlier run") : "",
+                  (*thumbnail)->width, (*thumbnail)->height};
   if (*display) {
     picture.displayWidth = (*display)->width;
     picture.displayHeight = (*display)->height;

@@ -32,22 +32,24 @@ struct Picture {
 };
 
 // The keys a photo's files are kept under: its thumbnail (and the cause of a photo that has
-// none), its display copy, its original's copy.
+// none or shows in part), its display copy, its original's copy.
 struct PictureKeys {
   std::string thumbnail;
   std::string display;
   std::string original;
 };
 
-// The files that hold a thumbnail, the cause of a photo that has none, a display copy and an
-// original's copy.
+// The files that hold a thumbnail, the cause of a photo that has none, the cause of one whose
+// thumbnail shows it in part, a display copy and an original's copy.
 std::string thumbnailFile(const std::string& key);
 std::string failureFile(const std::string& key);
+std::string partlyFile(const std::string& key);
 std::string displayFile(const std::string& key);
 std::string originalFile(const std::string& key);
 
-// The thumbnail and display copy kept under `keys` in `folder`, or the cause kept there, or else
-// those missing made now from the photo at `path` with one decoding and kept (or its cause);
+// The thumbnail and display copy kept under `keys` in `folder` (with the cause kept beside them
+// when they show it in part), or the cause kept there of a photo not shown, or else those missing
+// made now from the photo at `path` with one decoding and kept (and the cause, if any);
 // with Originals::Copy, the original copied when missing. Safe on several threads at once.
 host::Expected<Picture> pictureOf(const GalleryFolder& folder, const PictureKeys& keys,
                                   const std::string& path, const Showing& showing);

@@ -248,7 +248,7 @@ class SiteWriter {
       }
       Shown& photo = photos_[next++];
       photo.picture = std::move(**picture);
-      count(photo.picture.outcome);
+      count(photo.picture);
       keepFilesOf(photo);
       if (!photo.picture.cause.empty()) {
         bar.hide();
@@ -272,17 +272,16 @@ class SiteWriter {
       return;
     }
     thumbnailFiles_.insert(thumbnailFile(photo.keys.thumbnail));
+    if (!photo.picture.cause.empty()) thumbnailFiles_.insert(partlyFile(photo.keys.thumbnail));
     if (showing_.displaySide != 0) thumbnailFiles_.insert(displayFile(photo.keys.display));
     if (showing_.originals == Originals::Copy) {
       thumbnailFiles_.insert(originalFile(photo.keys.original));
     }
   }
 
-  void count(Outcome outcome) {
-    switch (outcome) {
+  void count(const Picture& picture) {
+    switch (picture.outcome) {
       case Outcome::Partly:
-        ++summary_.partly;
-        [[fallthrough]];
       case Outcome::Made:
         ++summary_.made;
         break;
@@ -294,6 +293,7 @@ class SiteWriter {
         ++summary_.notShown;
         break;
     }
+    if (picture.shows() && !picture.cause.empty()) ++summary_.partly;
   }
 
   Expected<void> writeTree(const host::CategoryTree& tree, const Timeline& timeline) {

@@ -194,15 +194,20 @@ class Runs(GalleryTest):
         cause = "not a JPEG: no frame header before the first scan"
         in_part = f"exifac html: {photos}/c.jpg: shown in part: "
         not_shown = f"exifac html: {photos}/d\\x1B<i>.jpg: not shown: {cause}\n"
-        for run in ("first", "rerun"):  # a thumbnail made in part is named when it is made
+        errors = []
+        for run in ("first", "rerun"):  # the rerun keeps both pictures and names both again
             with self.subTest(run):
                 code, out, err = self.html(photos)
                 self.assertEqual(code, 1, err)
                 lines = err.splitlines(keepends=True)
-                self.assertEqual(len(lines), 2 if run == "first" else 1, err)
-                self.assertEqual(lines[0].startswith(in_part), run == "first", err)
-                self.assertEqual(lines[-1], not_shown)
-                self.assertIn(" 1 not shown;", out)
+                self.assertEqual(len(lines), 2, err)
+                self.assertTrue(lines[0].startswith(in_part), err)
+                self.assertGreater(len(lines[0]), len(in_part) + 1, err)
+                self.assertEqual(lines[1], not_shown)
+                self.assertIn("; 1 shown in part, 1 not shown;", out)
+                errors.append(err)
+        self.assertIn("thumbnails: 0 made, 3 kept", out)
+        self.assertEqual(errors[0], errors[1])
         grid = (self.site / "v" / "all.html").read_text(encoding="utf-8")
         cells = re.findall(r'<li id="p-\w+"><a href="../p/(\w+).html">(.*?)</a></li>', grid)
         names = [re.search(r'<span class="name">(.*?)</span>', c).group(1) for _, c in cells]
@@ -661,12 +666,14 @@ class Folders(GalleryTest):
         for i in range(4):
             self.write(f"{i}.jpg", photo(b"cam %d" % (i % 2)))
         self.write("broken.jpg", b"\xff\xd8 no photo")
-        self.assertEqual(self.html(self.dir / "photos")[0], 1)  # broken.jpg is not shown
+        self.write("cut.jpg", photo(b"cam 0")[:-20])
+        code, _, first = self.html(self.dir / "photos")
+        self.assertEqual(code, 1)  # broken.jpg is not shown, cut.jpg shown in part
         before = snapshot(self.site)
         code, out, err = self.html(self.dir / "photos")
         self.assertEqual(code, 1, err)
-        self.thumbnails(0, 4, 1, out)
-        self.assertEqual(snapshot(self.site), before)
+        self.thumbnails(0, 5, 1, out)
+        self.assertEqual((snapshot(self.site), err), (before, first))
 
 
 class Catalogue(GalleryTest):
