@@ -222,6 +222,13 @@ Expected<void> GalleryFolder::place(const std::string& relative, std::string_vie
   return located->first->replace(located->second, bytes);
 }
 
+Expected<void> GalleryFolder::placeCopy(const std::string& relative,
+                                        const std::string& from) const {
+  const auto located = locate(relative);
+  if (!located) return located.error();
+  return located->first->copyIn(located->second, from);
+}
+
 Expected<std::size_t> GalleryFolder::finish(const std::set<std::string>& inUse) {
   std::set<std::string> site = written_;
   site.insert(inUse.begin(), inUse.end());

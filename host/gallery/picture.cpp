@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "core/file_bytes.h"
 #include "thumbnail/jpeg_frame.h"
 #include "thumbnail/thumbnail.h"
 
@@ -42,19 +41,15 @@ host::Expected<std::optional<thumbnail::JpegFrame>> keptFrame(const GalleryFolde
   return std::optional<thumbnail::JpegFrame>();
 }
 
-// Copies the original at `path` into the gallery, unless an earlier run did: whole or not at all.
+// Copies the original at `path` into the gallery, unless an earlier run did: whole or not at
+// all, and never whole in memory.
 host::Expected<void> copyOriginal(const GalleryFolder& folder, const std::string& key,
                                   const std::string& path) {
   const std::string file = originalFile(key);
   const host::Expected<bool> held = folder.holds(file);
   if (!held) return held.error();
   if (*held) return {};
-  std::string bytes;
-  if (host::Expected<void> read = host::readWholeFile(path, thumbnail::kMostFileBytes, bytes);
-      !read) {
-    return read.error();
-  }
-  return folder.place(file, bytes);
+  return folder.placeCopy(file, path);
 }
 
 }  // namespace

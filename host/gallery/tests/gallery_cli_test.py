@@ -373,6 +373,20 @@ class Runs(GalleryTest):
         self.assertEqual([c.read_bytes() for c in (self.site / "originals").iterdir()],
                          [big.read_bytes()])
 
+    def test_a_rerun_copies_only_the_originals_missing(self):
+        for name in ("a.jpg", "b.jpg"):
+            self.write(name, photo(name.encode()))
+        self.assertEqual(self.html("--originals", "copy", self.dir / "photos")[0], 0)
+        first, second = sorted((self.site / "originals").iterdir())
+        kept = first.stat()
+        gone = second.read_bytes()
+        second.unlink()
+        self.assertEqual(self.html("--originals", "copy", self.dir / "photos")[0], 0)
+        self.assertEqual((first.stat().st_ino, first.stat().st_mtime_ns),
+                         (kept.st_ino, kept.st_mtime_ns))
+        self.assertEqual(second.read_bytes(), gone)
+        self.assertFalse(any(c.is_symlink() for c in (self.site / "originals").iterdir()))
+
     def test_links_to_originals_of_any_name_are_relative_and_reach_them(self):
         names = [b"plain.jpg", b"with space #1 %41?.jpg", "写真.jpg".encode(), b"bad \xff.jpg",
                  b"a&b'\"<c>.jpg"]
