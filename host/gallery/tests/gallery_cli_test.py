@@ -129,7 +129,8 @@ class CommandLine(GalleryTest):
         self.assertEqual(done.returncode, 0)
         for shown in ("-o,--output", "-r,--recursive", "-j,--jobs", "--files-from", "-0,--null",
                       "--plugin", "Exit codes", "256 MiB", "250 million pixels", "500 scans",
-                      "no script"):
+                      "no script", "The summary", '"exifac html: PATH: not shown: CAUSE"',
+                      '"exifac html: PATH: shown in part: CAUSE"'):
             self.assertIn(shown, done.stdout)
         options = set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", done.stdout))
         manual = (SAMPLES.parent / "docs" / "exifac.1").read_text(encoding="utf-8")
