@@ -249,12 +249,18 @@ class Runs(GalleryTest):
         page = {re.search(r"<h1>(.*?)</h1>", p.read_text(encoding="utf-8")).group(1): p
                 for p in (self.site / "p").iterdir()}
         before = {name: path.stat() for name, path in page.items()}
+        pictures = {**snapshot(self.site / "thumbs"), **snapshot(self.site / "display")}
         taken("x.jpg", 15)  # between b and c
-        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        code, out, _ = self.html(self.dir / "photos")
+        self.assertEqual(code, 0)
+        self.thumbnails(1, 4, 0, out)
         changed = {name for name, path in page.items()
                    if (path.stat().st_ino, path.stat().st_mtime_ns)
                    != (before[name].st_ino, before[name].st_mtime_ns)}
         self.assertEqual(changed, {"b.jpg", "c.jpg"})
+        after = {**snapshot(self.site / "thumbs"), **snapshot(self.site / "display")}
+        self.assertEqual({p: after[p] for p in pictures if p != Path(".")},
+                         {p: v for p, v in pictures.items() if p != Path(".")})
 
     def test_a_gallery_folder_that_cannot_be_made_is_a_gallery_not_written(self):
         a = self.write("a.jpg", photo(b"A"))
