@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/file_bytes.h"
 #include "thumbnail/jpeg_frame.h"
 #include "thumbnail/thumbnail.h"
 
@@ -129,6 +130,11 @@ host::Expected<Picture> made(const GalleryFolder& folder, const PictureKeys& key
 // The pictures kept under `keys`, or else made now.
 host::Expected<Picture> pictures(const GalleryFolder& folder, const PictureKeys& keys,
                                  const std::string& path, std::uint32_t displaySide) {
+  // A photo whose file is gone since it was catalogued (a drive not mounted, say) is not shown,
+  // kept pictures or not, and no cause is kept: the run after it is back shows it again.
+  if (const host::Expected<void> readable = host::mayRead(path); !readable) {
+    return Picture{Outcome::Unreadable, readable.error().message};
+  }
   const host::Expected<Frame> thumbnail =
       keptFrame(folder, thumbnailFile(keys.thumbnail), kMostThumbnailBytes);
   if (!thumbnail) return thumbnail.error();

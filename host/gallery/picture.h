@@ -19,7 +19,9 @@ struct Showing {
   Originals originals = Originals::Link;
 };
 
-enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
+// Those that show first. Not shown: Failed now (its cause kept), FailedBefore (the cause kept
+// then), Unreadable (its file cannot be read now; no cause kept).
+enum class Outcome { Made, Partly, Kept, Failed, FailedBefore, Unreadable };
 
 struct Picture {
   Outcome outcome = Outcome::Failed;
@@ -28,7 +30,7 @@ struct Picture {
   std::uint32_t height = 0;
   std::uint32_t displayWidth = 0;  // of the display copy, when there is one
   std::uint32_t displayHeight = 0;
-  bool shows() const { return outcome != Outcome::Failed && outcome != Outcome::FailedBefore; }
+  bool shows() const { return outcome < Outcome::Failed; }
 };
 
 // The keys a photo's files are kept under: its thumbnail (and the cause of a photo that has

@@ -268,7 +268,9 @@ class SiteWriter {
   // The files of the photo that its pages use.
   void keepFilesOf(const Shown& photo) {
     if (!photo.shows()) {
-      thumbnailFiles_.insert(failureFile(photo.keys.thumbnail));
+      if (photo.picture.outcome != Outcome::Unreadable) {
+        thumbnailFiles_.insert(failureFile(photo.keys.thumbnail));
+      }
       return;
     }
     thumbnailFiles_.insert(thumbnailFile(photo.keys.thumbnail));
@@ -290,6 +292,7 @@ class SiteWriter {
         break;
       case Outcome::Failed:
       case Outcome::FailedBefore:
+      case Outcome::Unreadable:
         ++summary_.notShown;
         break;
     }

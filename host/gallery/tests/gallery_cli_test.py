@@ -728,6 +728,32 @@ class Catalogue(GalleryTest):
                 for folder in ("site-0", "site-1"):
                     shutil.rmtree(self.dir / folder)
 
+    def test_an_original_gone_since_cataloguing_is_not_shown_on_every_run_until_back(self):
+        self.write("a.jpg", photo(b"A"))
+        b = self.write("b.jpg", photo(b"B"))
+        self.index(self.dir / "photos")
+        db = ["--db", self.dir / "cat.db"]
+        self.assertEqual(self.html(*db)[0], 0)
+        whole = self.site_files()
+        away = self.dir / "away.jpg"
+        os.rename(b, away)  # a drive not mounted, say: its pictures were kept by the first run
+        gone = f"exifac html: {b}: not shown: not readable: No such file or directory\n"
+        sites = []
+        for run in ("rerun", "rerun", "new folder"):
+            with self.subTest(run):
+                if run == "new folder":
+                    shutil.rmtree(self.site)
+                code, _, err = self.html(*db)
+                self.assertEqual((code, err), (1, gone))
+                sites.append(self.site_files())
+                listed = sites[-1][Path(".exifac-gallery")].decode().splitlines()[1:]
+                self.assertEqual([f for f in listed if Path(f) not in sites[-1]], [])
+        self.assertEqual(sites, [sites[2]] * 3)
+        os.rename(away, b)
+        code, _, err = self.html(*db)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(self.site_files(), whole)
+
     def test_every_command_takes_the_same_files_of_a_folder(self):
         """The tool's walk, the index and the gallery: photo names in any case, -r for
         sub-folders, a file named read whatever its name, a .jpg holding no JPEG no record."""
