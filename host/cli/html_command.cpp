@@ -66,9 +66,11 @@ Thumbnails (at most )" +
          std::to_string(thumbnail::kThumbnailSide) +
          R"( pixels, upright by the Exif orientation, in DIR/thumbs):
   a file that decodes in part shows what decoded; one that does not decode gets a
-  placeholder with the cause. On every run, each is named on standard error in the
-  gallery's order: "exifac html: PATH: not shown: CAUSE" or "... shown in part:
-  CAUSE". CMYK files show in their colours. Refused before decoding: files over
+  placeholder with the cause. On every run, the thumbnails kept from an earlier one
+  included, each is named on standard error in the gallery's order:
+    "exifac html: PATH: not shown: CAUSE"
+    "exifac html: PATH: shown in part: CAUSE"
+  CMYK files show in their colours. Refused before decoding: files over
   )" + mib(thumbnail::kMostFileBytes) +
          R"(; images over )" + std::to_string(thumbnail::kDecoderLimits.pixels / 1'000'000) +
          R"( million pixels; progressive images whose coefficients
@@ -82,6 +84,10 @@ Thumbnails (at most )" +
   hold at most )" +
          mib(thumbnail::kDecoderMemoryBytes) +
          R"( of files, coefficients and pixels; the others wait.
+
+The summary, on standard output: the photos, those with records and those dated;
+the photos whose thumbnails were made and kept; those shown in part and not shown;
+the files no page uses any more, removed.
 
 Exit codes:
   0  every file was read, every photo shown and the gallery written (a photo

@@ -58,6 +58,26 @@ constexpr EntryKind kEntryKindOfListed[] = {EntryKind::Folder, EntryKind::File, 
 // become the controlling one.
 constexpr int kNoWait = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// What a copy holds in memory at a time, whatever the file's length.
+constexpr std::size_t kCopyPiece = std::size_t{1} << 17;
+
+// The words for the errno value of a read that failed; a read can fail with none set.
+std::string describe(int error) {
+  return error ? std::strerror(error) : "read error";
+}
+
+// Writes the whole of `bytes` to `file`; the errno value of the write that failed, else 0.
+int writeAll(int file, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
 // As many links in a row as the system follows in one path.
 constexpr int kMostLinks = 40;
 
@@ -202,25 +222,55 @@ Expected<ReadEnd> OwnedFolder::read(const std::string& name, std::uint64_t limit
 }
 
 Expected<void> OwnedFolder::replace(const std::string& name, std::string_view bytes) const {
+  return replaceBy(name, [&](int file) -> Expected<void> {
+    if (const int error = writeAll(file, bytes)) return failAt(name, "write", error);
+    return {};
+  });
+}
+
+Expected<void> OwnedFolder::copyIn(const std::string& name, const std::string& from) const {
+  const auto unread = [&](int error) {
+    return Error{ErrorKind::NotRead, from + ": " +
+                                         (error == ENOENT ? std::string("no such file")
+                                                          : "not readable: " + describe(error))};
+  };
+  errno = 0;
+  const Descriptor source(::open(from.c_str(), O_RDONLY | kNoWait));
+  struct stat status;
+  if (!source.valid() || ::fstat(source.get(), &status) != 0) return unread(errno);
+  if (!S_ISREG(status.st_mode)) return Error{ErrorKind::NotRead, from + ": not a regular file"};
+  const int flags = ::fcntl(source.get(), F_GETFL);  // a regular file: reads may wait for the disk
+  if (flags == -1 || ::fcntl(source.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    return unread(errno);
+  }
+  return replaceBy(name, [&](int file) -> Expected<void> {
+    const std::unique_ptr<char[]> piece(new char[kCopyPiece]);
+    for (;;) {
+      const ssize_t got = ::read(source.get(), piece.get(), kCopyPiece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return unread(errno);
+      if (got == 0) return {};
+      if (const int error = writeAll(file, {piece.get(), static_cast<std::size_t>(got)})) {
+        return failAt(name, "write", error);
+      }
+    }
+  });
+}
+
+Expected<void> OwnedFolder::replaceBy(const std::string& name,
+                                      const std::function<Expected<void>(int file)>& fill) const {
   // Only a file of its own is replaced.
   if (const Expected<bool> file = holdsFile(name); !file) return file.error();
   const std::string temporary = name + ".tmp";
   Expected<Descriptor> file = createExclusive(temporary);
   if (!file) return std::move(file).error();
-  const auto fail = [&](int error) {
-    ::unlinkat(fd(), temporary.c_str(), 0);
-    return failAt(name, "write", error);
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(file->get(), bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return fail(errno);
-    done += static_cast<std::size_t>(put);
+  Expected<void> filled = fill(file->get());
+  if (filled && !file->close()) filled = failAt(name, "write", errno);
+  if (filled && ::renameat(fd(), temporary.c_str(), fd(), name.c_str()) != 0) {
+    filled = failAt(name, "write", errno);
   }
-  if (!file->close()) return fail(errno);
-  if (::renameat(fd(), temporary.c_str(), fd(), name.c_str()) != 0) return fail(errno);
-  return {};
+  if (!filled) ::unlinkat(fd(), temporary.c_str(), 0);
+  return filled;
 }
 
 Expected<void> OwnedFolder::makeNew(const std::string& name) const {

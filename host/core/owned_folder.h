@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ class OwnedFolder {
                          bool start = false) const;
   // Writes `bytes` to `name` through a new file `name`.tmp renamed over it: whole or not at all.
   Expected<void> replace(const std::string& name, std::string_view bytes) const;
+  // Writes a copy of the regular file at `from` (a path, its links followed) to `name` as
+  // replace does, a piece at a time, so that a file of any length takes little memory. A file
+  // that cannot be read is NotRead, named by `from`.
+  Expected<void> copyIn(const std::string& name, const std::string& from) const;
   // Makes `name` a new empty file, made here by this call. A regular file left there (by a run
   // that stopped) goes first; anything else is refused.
   Expected<void> makeNew(const std::string& name) const;
@@ -88,6 +93,10 @@ class OwnedFolder {
  private:
   OwnedFolder(Descriptor fd, std::string shown, std::string real);
   Expected<Descriptor> createExclusive(const std::string& name) const;
+  // Makes `name` through `name`.tmp renamed over it, holding what `fill` writes to the
+  // descriptor it is given; when `fill` fails, the temporary goes and its error is given.
+  Expected<void> replaceBy(const std::string& name,
+                           const std::function<Expected<void>(int file)>& fill) const;
   Error failAt(const std::string& name, const char* doing, int error) const;
   Error refuse(const std::string& name, EntryKind kind, const char* expected) const;
   // Nothing, when `name` is missing or of the kind `expected` names; else refused, or the

@@ -49,7 +49,7 @@ bool isGalleryName(std::string_view name, bool temporaries) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-')) return false;
   }
   const std::string_view extension = name.substr(dot);
-  constexpr std::array<std::string_view, 3> kinds = {".html", ".jpg", ".none"};
+  constexpr std::array<std::string_view, 4> kinds = {".html", ".jpg", ".none", ".part"};
   if (isOneOf(kinds, extension)) return true;
   constexpr std::string_view temporary = ".tmp";
   return temporaries && extension.size() > temporary.size() &&
@@ -220,6 +220,13 @@ Expected<void> GalleryFolder::place(const std::string& relative, std::string_vie
   const auto located = locate(relative);
   if (!located) return located.error();
   return located->first->replace(located->second, bytes);
+}
+
+Expected<void> GalleryFolder::placeCopy(const std::string& relative,
+                                        const std::string& from) const {
+  const auto located = locate(relative);
+  if (!located) return located.error();
+  return located->first->copyIn(located->second, from);
 }
 
 Expected<std::size_t> GalleryFolder::finish(const std::set<std::string>& inUse) {

@@ -51,6 +51,8 @@ class GalleryFolder {
   host::Expected<void> write(const std::string& relative, std::string_view bytes);
   // Writes a file of the site that is not there yet; safe on several threads at once.
   host::Expected<void> place(const std::string& relative, std::string_view bytes) const;
+  // Places a copy of the file at `from` as place does, read and written a piece at a time.
+  host::Expected<void> placeCopy(const std::string& relative, const std::string& from) const;
 
   // Ends the run: removes the files of the manifest that are neither written by this run nor in
   // `inUse` (relative paths of files the site holds), lists the rest as the new manifest when it

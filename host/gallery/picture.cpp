@@ -16,10 +16,10 @@ constexpr std::size_t kMostCause = 4096;
 constexpr std::size_t kMostThumbnailBytes = std::size_t{1} << 20;
 constexpr std::size_t kMostDisplayBytes = std::size_t{32} << 20;
 
-// The cause an earlier run kept, its line's end left out.
-std::string causeOf(std::string held) {
+// The cause an earlier run kept, its line's end left out; `unsaid` when it kept none.
+std::string causeOf(std::string held, std::string_view unsaid) {
   while (!held.empty() && held.back() == '\n') held.pop_back();
-  return held.empty() ? "failed on an earlier run" : held;
+  return held.empty() ? std::string(unsaid) : held;
 }
 
 std::string fileIn(std::string_view folder, const std::string& key) {
@@ -42,19 +42,15 @@ host::Expected<std::optional<thumbnail::JpegFrame>> keptFrame(const GalleryFolde
   return std::optional<thumbnail::JpegFrame>();
 }
 
-// Copies the original at `path` into the gallery, unless an earlier run did: whole or not at all.
+// Copies the original at `path` into the gallery, unless an earlier run did: whole or not at
+// all, and never whole in memory.
 host::Expected<void> copyOriginal(const GalleryFolder& folder, const std::string& key,
                                   const std::string& path) {
   const std::string file = originalFile(key);
   const host::Expected<bool> held = folder.holds(file);
   if (!held) return held.error();
   if (*held) return {};
-  std::string bytes;
-  if (host::Expected<void> read = host::readWholeFile(path, thumbnail::kMostFileBytes, bytes);
-      !read) {
-    return read.error();
-  }
-  return folder.place(file, bytes);
+  return folder.placeCopy(file, path);
 }
 
 }  // namespace
@@ -65,6 +61,10 @@ std::string thumbnailFile(const std::string& key) {
 
 std::string failureFile(const std::string& key) {
   return std::string(kThumbnails) + "/" + key + ".none";
+}
+
+std::string partlyFile(const std::string& key) {
+  return std::string(kThumbnails) + "/" + key + ".part";
 }
 
 std::string displayFile(const std::string& key) {
@@ -87,7 +87,9 @@ host::Expected<Picture> made(const GalleryFolder& folder, const PictureKeys& key
   const std::string failure = failureFile(keys.thumbnail);
   const host::Expected<std::optional<std::string>> failedBefore = folder.read(failure, kMostCause);
   if (!failedBefore) return failedBefore.error();
-  if (*failedBefore) return Picture{Outcome::FailedBefore, causeOf(**failedBefore)};
+  if (*failedBefore) {
+    return Picture{Outcome::FailedBefore, causeOf(**failedBefore, "failed on an earlier run")};
+  }
   const std::uint32_t side = display ? 0 : displaySide;
   const host::Expected<thumbnail::Thumbnail> made = thumbnail::thumbnailOfFile(path, side);
   if (!made) {
@@ -102,6 +104,12 @@ host::Expected<Picture> made(const GalleryFolder& folder, const PictureKeys& key
                   made->image.height,
                   made->display.width,
                   made->display.height};
+  // Kept for the reruns that keep the pictures and still name the photo shown in part.
+  if (partly) {
+    if (const auto kept = folder.place(partlyFile(keys.thumbnail), made->warning + "\n"); !kept) {
+      return kept.error();
+    }
+  }
   if (thumbnail) {
     picture.width = thumbnail->width;
     picture.height = thumbnail->height;
@@ -122,6 +130,11 @@ host::Expected<Picture> made(const GalleryFolder& folder, const PictureKeys& key
 // The pictures kept under `keys`, or else made now.
 host::Expected<Picture> pictures(const GalleryFolder& folder, const PictureKeys& keys,
                                  const std::string& path, std::uint32_t displaySide) {
+  // A photo whose file is gone since it was catalogued (a drive not mounted, say) is not shown,
+  // kept pictures or not, and no cause is kept: the run after it is back shows it again.
+  if (const host::Expected<void> readable = host::mayRead(path); !readable) {
+    return Picture{Outcome::Unreadable, readable.error().message};
+  }
   const host::Expected<Frame> thumbnail =
       keptFrame(folder, thumbnailFile(keys.thumbnail), kMostThumbnailBytes);
   if (!thumbnail) return thumbnail.error();
@@ -131,7 +144,12 @@ host::Expected<Picture> pictures(const GalleryFolder& folder, const PictureKeys&
   if (!*thumbnail || (displaySide != 0 && !*display)) {
     return made(folder, keys, path, *thumbnail, *display, displaySide);
   }
-  Picture picture{Outcome::Kept, "", (*thumbnail)->width, (*thumbnail)->height};
+  const host::Expected<std::optional<std::string>> partly =
+      folder.read(partlyFile(keys.thumbnail), kMostCause);
+  if (!partly) return partly.error();
+  Picture picture{Outcome::Kept,
+                  *partly ? causeOf(**partly, "decoded in part on an earlier run") : "",
+                  (*thumbnail)->width, (*thumbnail)->height};
   if (*display) {
     picture.displayWidth = (*display)->width;
     picture.displayHeight = (*display)->height;

@@ -19,7 +19,9 @@ struct Showing {
   Originals originals = Originals::Link;
 };
 
-enum class Outcome { Made, Partly, Kept, Failed, FailedBefore };
+// Those that show first. Not shown: Failed now (its cause kept), FailedBefore (the cause kept
+// then), Unreadable (its file cannot be read now; no cause kept).
+enum class Outcome { Made, Partly, Kept, Failed, FailedBefore, Unreadable };
 
 struct Picture {
   Outcome outcome = Outcome::Failed;
@@ -28,26 +30,28 @@ struct Picture {
   std::uint32_t height = 0;
   std::uint32_t displayWidth = 0;  // of the display copy, when there is one
   std::uint32_t displayHeight = 0;
-  bool shows() const { return outcome != Outcome::Failed && outcome != Outcome::FailedBefore; }
+  bool shows() const { return outcome < Outcome::Failed; }
 };
 
 // The keys a photo's files are kept under: its thumbnail (and the cause of a photo that has
-// none), its display copy, its original's copy.
+// none or shows in part), its display copy, its original's copy.
 struct PictureKeys {
   std::string thumbnail;
   std::string display;
   std::string original;
 };
 
-// The files that hold a thumbnail, the cause of a photo that has none, a display copy and an
-// original's copy.
+// The files that hold a thumbnail, the cause of a photo that has none, the cause of one whose
+// thumbnail shows it in part, a display copy and an original's copy.
 std::string thumbnailFile(const std::string& key);
 std::string failureFile(const std::string& key);
+std::string partlyFile(const std::string& key);
 std::string displayFile(const std::string& key);
 std::string originalFile(const std::string& key);
 
-// The thumbnail and display copy kept under `keys` in `folder`, or the cause kept there, or else
-// those missing made now from the photo at `path` with one decoding and kept (or its cause);
+// The thumbnail and display copy kept under `keys` in `folder` (with the cause kept beside them
+// when they show it in part), or the cause kept there of a photo not shown, or else those missing
+// made now from the photo at `path` with one decoding and kept (and the cause, if any);
 // with Originals::Copy, the original copied when missing. Safe on several threads at once.
 host::Expected<Picture> pictureOf(const GalleryFolder& folder, const PictureKeys& keys,
                                   const std::string& path, const Showing& showing);

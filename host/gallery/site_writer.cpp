@@ -248,7 +248,7 @@ class SiteWriter {
       }
       Shown& photo = photos_[next++];
       photo.picture = std::move(**picture);
-      count(photo.picture.outcome);
+      count(photo.picture);
       keepFilesOf(photo);
       if (!photo.picture.cause.empty()) {
         bar.hide();
@@ -268,21 +268,22 @@ class SiteWriter {
   // The files of the photo that its pages use.
   void keepFilesOf(const Shown& photo) {
     if (!photo.shows()) {
-      thumbnailFiles_.insert(failureFile(photo.keys.thumbnail));
+      if (photo.picture.outcome != Outcome::Unreadable) {
+        thumbnailFiles_.insert(failureFile(photo.keys.thumbnail));
+      }
       return;
     }
     thumbnailFiles_.insert(thumbnailFile(photo.keys.thumbnail));
+    if (!photo.picture.cause.empty()) thumbnailFiles_.insert(partlyFile(photo.keys.thumbnail));
     if (showing_.displaySide != 0) thumbnailFiles_.insert(displayFile(photo.keys.display));
     if (showing_.originals == Originals::Copy) {
       thumbnailFiles_.insert(originalFile(photo.keys.original));
     }
   }
 
-  void count(Outcome outcome) {
-    switch (outcome) {
+  void count(const Picture& picture) {
+    switch (picture.outcome) {
       case Outcome::Partly:
-        ++summary_.partly;
-        [[fallthrough]];
       case Outcome::Made:
         ++summary_.made;
         break;
@@ -291,9 +292,11 @@ class SiteWriter {
         break;
       case Outcome::Failed:
       case Outcome::FailedBefore:
+      case Outcome::Unreadable:
         ++summary_.notShown;
         break;
     }
+    if (picture.shows() && !picture.cause.empty()) ++summary_.partly;
   }
 
   Expected<void> writeTree(const host::CategoryTree& tree, const Timeline& timeline) {

@@ -14,8 +14,8 @@ struct GallerySummary {
   std::size_t records = 0;
   std::size_t dated = 0;     // photos with a capture time
   std::size_t made = 0;      // thumbnails this run made
-  std::size_t partly = 0;    // of those, from files that decode only in part
   std::size_t kept = 0;      // thumbnails of an earlier run, used again
+  std::size_t partly = 0;    // photos shown in part, their thumbnails made or kept
   std::size_t notShown = 0;  // photos that have no thumbnail: not a JPEG, broken, refused
   std::size_t removed = 0;   // files of earlier runs that no page uses any more
 };

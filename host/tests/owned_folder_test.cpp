@@ -72,6 +72,14 @@ TEST_F(OwnedFolderTest, ALinkWhereAFileOrFolderOfItsOwnBelongsIsRefusedAndKept) 
       {"replace", [](const OwnedFolder& f) { return failureOf(f.replace("link", "new bytes")); }},
       {"replace through its temporary",
        [](const OwnedFolder& f) { return failureOf(f.replace("page.html", "new bytes")); }},
+      {"copy in",
+       [this](const OwnedFolder& f) {
+         return failureOf(f.copyIn("link", (outside() / "victim").string()));
+       }},
+      {"copy in through its temporary",
+       [this](const OwnedFolder& f) {
+         return failureOf(f.copyIn("page.html", (outside() / "victim").string()));
+       }},
       {"make new", [](const OwnedFolder& f) { return failureOf(f.makeNew("link")); }},
       {"lock", [](const OwnedFolder& f) { return failureOf(f.openToLock("link")); }},
       {"remove", [](const OwnedFolder& f) { return failureOf(f.remove("link")); }},
@@ -169,6 +177,42 @@ TEST_F(OwnedFolderTest, ATemporaryFileThatARunLeftIsReplacedAndNoneStays) {
   EXPECT_EQ(contentOf(inside() / "page.html"), "a page");
   EXPECT_EQ(fs::file_size(inside() / "catalogue.db.new"), 0u);
   EXPECT_FALSE(fs::exists(inside() / "page.html.tmp"));
+}
+
+// A copy holds every byte, however many pieces it takes; a source that cannot be read is named
+// and leaves the file there as it was, and no temporary.
+TEST_F(OwnedFolderTest, ACopyIsWholeOrNotMadeAndNamesTheFileItCannotRead) {
+  const fs::path sources = temp_.path() / "sources";
+  fs::create_directory(sources);
+  std::string large(300'000, '\0');  // pieces of the copy, and a part of one
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+  const OwnedFolder folder = open();
+  for (const std::string& bytes : {std::string(), std::string("a few bytes"), large}) {
+    ASSERT_TRUE(exifac::test::writeFile(sources / "photo", bytes));
+    ASSERT_TRUE(folder.copyIn("copy.jpg", (sources / "photo").string()));
+    EXPECT_EQ(contentOf(inside() / "copy.jpg"), bytes) << bytes.size();
+  }
+  fs::create_symlink(sources / "photo", sources / "link");
+  ASSERT_TRUE(folder.copyIn("by link.jpg", (sources / "link").string()));
+  EXPECT_EQ(contentOf(inside() / "by link.jpg"), large);
+  EXPECT_FALSE(fs::is_symlink(inside() / "by link.jpg"));
+  ASSERT_EQ(mkfifo((sources / "pipe").c_str(), 0644), 0);
+  const struct {
+    fs::path source;
+    const char* cause;
+  } unreadable[] = {
+      {sources / "missing", ": no such file"},
+      {sources / "pipe", ": not a regular file"},  // and no wait for a writer
+      {sources, ": not a regular file"},
+  };
+  for (const auto& [source, cause] : unreadable) {
+    const Expected<void> copied = folder.copyIn("copy.jpg", source.string());
+    ASSERT_FALSE(copied) << source;
+    EXPECT_EQ(copied.error().kind, ErrorKind::NotRead);
+    EXPECT_EQ(copied.error().message, source.string() + cause);
+  }
+  EXPECT_EQ(contentOf(inside() / "copy.jpg"), large);
+  EXPECT_FALSE(fs::exists(inside() / "copy.jpg.tmp"));
 }
 
 TEST_F(OwnedFolderTest, TheUsersPathIsFollowedOnceAndNothingBelowIt) {

@@ -129,7 +129,8 @@ class CommandLine(GalleryTest):
         self.assertEqual(done.returncode, 0)
         for shown in ("-o,--output", "-r,--recursive", "-j,--jobs", "--files-from", "-0,--null",
                       "--plugin", "Exit codes", "256 MiB", "250 million pixels", "500 scans",
-                      "no script"):
+                      "no script", "The summary", '"exifac html: PATH: not shown: CAUSE"',
+                      '"exifac html: PATH: shown in part: CAUSE"'):
             self.assertIn(shown, done.stdout)
         options = set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", done.stdout))
         manual = (SAMPLES.parent / "docs" / "exifac.1").read_text(encoding="utf-8")
@@ -194,15 +195,20 @@ class Runs(GalleryTest):
         cause = "not a JPEG: no frame header before the first scan"
         in_part = f"exifac html: {photos}/c.jpg: shown in part: "
         not_shown = f"exifac html: {photos}/d\\x1B<i>.jpg: not shown: {cause}\n"
-        for run in ("first", "rerun"):  # a thumbnail made in part is named when it is made
+        errors = []
+        for run in ("first", "rerun"):  # the rerun keeps both pictures and names both again
             with self.subTest(run):
                 code, out, err = self.html(photos)
                 self.assertEqual(code, 1, err)
                 lines = err.splitlines(keepends=True)
-                self.assertEqual(len(lines), 2 if run == "first" else 1, err)
-                self.assertEqual(lines[0].startswith(in_part), run == "first", err)
-                self.assertEqual(lines[-1], not_shown)
-                self.assertIn(" 1 not shown;", out)
+                self.assertEqual(len(lines), 2, err)
+                self.assertTrue(lines[0].startswith(in_part), err)
+                self.assertGreater(len(lines[0]), len(in_part) + 1, err)
+                self.assertEqual(lines[1], not_shown)
+                self.assertIn("; 1 shown in part, 1 not shown;", out)
+                errors.append(err)
+        self.assertIn("thumbnails: 0 made, 3 kept", out)
+        self.assertEqual(errors[0], errors[1])
         grid = (self.site / "v" / "all.html").read_text(encoding="utf-8")
         cells = re.findall(r'<li id="p-\w+"><a href="../p/(\w+).html">(.*?)</a></li>', grid)
         names = [re.search(r'<span class="name">(.*?)</span>', c).group(1) for _, c in cells]
@@ -243,12 +249,18 @@ class Runs(GalleryTest):
         page = {re.search(r"<h1>(.*?)</h1>", p.read_text(encoding="utf-8")).group(1): p
                 for p in (self.site / "p").iterdir()}
         before = {name: path.stat() for name, path in page.items()}
+        pictures = {**snapshot(self.site / "thumbs"), **snapshot(self.site / "display")}
         taken("x.jpg", 15)  # between b and c
-        self.assertEqual(self.html(self.dir / "photos")[0], 0)
+        code, out, _ = self.html(self.dir / "photos")
+        self.assertEqual(code, 0)
+        self.thumbnails(1, 4, 0, out)
         changed = {name for name, path in page.items()
                    if (path.stat().st_ino, path.stat().st_mtime_ns)
                    != (before[name].st_ino, before[name].st_mtime_ns)}
         self.assertEqual(changed, {"b.jpg", "c.jpg"})
+        after = {**snapshot(self.site / "thumbs"), **snapshot(self.site / "display")}
+        self.assertEqual({p: after[p] for p in pictures if p != Path(".")},
+                         {p: v for p, v in pictures.items() if p != Path(".")})
 
     def test_a_gallery_folder_that_cannot_be_made_is_a_gallery_not_written(self):
         a = self.write("a.jpg", photo(b"A"))
@@ -367,6 +379,20 @@ class Runs(GalleryTest):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual([c.read_bytes() for c in (self.site / "originals").iterdir()],
                          [big.read_bytes()])
+
+    def test_a_rerun_copies_only_the_originals_missing(self):
+        for name in ("a.jpg", "b.jpg"):
+            self.write(name, photo(name.encode()))
+        self.assertEqual(self.html("--originals", "copy", self.dir / "photos")[0], 0)
+        first, second = sorted((self.site / "originals").iterdir())
+        kept = first.stat()
+        gone = second.read_bytes()
+        second.unlink()
+        self.assertEqual(self.html("--originals", "copy", self.dir / "photos")[0], 0)
+        self.assertEqual((first.stat().st_ino, first.stat().st_mtime_ns),
+                         (kept.st_ino, kept.st_mtime_ns))
+        self.assertEqual(second.read_bytes(), gone)
+        self.assertFalse(any(c.is_symlink() for c in (self.site / "originals").iterdir()))
 
     def test_links_to_originals_of_any_name_are_relative_and_reach_them(self):
         names = [b"plain.jpg", b"with space #1 %41?.jpg", "写真.jpg".encode(), b"bad \xff.jpg",
@@ -661,12 +687,14 @@ class Folders(GalleryTest):
         for i in range(4):
             self.write(f"{i}.jpg", photo(b"cam %d" % (i % 2)))
         self.write("broken.jpg", b"\xff\xd8 no photo")
-        self.assertEqual(self.html(self.dir / "photos")[0], 1)  # broken.jpg is not shown
+        self.write("cut.jpg", photo(b"cam 0")[:-20])
+        code, _, first = self.html(self.dir / "photos")
+        self.assertEqual(code, 1)  # broken.jpg is not shown, cut.jpg shown in part
         before = snapshot(self.site)
         code, out, err = self.html(self.dir / "photos")
         self.assertEqual(code, 1, err)
-        self.thumbnails(0, 4, 1, out)
-        self.assertEqual(snapshot(self.site), before)
+        self.thumbnails(0, 5, 1, out)
+        self.assertEqual((snapshot(self.site), err), (before, first))
 
 
 class Catalogue(GalleryTest):
@@ -699,6 +727,32 @@ class Catalogue(GalleryTest):
                 self.assertEqual(len([p for p in sites[0] if p.parts[0] == "p"]), count)
                 for folder in ("site-0", "site-1"):
                     shutil.rmtree(self.dir / folder)
+
+    def test_an_original_gone_since_cataloguing_is_not_shown_on_every_run_until_back(self):
+        self.write("a.jpg", photo(b"A"))
+        b = self.write("b.jpg", photo(b"B"))
+        self.index(self.dir / "photos")
+        db = ["--db", self.dir / "cat.db"]
+        self.assertEqual(self.html(*db)[0], 0)
+        whole = self.site_files()
+        away = self.dir / "away.jpg"
+        os.rename(b, away)  # a drive not mounted, say: its pictures were kept by the first run
+        gone = f"exifac html: {b}: not shown: not readable: No such file or directory\n"
+        sites = []
+        for run in ("rerun", "rerun", "new folder"):
+            with self.subTest(run):
+                if run == "new folder":
+                    shutil.rmtree(self.site)
+                code, _, err = self.html(*db)
+                self.assertEqual((code, err), (1, gone))
+                sites.append(self.site_files())
+                listed = sites[-1][Path(".exifac-gallery")].decode().splitlines()[1:]
+                self.assertEqual([f for f in listed if Path(f) not in sites[-1]], [])
+        self.assertEqual(sites, [sites[2]] * 3)
+        os.rename(away, b)
+        code, _, err = self.html(*db)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(self.site_files(), whole)
 
     def test_every_command_takes_the_same_files_of_a_folder(self):
         """The tool's walk, the index and the gallery: photo names in any case, -r for
