@@ -50,6 +50,15 @@ std::optional<std::string> storedTaken(const CheckedRows& row, int column) {
   return std::string(*taken);
 }
 
+// The files moved out of `files` in `order` of their keys, keys[i] being files[i]'s.
+template <typename File>
+std::vector<File> inSortedOrder(std::vector<File>& files, const std::vector<SortedFile>& keys,
+                                const FindOrder& order) {
+  std::vector<File> inOrder;
+  for (const std::size_t i : sortedOrder(keys, order)) inOrder.push_back(std::move(files[i]));
+  return inOrder;
+}
+
 }  // namespace
 
 // Every attribute that some file carries, with what conditions look at.
@@ -486,10 +495,7 @@ std::vector<SortedFile> CatalogueReader::sortKeys(const std::vector<Match>& foun
 std::vector<CatalogueReader::Match> CatalogueReader::ordered(std::vector<Match> found,
                                                              const FindOrder& order) const {
   if (order.key == SortKey::Path && !order.reverse && order.limit == 0) return found;
-  const std::vector<SortedFile> keys = sortKeys(found, order.key);
-  std::vector<Match> inOrder;
-  for (const std::size_t i : sortedOrder(keys, order)) inOrder.push_back(std::move(found[i]));
-  return inOrder;
+  return inSortedOrder(found, sortKeys(found, order.key), order);
 }
 
 // The first `order.limit` files of all by capture time, through the index on it: the files up to
@@ -537,11 +543,7 @@ std::vector<CatalogueReader::Match> CatalogueReader::firstByDate(const FindOrder
     pathKeys.push_back(std::move(keys[i]));
     pathKeys.back().path = inPathOrder.back().path;
   }
-  std::vector<Match> inOrder;
-  for (const std::size_t i : sortedOrder(pathKeys, order)) {
-    inOrder.push_back(std::move(inPathOrder[i]));
-  }
-  return inOrder;
+  return inSortedOrder(inPathOrder, pathKeys, order);
 }
 
 // The files that meet the conditions, in `order`.

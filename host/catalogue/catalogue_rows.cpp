@@ -21,12 +21,6 @@ namespace {
 // Carriers written by one statement: a statement's own cost, paid once for many rows.
 constexpr int kCarriersAtOnce = 64;
 
-std::string carrierRows(int rows) {
-  std::string sql = "INSERT INTO attribute_file(attribute, file, folder, name) VALUES";
-  for (int i = 0; i < rows; ++i) sql += i == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
-  return sql;
-}
-
 std::int64_t stateOf(const FileResult& file) {
   return file.failure ? kNotRead : file.hasRecord ? kReadWithRecord : kReadWithoutRecord;
 }
@@ -105,8 +99,8 @@ struct CatalogueRows::Statements {
                      "number, files) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0)"),
         updateAttribute(db, statements::kSetAttributeCounts),
         removeAttribute(db, statements::kRemoveAttribute),
-        addCarrier(db, carrierRows(1).c_str()),
-        addCarriers(db, carrierRows(kCarriersAtOnce).c_str()),
+        addCarrier(db, statements::carrierRows(1).c_str()),
+        addCarriers(db, statements::carrierRows(kCarriersAtOnce).c_str()),
         removeCarrier(db, "DELETE FROM attribute_file WHERE attribute = ?1 AND file = ?2"),
         totals(db, "UPDATE totals SET files = files + ?1, records = records + ?2") {}
 

@@ -94,7 +94,7 @@ struct SqliteRepairRows::Statements {
       : setParent(db, "UPDATE folder SET parent = ?2 WHERE id = ?1"),
         setCounts(db, statements::kSetAttributeCounts),
         removeAttribute(db, statements::kRemoveAttribute),
-        addCarrier(db, statements::kAddCarrier),
+        addCarrier(db, statements::carrierRows(1).c_str()),
         addTotals(db, "INSERT INTO totals(files, records) VALUES(?1, ?2)"),
         removeComment(db, statements::kRemoveComment),
         setTaken(db, "UPDATE file SET taken = ?2 WHERE id = ?1") {}
