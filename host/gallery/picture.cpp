@@ -37,7 +37,7 @@ host::Expected<std::optional<thumbnail::JpegFrame>> keptFrame(const GalleryFolde
         folder.read(file, start ? kFrameBytes : most, start);
     if (!kept) return kept.error();
     if (!*kept) return std::optional<thumbnail::JpegFrame>();
-    if (auto frame = thumbnail::readJpegFrame(**kept)) return frame;
+    if (const auto frame = thumbnail::readJpegFrame(**kept)) return std::optional(*frame);
   }
   return std::optional<thumbnail::JpegFrame>();
 }

@@ -165,15 +165,35 @@ bool isAdobe(std::string_view payload) {
   return payload.size() >= kAdobeLength && payload.substr(0, kAdobeHeader.size()) == kAdobeHeader;
 }
 
+// What keeps bytes from being a JPEG as far as the first scan, and how a person is told.
+enum class Broken { NoStart, CutShort, ShortLength, NoFrameHeader, BadFrame, BadScan, NoScan };
+constexpr const char* kBrokenTexts[] = {
+    "not a JPEG: no start-of-image marker",
+    "cut short: the file ends before its first scan",
+    "damaged: a segment length below 2 before the first scan",
+    "not a JPEG: no frame header before the first scan",
+    "damaged: a frame header of no width, height or components, or a sampling factor outside 1 "
+    "to 4",
+    "damaged: the first scan's header is shorter than its components",
+    "no picture: the end-of-image marker comes before any scan",
+};
+
+host::Error broken(Broken why) {
+  return {host::ErrorKind::NotRead, kBrokenTexts[static_cast<int>(why)]};
+}
+
 }  // namespace
 
-std::optional<JpegFrame> readJpegFrame(std::string_view bytes) {
+host::Expected<JpegFrame> readJpegFrame(std::string_view bytes) {
   const ByteView view(bytes);
-  if (view.u8(0) != 0xFF || view.u8(1) != kSoi) return std::nullopt;
+  if (view.u8(0) != 0xFF || view.u8(1) != kSoi) return broken(Broken::NoStart);
   JpegFrame frame;
   std::vector<Component> components;
   // Before the first scan a file that breaks off is no JPEG; after it, what was found stands.
-  const auto ended = [&]() { return frame.scans == 0 ? std::nullopt : std::optional(frame); };
+  const auto ended = [&](Broken why) -> host::Expected<JpegFrame> {
+    if (frame.scans == 0) return broken(why);
+    return frame;
+  };
   std::size_t at = 2;
   while (true) {
     // As the decoder does: stray bytes and coded data before a marker, and fill bytes 0xFF, are
@@ -181,19 +201,20 @@ std::optional<JpegFrame> readJpegFrame(std::string_view bytes) {
     at = view.nextMarker(at);
     const auto marker = view.u8(at + 1);
     at += 2;
-    if (!marker || *marker == kEoi) return ended();
+    if (!marker) return ended(Broken::CutShort);
+    if (*marker == kEoi) return ended(Broken::NoScan);
     const auto length = view.u16(at);
-    if (!length || *length < 2) return ended();
+    if (!length) return ended(Broken::CutShort);
+    if (*length < 2) return ended(Broken::ShortLength);
     const auto payload = view.span(at + 2, *length - 2u);
-    if (!payload) return ended();
+    if (!payload) return ended(Broken::CutShort);
     if (*marker == kSos) {
-      if (components.empty() || !readScanHeader(ByteView(*payload), frame, components)) {
-        return ended();
-      }
+      if (components.empty()) return ended(Broken::NoFrameHeader);
+      if (!readScanHeader(ByteView(*payload), frame, components)) return ended(Broken::BadScan);
     } else if (frame.scans == 0) {
       if (isFrameHeader(*marker) && components.empty() &&
           !readFrameHeader(ByteView(*payload), *marker, frame, components)) {
-        return std::nullopt;
+        return broken(Broken::BadFrame);
       }
       if (*marker == kApp1 && frame.exif.empty() && payload->substr(0, 6) == kExifHeader) {
         frame.exif = *payload;

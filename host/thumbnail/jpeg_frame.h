@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
+
+#include "core/expected.h"
 
 namespace thumbnail {
 
@@ -34,10 +35,10 @@ struct JpegFrame {
 };
 
 // Follows the segments from SOI to the first scan's header, then over the coded data of every
-// scan to EOI, as the decoder finds its markers. Nothing when the bytes are not a JPEG as far
-// as the first scan: no SOI, a segment that runs past the end, no frame header, a frame of no
-// width or height or with sampling factors outside 1 to 4. Past the first scan, bytes that end
-// or break off end the walk, as they end the decoder's.
-std::optional<JpegFrame> readJpegFrame(std::string_view bytes);
+// scan to EOI, as the decoder finds its markers. An error, saying what is wrong, when the bytes
+// are not a JPEG as far as the first scan: no SOI, a segment that runs past the end, no frame
+// header, a frame of no width or height or with sampling factors outside 1 to 4. Past the first
+// scan, bytes that end or break off end the walk, as they end the decoder's.
+host::Expected<JpegFrame> readJpegFrame(std::string_view bytes);
 
 }  // namespace thumbnail

@@ -152,8 +152,8 @@ std::string load(const std::string& source, Loaded& loaded) {
       !read) {
     return read.error().message;
   }
-  const std::optional<JpegFrame> frame = readJpegFrame(loaded.bytes);
-  if (!frame) return "not a JPEG: no frame header before the first scan";
+  const host::Expected<JpegFrame> frame = readJpegFrame(loaded.bytes);
+  if (!frame) return frame.error().message;
   if (std::string refusal = refusalOf(*frame, kDecoderLimits); !refusal.empty()) return refusal;
   loaded.frame = *frame;
   loaded.memory = loaded.bytes.size() + decoderBytesOf(*frame, loaded.displaySide);
@@ -187,8 +187,8 @@ std::uint64_t lengthOf(const std::string& source) {
 }  // namespace
 
 host::Expected<Thumbnail> thumbnailOf(std::string_view jpeg, const DecoderLimits& limits) {
-  const std::optional<JpegFrame> frame = readJpegFrame(jpeg);
-  if (!frame) return failed("not a JPEG: no frame header before the first scan");
+  const host::Expected<JpegFrame> frame = readJpegFrame(jpeg);
+  if (!frame) return frame.error();
   if (std::string refusal = refusalOf(*frame, limits); !refusal.empty()) return failed(refusal);
   return decode(jpeg, *frame);
 }

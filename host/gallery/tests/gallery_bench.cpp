@@ -44,7 +44,7 @@ double medianPerFile(int rounds, const std::vector<std::string>& files,
 
 // Decodes the whole image to RGB, as a thumbnailer without DCT scaling must; false if it fails.
 bool decodeWhole(const std::string& jpeg) {
-  const std::optional<thumbnail::JpegFrame> frame = thumbnail::readJpegFrame(jpeg);
+  const host::Expected<thumbnail::JpegFrame> frame = thumbnail::readJpegFrame(jpeg);
   if (!frame) return false;
   const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
   std::vector<unsigned char> rgb(std::size_t{frame->width} * frame->height * 3);

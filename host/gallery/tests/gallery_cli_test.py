@@ -192,7 +192,7 @@ class Runs(GalleryTest):
         self.write("c.jpg", cut[:len(cut) - 20])
         self.write("d\x1b<i>.jpg", b"no photo <b>")
         photos = self.dir / "photos"
-        cause = "not a JPEG: no frame header before the first scan"
+        cause = "not a JPEG: no start-of-image marker"
         in_part = f"exifac html: {photos}/c.jpg: shown in part: "
         not_shown = f"exifac html: {photos}/d\\x1B<i>.jpg: not shown: {cause}\n"
         errors = []

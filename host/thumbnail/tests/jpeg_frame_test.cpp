@@ -66,7 +66,7 @@ TEST(JpegFrame, SizeAndWhetherTheDecoderHoldsEveryCoefficient) {
        false, 2 * 128},
   };
   for (const auto& c : cases) {
-    const std::optional<JpegFrame> frame = readJpegFrame(c.jpeg);
+    const host::Expected<JpegFrame> frame = readJpegFrame(c.jpeg);
     ASSERT_TRUE(frame) << c.what;
     EXPECT_EQ(frame->width, c.width) << c.what;
     EXPECT_EQ(frame->height, c.height) << c.what;
@@ -75,26 +75,43 @@ TEST(JpegFrame, SizeAndWhetherTheDecoderHoldsEveryCoefficient) {
   }
 }
 
-TEST(JpegFrame, NothingWithoutAWholeFrameHeaderBeforeTheScan) {
+TEST(JpegFrame, NothingWithoutAWholeFrameHeaderBeforeTheScanAndTheFaultNamed) {
   const std::string frame = frameHeader(0xC0, 100, 50, kYcc420);
+  const std::string noStart = "not a JPEG: no start-of-image marker";
+  const std::string cutShort = "cut short: the file ends before its first scan";
+  const std::string badFrame =
+      "damaged: a frame header of no width, height or components, or a sampling factor outside 1 "
+      "to 4";
   const struct {
     const char* what;
     std::string jpeg;
+    std::string fault;
   } cases[] = {
-      {"empty", ""},
-      {"no SOI", frame + scanHeader(3)},
-      {"no frame header", kSoi + scanHeader(3)},
-      {"no scan", kSoi + frame},
-      {"segment past the end", kSoi + frame.substr(0, frame.size() - 1)},
-      {"length below 2", kSoi + "\xFF\xE0\x00\x01" + frame + scanHeader(3)},
-      {"no width", kSoi + frameHeader(0xC0, 0, 50, kYcc420) + scanHeader(3)},
-      {"no height (DNL)", kSoi + frameHeader(0xC0, 100, 0, kYcc420) + scanHeader(3)},
-      {"sampling factor 5", kSoi + frameHeader(0xC0, 100, 50, "\x51") + scanHeader(1)},
-      {"sampling factor 0", kSoi + frameHeader(0xC0, 100, 50, "\x10") + scanHeader(1)},
-      {"no components", kSoi + frameHeader(0xC0, 100, 50, "") + scanHeader(0)},
-      {"components beyond the segment", kSoi + segment(0xC0, frame.substr(4, 9)) + scanHeader(3)},
+      {"empty", "", noStart},
+      {"no SOI", frame + scanHeader(3), noStart},
+      {"no frame header", kSoi + scanHeader(3),
+       "not a JPEG: no frame header before the first scan"},
+      {"no scan", kSoi + frame, cutShort},
+      {"segment past the end", kSoi + frame.substr(0, frame.size() - 1), cutShort},
+      {"length below 2", kSoi + std::string("\xFF\xE0\x00\x01", 4) + frame + scanHeader(3),
+       "damaged: a segment length below 2 before the first scan"},
+      {"no width", kSoi + frameHeader(0xC0, 0, 50, kYcc420) + scanHeader(3), badFrame},
+      {"no height (DNL)", kSoi + frameHeader(0xC0, 100, 0, kYcc420) + scanHeader(3), badFrame},
+      {"sampling factor 5", kSoi + frameHeader(0xC0, 100, 50, "\x51") + scanHeader(1), badFrame},
+      {"sampling factor 0", kSoi + frameHeader(0xC0, 100, 50, "\x10") + scanHeader(1), badFrame},
+      {"no components", kSoi + frameHeader(0xC0, 100, 50, "") + scanHeader(0), badFrame},
+      {"components beyond the segment", kSoi + segment(0xC0, frame.substr(4, 9)) + scanHeader(3),
+       badFrame},
+      {"scan header shorter than its components", kSoi + frame + segment(0xDA, "\x03\x01"),
+       "damaged: the first scan's header is shorter than its components"},
+      {"EOI before any scan", kSoi + frame + "\xFF\xD9",
+       "no picture: the end-of-image marker comes before any scan"},
   };
-  for (const auto& c : cases) EXPECT_FALSE(readJpegFrame(c.jpeg)) << c.what;
+  for (const auto& c : cases) {
+    const host::Expected<JpegFrame> read = readJpegFrame(c.jpeg);
+    ASSERT_FALSE(read) << c.what;
+    EXPECT_EQ(read.error().message, c.fault) << c.what;
+  }
 }
 
 TEST(JpegFrame, EveryScanToTheEndIsCountedWithTheBlocksItPassesOver) {
@@ -124,14 +141,14 @@ TEST(JpegFrame, EveryScanToTheEndIsCountedWithTheBlocksItPassesOver) {
       {"a second scan header cut short", kSoi + frame + scanHeader(3) + "\xFF\xDA\x00\x03", 1, all},
   };
   for (const auto& c : cases) {
-    const std::optional<JpegFrame> read = readJpegFrame(c.jpeg);
+    const host::Expected<JpegFrame> read = readJpegFrame(c.jpeg);
     ASSERT_TRUE(read) << c.what;
     EXPECT_EQ(read->scans, c.scans) << c.what;
     EXPECT_EQ(read->blockScans, c.blockScans) << c.what;
   }
 
   // libjpeg's script for 4:2:0: DC of all twice, luma's AC four times, each chroma's twice.
-  const std::optional<JpegFrame> made =
+  const host::Expected<JpegFrame> made =
       readJpegFrame(test::photoJpeg(test::landscape(64, 48, 0, 1), {}, 80, true));
   ASSERT_TRUE(made);
   EXPECT_EQ(made->scans, 10u);
@@ -161,7 +178,7 @@ TEST(JpegFrame, CodingAndColourModelAsTheDecoderTakesThem) {
        kSoi + frameHeader(0xC0, 8, 8, "\x11\x11\x11\x11") + scan + adobe + scan, 4, false, false},
   };
   for (const auto& c : cases) {
-    const std::optional<JpegFrame> frame = readJpegFrame(c.jpeg);
+    const host::Expected<JpegFrame> frame = readJpegFrame(c.jpeg);
     ASSERT_TRUE(frame) << c.what;
     EXPECT_EQ(frame->components, c.components) << c.what;
     EXPECT_EQ(frame->arithmetic, c.arithmetic) << c.what;
@@ -174,13 +191,13 @@ TEST(JpegFrame, TheFirstExifBlockIsHandedOn) {
   const std::string jpeg = kSoi + segment(0xE1, "http://ns.adobe.com/xap/1.0/") +
                            segment(0xE1, exif) + segment(0xE1, exif + "second") +
                            frameHeader(0xC0, 8, 8, "\x11") + scanHeader(1);
-  const std::optional<JpegFrame> frame = readJpegFrame(jpeg);
+  const host::Expected<JpegFrame> frame = readJpegFrame(jpeg);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->exif, exif);
 
   const std::string made =
       test::photoJpeg(test::landscape(40, 30, 0, 1), {"cam", "", "", 6}, 90, true);
-  const std::optional<JpegFrame> encoded = readJpegFrame(made);
+  const host::Expected<JpegFrame> encoded = readJpegFrame(made);
   ASSERT_TRUE(encoded);
   EXPECT_EQ(encoded->width, 30u);  // stored turned, as the camera held it
   EXPECT_EQ(encoded->height, 40u);

@@ -230,7 +230,7 @@ TEST(Thumbnail, OfAFileEncodedOrWhyNot) {
   EXPECT_EQ(read.error().message, "larger than the limit of 0 MiB");
 
   ASSERT_TRUE(exifac::test::writeFile(photo, "not a photo"));
-  EXPECT_EQ(failureOf(thumbnailOfFile(photo)), "not a JPEG: no frame header before the first scan");
+  EXPECT_EQ(failureOf(thumbnailOfFile(photo)), "not a JPEG: no start-of-image marker");
   EXPECT_EQ(failureOf(thumbnailOfFile((folder.path() / "none.jpg").string())),
             "not readable: No such file or directory");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
@@ -276,7 +276,7 @@ TEST(Thumbnail, DisplayCopiesOfOneDecoding) {
     ASSERT_TRUE(exifac::test::writeFile(photo, c.jpeg));
     const host::Expected<Thumbnail> made = thumbnailOfFile(photo, c.side);
     ASSERT_TRUE(made) << made.error().message;
-    const std::optional<JpegFrame> frame = readJpegFrame(made->displayJpeg);
+    const host::Expected<JpegFrame> frame = readJpegFrame(made->displayJpeg);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, c.width);
     EXPECT_EQ(frame->height, c.height);
