@@ -14,9 +14,11 @@ Usage: browser_test.py TOOL PHOTOS SITE SCREENSHOTS [CATALOGUE] [unittest's argu
                (exifac --tree and --json on the folder)"""
 
 import contextlib
+import ctypes
 import json
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -492,12 +494,19 @@ class MovedCopy(Gallery, unittest.TestCase):
         cls.root = cls.copy.as_uri() + "/"
 
 
+def ended_with_this_process():
+    """In a child, before it runs: the child is stopped when this process ends, however it
+    ends (PR_SET_PDEATHSIG), so no server outlives a test killed midway."""
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)
+
+
 def serve(folder):
     """Python's HTTP server on `folder`, at a free port of 127.0.0.1 (the system picks it); its
     URL and a function that stops it."""
     server = subprocess.Popen(
         [sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-         str(folder), "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+         str(folder), "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+        preexec_fn=ended_with_this_process)
 
     def stop():
         server.terminate()
