@@ -31,7 +31,7 @@ constexpr std::string_view kManifestHeading =
 constexpr std::uint64_t kMostManifestBytes = std::uint64_t{1} << 30;
 constexpr std::array<std::string_view, 7> kSubFolders = {
     kPhotoPages, kValuePages, kLevelPages, kThumbnails, kTimelinePages, kDisplayCopies, kOriginals};
-constexpr std::array<std::string_view, 2> kTopFiles = {"index.html", "style.css"};
+constexpr std::array<std::string_view, 3> kTopFiles = {"index.html", "style.css", "icon.svg"};
 
 template <std::size_t n>
 bool isOneOf(const std::array<std::string_view, n>& names, std::string_view name) {

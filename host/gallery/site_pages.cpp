@@ -4,6 +4,7 @@
 
 #include "core/text_encoding.h"
 #include "digest.h"
+#include "gallery/icon_svg.h"
 #include "gallery/keys_js.h"
 #include "gallery/style_css.h"
 
@@ -70,6 +71,11 @@ Markup head(std::string_view title, const std::string& root) {
                  element(Tag::Title, text(title)) + newline() +
                  element(VoidTag::Link,
                          {{Attr::Rel, "stylesheet"}, {LinkAttr::Href, Url(root + "style.css")}}) +
+                 newline() +
+                 // Named here, so that no browser asks a server for /favicon.ico, outside the
+                 // gallery.
+                 element(VoidTag::Link,
+                         {{Attr::Rel, "icon"}, {LinkAttr::Href, Url(root + "icon.svg")}}) +
                  newline()) +
          newline();
 }
@@ -249,8 +255,10 @@ Markup chainLinks(const std::optional<Neighbour>& previous, const Neighbour& up,
   return classed(Tag::Nav, "chain", html::joined(links, text(" "))) + newline();
 }
 
-std::string_view stylesheet() {
-  return kStylesheet;
+const std::array<FixedFile, 2>& fixedFiles() {
+  static constexpr std::array<FixedFile, 2> kFiles = {FixedFile{"style.css", kStylesheet},
+                                                      FixedFile{"icon.svg", kIcon}};
+  return kFiles;
 }
 
 }  // namespace gallery

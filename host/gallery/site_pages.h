@@ -2,6 +2,7 @@
 // out as html::text; every link as an html::Url.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -89,7 +90,11 @@ struct Neighbour {
 html::Markup chainLinks(const std::optional<Neighbour>& previous, const Neighbour& up,
                         const std::optional<Neighbour>& next);
 
-// The site's one stylesheet.
-std::string_view stylesheet();
+// The files every site holds with the same bytes: its stylesheet and its icon.
+struct FixedFile {
+  std::string_view name;
+  std::string_view bytes;
+};
+const std::array<FixedFile, 2>& fixedFiles();
 
 }  // namespace gallery

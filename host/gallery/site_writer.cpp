@@ -121,7 +121,10 @@ class SiteWriter {
     summary_.records = tree.records();
     summary_.dated = static_cast<std::size_t>(std::count_if(
         photos_.begin(), photos_.end(), [](const Shown& photo) { return photo.time.has_value(); }));
-    if (Expected<void> style = folder_.write("style.css", stylesheet()); !style) return style;
+    for (const FixedFile& file : fixedFiles()) {
+      if (Expected<void> written = folder_.write(std::string(file.name), file.bytes); !written)
+        return written;
+    }
     if (Expected<void> index = writeTree(tree, timeline); !index) return index;
     if (Expected<void> days = writeTimeline(folder_, timeline, cells_); !days) return days;
     std::vector<std::uint32_t> everyPhoto(photos_.size());
