@@ -172,8 +172,7 @@ constexpr const char* kBrokenTexts[] = {
     "cut short: the file ends before its first scan",
     "damaged: a segment length below 2 before the first scan",
     "not a JPEG: no frame header before the first scan",
-    "damaged: a frame header of no width, height or components, or a sampling factor outside 1 "
-    "to 4",
+    "damaged: a frame header of no width, height or components, or sampling outside 1 to 4",
     "damaged: the first scan's header is shorter than its components",
     "no picture: the end-of-image marker comes before any scan",
 };

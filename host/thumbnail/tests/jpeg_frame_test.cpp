@@ -80,8 +80,7 @@ TEST(JpegFrame, NothingWithoutAWholeFrameHeaderBeforeTheScanAndTheFaultNamed) {
   const std::string noStart = "not a JPEG: no start-of-image marker";
   const std::string cutShort = "cut short: the file ends before its first scan";
   const std::string badFrame =
-      "damaged: a frame header of no width, height or components, or a sampling factor outside 1 "
-      "to 4";
+      "damaged: a frame header of no width, height or components, or sampling outside 1 to 4";
   const struct {
     const char* what;
     std::string jpeg;
