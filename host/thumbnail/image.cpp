@@ -128,7 +128,7 @@ Image rgbOfCmyk(std::uint32_t width, std::uint32_t height, std::vector<std::uint
   return Image{width, height, std::move(cmyk)};
 }
 
-Image scaleDown(const Image& image, std::uint32_t longSide) {
+Image scaleDown(Image image, std::uint32_t longSide) {
   const std::uint32_t longer = std::max(image.width, image.height);
   if (longer <= longSide || image.width == 0 || image.height == 0) return image;
   const auto shorten = [&](std::uint32_t side) {
@@ -138,9 +138,10 @@ Image scaleDown(const Image& image, std::uint32_t longSide) {
   return scale(image, shorten(image.width), shorten(image.height));
 }
 
-Image upright(const Image& image, int orientation) {
+Image upright(Image image, int orientation) {
   const Turn turn =
       kTurns[orientation >= 1 && orientation <= 8 ? static_cast<std::size_t>(orientation) : 0];
+  if (!turn.transposed && !turn.mirrorX && !turn.mirrorY) return image;
   Image out;
   out.width = turn.transposed ? image.height : image.width;
   out.height = turn.transposed ? image.width : image.height;
