@@ -128,7 +128,7 @@ def end_to_end_part(args, builds, sets, work):
     print(f"{'build':10} {'set':8} {'jobs':>4} {'made':>5} {'wall s':>7} {'per wall s':>10}"
           f" {'CPU ms each':>11} {'rerun wall s':>12} {'rerun made':>10}")
     for s, photos in sets:
-        for jobs in (1, os.cpu_count() or 1):
+        for jobs in (1, len(os.sched_getaffinity(0))):
             cpu_each = {}
             for name, bin_dir in builds:
                 site = work / f"site-{s}-{jobs}"
