@@ -38,13 +38,19 @@ void scaleRow(const Image& image, std::size_t y, const std::vector<Span>& across
               std::uint32_t* out) {
   const std::uint8_t* row = &image.rgb[y * image.width * 3];
   for (const Span& span : across) {
+    // Sums in registers, stored one by one: an array copied out whole would be loaded in
+    // wider pieces than it was stored in, which stalls the load on every pixel.
     const std::uint8_t* source = row + span.first * 3;
-    std::uint32_t sums[3] = {};
+    std::uint32_t red = 0, green = 0, blue = 0;
     for (const std::uint32_t weight : span.weights) {
-      for (std::size_t c = 0; c < 3; ++c) sums[c] += std::uint32_t{source[c]} * weight;
+      red += std::uint32_t{source[0]} * weight;
+      green += std::uint32_t{source[1]} * weight;
+      blue += std::uint32_t{source[2]} * weight;
       source += 3;
     }
-    out = std::copy_n(sums, 3, out);
+    *out++ = red;
+    *out++ = green;
+    *out++ = blue;
   }
 }
 
