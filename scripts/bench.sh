@@ -8,9 +8,11 @@
 # index, find and tree on 100,000 files against exifac -r --json (arguments after it go to
 # bench/catalogue_bench.py, e.g. --files 10000 or --no-cold), or with --gallery, exifac html's
 # thumbnails a second on the corpus and on camera-sized photos against decoding them whole, and a
-# rerun that must make none, the costliest files and the peak memory of many at once (arguments
-# after it go to bench/gallery_bench.py, e.g. --camera 16, or --before BIN for ratios to another
-# build).
+# rerun that must make none, the costliest files and the peak memory of many at once, then
+# exifac html -j 1 against vipsthumbnail (its CPU and peak memory, round by round), an unchanged
+# rerun of some 2,000 photos and the disk a photo takes (arguments after it go to
+# bench/gallery_bench.py, e.g. --camera 16, --only vips rerun, or --before BIN for ratios to
+# another build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -28,7 +30,7 @@ if [ "${1:-}" = "--catalogue" ]; then
 fi
 
 if [ "${1:-}" = "--gallery" ]; then
-  install_packages "${BASE_PACKAGES[@]}"
+  install_packages "${BASE_PACKAGES[@]}" libvips-tools
   EXIFAC_WERROR=ON build_targets build/release \
     "exifac exifac_host exifac_make_photos exifac_gallery_bench" -DCMAKE_BUILD_TYPE=Release
   exec python3 bench/gallery_bench.py build/release/bin "${@:2}"

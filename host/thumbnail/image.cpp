@@ -36,16 +36,33 @@ std::vector<Span> spansOf(std::uint32_t from, std::uint32_t to) {
 // image.width in all, which for any JPEG's width fits 32 bits.
 void scaleRow(const Image& image, std::size_t y, const std::vector<Span>& across,
               std::uint32_t* out) {
-  const std::uint8_t* source = &image.rgb[y * image.width * 3];
-  for (std::size_t x = 0; x < across.size(); ++x) {
-    const Span& span = across[x];
-    for (std::size_t c = 0; c < 3; ++c) {
-      std::uint32_t sum = 0;
-      for (std::size_t k = 0; k < span.weights.size(); ++k) {
-        sum += std::uint32_t{source[(span.first + k) * 3 + c]} * span.weights[k];
-      }
-      out[x * 3 + c] = sum;
+  const std::uint8_t* row = &image.rgb[y * image.width * 3];
+  for (const Span& span : across) {
+    // Sums in registers, stored one by one: an array copied out whole would be loaded in
+    // wider pieces than it was stored in, which stalls the load on every pixel.
+    const std::uint8_t* source = row + span.first * 3;
+    std::uint32_t red = 0, green = 0, blue = 0;
+    for (const std::uint32_t weight : span.weights) {
+      red += std::uint32_t{source[0]} * weight;
+      green += std::uint32_t{source[1]} * weight;
+      blue += std::uint32_t{source[2]} * weight;
+      source += 3;
     }
+    *out++ = red;
+    *out++ = green;
+    *out++ = blue;
+  }
+}
+
+// The scaled rows' sums, each over `total` units of area, as bytes rounded to nearest. A
+// multiplication where a division by `total` would take tens of cycles a byte, and as exact:
+// (sum + total / 2 + 0.5) / total lies at least 0.5 / total from any integer, far beyond the
+// double's error of 2^-44 for values under 256, so its floor is the integer quotient's.
+void roundMeans(const std::vector<std::uint64_t>& sums, std::uint64_t total, std::uint8_t* out) {
+  const double perUnit = 1.0 / static_cast<double>(total);
+  const auto half = static_cast<double>(total / 2) + 0.5;
+  for (const std::uint64_t sum : sums) {
+    *out++ = static_cast<std::uint8_t>((static_cast<double>(sum) + half) * perUnit);
   }
 }
 
@@ -59,22 +76,22 @@ Image scale(const Image& image, std::uint32_t width, std::uint32_t height) {
   for (const Span& span : down) ring = std::max(ring, span.weights.size());
   const std::size_t rowValues = std::size_t{width} * 3;
   std::vector<std::uint32_t> rows(ring * rowValues);
+  std::vector<std::uint64_t> sums(rowValues);
   std::size_t scaledRows = 0;  // the source rows scaled across so far, from the top
   Image scaled{width, height, std::vector<std::uint8_t>(rowValues * height)};
-  const std::uint64_t total = std::uint64_t{image.width} * image.height;
   for (std::size_t y = 0; y < height; ++y) {
     const Span& span = down[y];
     const std::size_t end = span.first + span.weights.size();
     for (scaledRows = std::max(scaledRows, span.first); scaledRows < end; ++scaledRows) {
       scaleRow(image, scaledRows, across, &rows[(scaledRows % ring) * rowValues]);
     }
-    for (std::size_t i = 0; i < rowValues; ++i) {
-      std::uint64_t sum = 0;
-      for (std::size_t k = 0; k < span.weights.size(); ++k) {
-        sum += std::uint64_t{rows[((span.first + k) % ring) * rowValues + i]} * span.weights[k];
-      }
-      scaled.rgb[y * rowValues + i] = static_cast<std::uint8_t>((sum + total / 2) / total);
+    std::fill(sums.begin(), sums.end(), 0);
+    for (std::size_t k = 0; k < span.weights.size(); ++k) {
+      const std::uint32_t* row = &rows[((span.first + k) % ring) * rowValues];
+      const std::uint64_t weight = span.weights[k];
+      for (std::size_t i = 0; i < rowValues; ++i) sums[i] += row[i] * weight;
     }
+    roundMeans(sums, std::uint64_t{image.width} * image.height, &scaled.rgb[y * rowValues]);
   }
   return scaled;
 }
@@ -117,7 +134,7 @@ Image rgbOfCmyk(std::uint32_t width, std::uint32_t height, std::vector<std::uint
   return Image{width, height, std::move(cmyk)};
 }
 
-Image scaleDown(const Image& image, std::uint32_t longSide) {
+Image scaleDown(Image image, std::uint32_t longSide) {
   const std::uint32_t longer = std::max(image.width, image.height);
   if (longer <= longSide || image.width == 0 || image.height == 0) return image;
   const auto shorten = [&](std::uint32_t side) {
@@ -127,9 +144,10 @@ Image scaleDown(const Image& image, std::uint32_t longSide) {
   return scale(image, shorten(image.width), shorten(image.height));
 }
 
-Image upright(const Image& image, int orientation) {
+Image upright(Image image, int orientation) {
   const Turn turn =
       kTurns[orientation >= 1 && orientation <= 8 ? static_cast<std::size_t>(orientation) : 0];
+  if (!turn.transposed && !turn.mirrorX && !turn.mirrorY) return image;
   Image out;
   out.width = turn.transposed ? image.height : image.width;
   out.height = turn.transposed ? image.width : image.height;

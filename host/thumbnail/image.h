@@ -21,12 +21,12 @@ Image rgbOfCmyk(std::uint32_t width, std::uint32_t height, std::vector<std::uint
 
 // The image at most `longSide` pixels on its longer side, each pixel the mean of the area of the
 // original that it covers (parts of pixels at its edges weighted by the part). A smaller image
-// stays as it is.
-Image scaleDown(const Image& image, std::uint32_t longSide);
+// stays as it is, moved rather than copied where the caller lets it go.
+Image scaleDown(Image image, std::uint32_t longSide);
 
 // The image turned upright for an Exif orientation (1 to 8: as stored, mirrored, turned by 180,
 // flipped, transposed, turned 90 clockwise, transversed, turned 90 counter-clockwise); any other
-// value leaves it as stored.
-Image upright(const Image& image, int orientation);
+// value leaves it as stored (and moved, as above).
+Image upright(Image image, int orientation);
 
 }  // namespace thumbnail

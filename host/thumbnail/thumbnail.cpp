@@ -125,15 +125,14 @@ host::Expected<Thumbnail> decode(std::string_view jpeg, const JpegFrame& frame,
   }
   const auto width = static_cast<std::uint32_t>(out.width);
   const auto height = static_cast<std::uint32_t>(out.height);
-  const Image decoded = out.format == TJPF_CMYK
-                            ? rgbOfCmyk(width, height, std::move(pixels), frame.adobe)
-                            : Image{width, height, std::move(pixels)};
+  Image decoded = out.format == TJPF_CMYK ? rgbOfCmyk(width, height, std::move(pixels), frame.adobe)
+                                          : Image{width, height, std::move(pixels)};
   const int orientation = frame.exif.empty() ? 1 : exifOrientation(frame.exif);
   if (displaySide == 0) {
-    thumbnail.image = upright(scaleDown(decoded, kThumbnailSide), orientation);
+    thumbnail.image = upright(scaleDown(std::move(decoded), kThumbnailSide), orientation);
     return thumbnail;
   }
-  thumbnail.display = upright(scaleDown(decoded, displaySide), orientation);
+  thumbnail.display = upright(scaleDown(std::move(decoded), displaySide), orientation);
   thumbnail.image = scaleDown(thumbnail.display, kThumbnailSide);
   return thumbnail;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "thumbnail/image.h"
@@ -45,6 +46,21 @@ TEST(Image, EachPixelIsTheMeanOfTheAreaItCovers) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(levelsOf(scaleDown(grey(c.from), c.longSide)), c.to) << c.what;
+  }
+}
+
+TEST(Image, TheMeanOfALargeAreaRoundsExactlyAtTheHalf) {
+  // 2001 x 2001 pixels into one: all 127 but `raised` at 128, a mean just under 127.5 (by
+  // 1 / 8,008,002) or just over it, where an inexact division would round either way.
+  constexpr std::uint32_t kSide = 2001;
+  const struct {
+    std::size_t raised;
+    std::uint8_t mean;
+  } cases[] = {{2'002'000, 127}, {2'002'001, 128}};
+  for (const auto& c : cases) {
+    Image image{kSide, kSide, std::vector<std::uint8_t>(std::size_t{kSide} * kSide * 3, 127)};
+    std::fill_n(image.rgb.begin(), c.raised * 3, 128);
+    EXPECT_EQ(scaleDown(image, 1).rgb, std::vector<std::uint8_t>(3, c.mean)) << c.raised;
   }
 }
 
