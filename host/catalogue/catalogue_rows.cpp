@@ -60,7 +60,7 @@ struct CatalogueRows::Carrier {
   std::int64_t attribute;
   std::int64_t file;
   std::int64_t folder;
-  std::string_view name;  // the Reading's, which outlives the writer
+  std::string_view name;  // the Reading's, which the writer keeps until the batch's commit
 
   bool operator<(const Carrier& other) const {
     return std::tie(attribute, file) < std::tie(other.attribute, other.file);

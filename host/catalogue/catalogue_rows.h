@@ -33,7 +33,8 @@ class CatalogueRows {
   void addFolder(const FolderRow& folder);
   void removeFolder(std::int64_t id);
   void remove(const StoredRow& file);
-  // Stores a file read, with the capture time its record gives.
+  // Stores a file read, with the capture time its record gives; `reading` must stay in place
+  // until the batch's commit.
   void store(const Reading& reading, const FileResult& file,
              const std::optional<std::string>& taken);
 
