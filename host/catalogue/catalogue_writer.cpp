@@ -135,6 +135,7 @@ void CatalogueWriter::run() {
     bool ends = false;
     while (!taken.empty() && !ends) {
       if (inBatch == 0) {
+        if (checkpointer_) checkpointer_->beforeBegin();
         rows_->begin();
         batchEnd = Clock::now() + batches_.time;
       }
