@@ -80,18 +80,23 @@ def make_library(folder, count):
 
 
 def measured(command):
-    """Runs the command; returns (wall seconds, CPU seconds, its standard error, peak MiB)."""
-    started = time.perf_counter()
-    with tempfile.TemporaryFile() as err:
-        child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=err)
-        _, status, usage = os.wait4(child.pid, 0)
+    """Runs the command; returns (wall seconds, CPU seconds, its standard error, peak MiB). The
+    peak is GNU time's: the command's own resident set, not that of the Python process that a
+    fork of it would start from."""
+    with tempfile.NamedTemporaryFile(mode="r") as peak:
+        before = os.times()
+        started = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, *command],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         wall = time.perf_counter() - started
-        child.returncode = os.waitstatus_to_exitcode(status)
-        err.seek(0)
-        stderr = err.read().decode(errors="replace")
-    if child.returncode != 0:
-        sys.exit(f"{' '.join(map(str, command))} failed: {stderr}")
-    return wall, usage.ru_utime + usage.ru_stime, stderr, usage.ru_maxrss / 1024
+        after = os.times()
+        words = peak.read().split()
+        kib = int(words[-1]) if words else 0
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(map(str, command))} failed: {done.stderr}")
+    cpu = after.children_user - before.children_user + after.children_system - \
+        before.children_system
+    return wall, cpu, done.stderr, kib / 1024
 
 
 def timed(command):
