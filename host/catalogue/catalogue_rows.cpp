@@ -208,7 +208,7 @@ void CatalogueRows::remove(const StoredRow& file) {
 }
 
 void CatalogueRows::store(const Reading& reading, const FileResult& file,
-                          const std::optional<std::string>& taken) {
+                          const DerivedColumns& derived) {
   if (db_.failed()) return;  // the folders and attributes it would name may have no row
   std::vector<std::int64_t> ids;
   for (const Attribute& attribute : file.attributes) ids.push_back(rowOf(attribute).id);
@@ -228,7 +228,7 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file,
     row.bindText(11, file.failure->message);
   }
   row.bindText(12, formatIdList(ids));
-  bindOptionalText(row, 13, taken).run();
+  bindOptionalText(row, 13, derived.taken).run();
   const std::int64_t id = reading.previous ? reading.previous->id : db_.lastInsertId();
 
   // An attribute the file kept stays counted; one it lost or gained is counted anew.
@@ -255,7 +255,7 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file,
   }
   if (file.comment) {
     statements_->storeComment.bind(1, id).bindBlob(2, *file.comment);
-    statements_->storeComment.bindText(3, commentToUtf8(*file.comment)).run();
+    statements_->storeComment.bindText(3, derived.commentText).run();
   } else if (reading.previous) {
     statements_->removeComment.bind(1, id).run();
   }
@@ -316,7 +316,7 @@ void CatalogueRows::writeCarriers() {
     for (int i = 0; i < rows; ++i) {
       const Carrier& carrier = carriers[from + static_cast<std::size_t>(i)];
       add.bind(4 * i + 1, carrier.attribute).bind(4 * i + 2, carrier.file);
-      add.bind(4 * i + 3, carrier.folder).bindBlob(4 * i + 4, carrier.name);
+      add.bind(4 * i + 3, carrier.folder).bindBlobInPlace(4 * i + 4, carrier.name);
     }
     add.run();
   };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/file_result.h"
+#include "derived_columns.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
 
@@ -33,10 +34,9 @@ class CatalogueRows {
   void addFolder(const FolderRow& folder);
   void removeFolder(std::int64_t id);
   void remove(const StoredRow& file);
-  // Stores a file read, with the capture time its record gives; `reading` must stay in place
+  // Stores a file read, with what its rows derive from its record; `reading` must stay in place
   // until the batch's commit.
-  void store(const Reading& reading, const FileResult& file,
-             const std::optional<std::string>& taken);
+  void store(const Reading& reading, const FileResult& file, const DerivedColumns& derived);
 
   // Finds the first file of each counted whose first file was removed, in a transaction of its own.
   void settleFirstFiles();

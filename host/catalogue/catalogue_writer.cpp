@@ -77,13 +77,13 @@ CatalogueWriter::~CatalogueWriter() {
   }
 }
 
-bool CatalogueWriter::store(Reading reading, FileResult file, std::optional<std::string> taken) {
+bool CatalogueWriter::store(Reading reading, FileResult file, DerivedColumns derived) {
   std::unique_lock<std::mutex> lock(mutex_);
   ++readersWaiting_;
   changed_.wait(lock, [&] { return failure_ || queue_.size() < kQueuedBatches * batches_.files; });
   --readersWaiting_;
   if (failure_) return false;
-  queue_.push_back({std::move(reading), std::move(file), std::move(taken)});
+  queue_.push_back({std::move(reading), std::move(file), std::move(derived)});
   const bool wake = writerWaits_;
   lock.unlock();
   if (wake) changed_.notify_all();
@@ -140,7 +140,7 @@ void CatalogueWriter::run() {
         batchEnd = Clock::now() + batches_.time;
       }
       Item& item = taken.front();
-      rows_->store(batchReadings_.emplace_back(std::move(item.reading)), item.file, item.taken);
+      rows_->store(batchReadings_.emplace_back(std::move(item.reading)), item.file, item.derived);
       taken.pop_front();
       ends = ++inBatch == batches_.files || Clock::now() >= batchEnd;
     }

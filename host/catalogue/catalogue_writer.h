@@ -16,6 +16,7 @@
 
 #include "core/expected.h"
 #include "core/file_result.h"
+#include "derived_columns.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
 #include "wal_checkpointer.h"
@@ -42,9 +43,9 @@ class CatalogueWriter {
   CatalogueWriter(const CatalogueWriter&) = delete;
   CatalogueWriter& operator=(const CatalogueWriter&) = delete;
 
-  // Hands over a file read for `reading` with its capture time (derived_columns.h); waits while
+  // Hands over a file read for `reading` with what its rows derive from it; waits while
   // many are queued. False once writing has failed: the run should stop.
-  bool store(Reading reading, FileResult file, std::optional<std::string> taken);
+  bool store(Reading reading, FileResult file, DerivedColumns derived);
 
   // Writes what is queued, commits it and puts every attribute's first file right; fails with
   // the first failure, the catalogue being as at its last commit.
@@ -56,7 +57,7 @@ class CatalogueWriter {
   struct Item {
     Reading reading;
     FileResult file;
-    std::optional<std::string> taken;
+    DerivedColumns derived;
   };
 
   CatalogueWriter(Database& db, std::int64_t plugin, BatchSettings batches);

@@ -39,10 +39,11 @@ std::string progressNote(const IndexPlan& plan) {
 
 constexpr const char* kNotReadBack = "cannot read back the files to index from a temporary file";
 
-// A file of the plan from its turn to be read until the writer has it, with its capture time.
+// A file of the plan from its turn to be read until the writer has it, with what its rows derive
+// from its record.
 struct InFlight {
   Reading reading;
-  std::optional<std::string> taken;
+  DerivedColumns derived;
   bool missing = false;  // the plan could not be read back here: the run stops
 };
 
@@ -56,9 +57,9 @@ FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, IndexPlan& pl
   reading.note = progressNote(plan);
   std::vector<InFlight> ring(runWindow(threads));
   const auto slot = [&](std::size_t i) -> InFlight& { return ring[i % ring.size()]; };
-  // A file's capture time is found on its reading thread, beside the others, not by the writer.
+  // What the rows derive from a record is found on its reading thread, not by the writer.
   reading.prepare = [&](std::size_t i, FileResult& file) {
-    slot(i).taken = takenOf(file.attributes);
+    slot(i).derived = derivedColumns(file);
   };
   ProgressBar bar(plan.reads.size(), isTerminal(stderr));
   std::size_t next = 0;
@@ -66,7 +67,7 @@ FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, IndexPlan& pl
       plugin, reading, bar, plan.reads.size(),
       [&](std::size_t i) {
         std::optional<Reading> file = plan.reads.next();
-        slot(i) = {file ? std::move(*file) : Reading{}, std::nullopt, !file};
+        slot(i) = {file ? std::move(*file) : Reading{}, {}, !file};
         if (!file) return Input{{}, Error{ErrorKind::NotRead, kNotReadBack}, {}};
         const Reading& planned = slot(i).reading;
         std::optional<std::uint64_t> size;
@@ -76,7 +77,7 @@ FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, IndexPlan& pl
       [&](FileResult& file) {
         InFlight& done = slot(next++);
         if (done.missing) return false;
-        return writer.store(std::move(done.reading), std::move(file), std::move(done.taken));
+        return writer.store(std::move(done.reading), std::move(file), std::move(done.derived));
       });
 }
 
