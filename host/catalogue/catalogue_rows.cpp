@@ -219,7 +219,8 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file,
   } else {
     row.bindNull(1);
   }
-  row.bind(2, cache_->folders.at(reading.folder)).bindBlob(3, reading.name);
+  const std::int64_t folder = cache_->folders.at(reading.folder);
+  row.bind(2, folder).bindBlob(3, reading.name);
   row.bind(4, reading.stat.size).bind(5, reading.stat.mtimeNs).bind(6, reading.stat.ctimeNs);
   row.bind(7, reading.stat.device).bind(8, reading.stat.inode).bind(9, plugin_).bind(10, state);
   if (!file.failure) {
@@ -251,7 +252,10 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file,
     }
   }
   for (const auto& [attributeId, position] : now) {
-    if (kept.count(attributeId)) count(*cache_->byId.at(attributeId), id, reading, position);
+    if (kept.count(attributeId)) {
+      count(*cache_->byId.at(attributeId), {attributeId, id, folder, reading.name}, reading.path,
+            position);
+    }
   }
   if (file.comment) {
     statements_->storeComment.bind(1, id).bindBlob(2, *file.comment);
@@ -280,9 +284,8 @@ CatalogueRows::AttributeRow& CatalogueRows::rowOf(const Attribute& attribute) {
   return counted;
 }
 
-void CatalogueRows::count(AttributeRow& counted, std::int64_t file, const Reading& reading,
+void CatalogueRows::count(AttributeRow& counted, const Carrier& carrier, const std::string& path,
                           std::int64_t position) {
-  const std::string& path = reading.path;
   const bool first =
       counted.files == 0 ||
       (counted.firstFile != 0 && (pathLess(path, counted.firstPath) ||
@@ -290,9 +293,9 @@ void CatalogueRows::count(AttributeRow& counted, std::int64_t file, const Readin
   ++counted.files;
   // The carrier's place beside it, so that find lists the files of one attribute without their
   // rows.
-  cache_->carriers.push_back({counted.id, file, cache_->folders.at(reading.folder), reading.name});
+  cache_->carriers.push_back(carrier);
   if (first) {
-    counted.firstFile = file;
+    counted.firstFile = carrier.file;
     counted.firstPosition = position;
     counted.firstPath = path;
   }

@@ -47,7 +47,8 @@ class CatalogueRows {
   struct Statements;
 
   AttributeRow& rowOf(const Attribute& attribute);
-  void count(AttributeRow& counted, std::int64_t file, const Reading& reading,
+  // Counts the file at `path` that `carrier` places beside the attribute `counted`.
+  void count(AttributeRow& counted, const Carrier& carrier, const std::string& path,
              std::int64_t position);
   void uncount(AttributeRow& counted, std::int64_t file);
   void writeCarriers();

@@ -24,11 +24,15 @@
 #include "core/text_encoding.h"
 #include "core/walk_rule.h"
 #include "index_roots.h"
+#include "parallel_stat.h"
 #include "root_owners.h"
 
 namespace host::catalogue {
 
 namespace {
+
+// Threads beside the scan's own that `stat` a folder's files: four calls in flight at a time.
+constexpr unsigned kStatHelpers = 3;
 
 // A folder is opened only as the folder it is, never through a link put in its place.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -290,6 +294,14 @@ class Scanner {
     const auto known = folders_.find(folder);
     StoredFiles stored = known != folders_.end() ? storedFiles(known->second.id) : StoredFiles();
     std::unordered_set<std::string> present;
+    std::vector<const std::string*> files;
+    for (const ListedEntry& entry : listing.entries) {
+      if (entry.kind != ListedKind::Folder && walkTakes(entry, recursive) == Taken::File) {
+        files.push_back(&entry.name);
+      }
+    }
+    const std::vector<StatResult> stats = stat_.statAll(fd.get(), files);
+    std::size_t nextStat = 0;
     for (const ListedEntry& entry : listing.entries) {
       const Taken taken = walkTakes(entry, recursive);
       if (entry.kind == ListedKind::Folder) {
@@ -302,12 +314,10 @@ class Scanner {
         if (entry.kind == ListedKind::File) passOver(folder, entry.name, stored, walker, present);
         continue;
       }
-      struct stat file;
-      if (fstatat(fd.get(), entry.name.c_str(), &file, 0) != 0 || !S_ISREG(file.st_mode)) {
-        continue;
-      }
+      const StatResult& file = stats[nextStat++];
+      if (!file.found || !S_ISREG(file.status.st_mode)) continue;
       present.insert(entry.name);
-      compare(folder, entry.name, file, stored, owner);
+      compare(folder, entry.name, file.status, stored, owner);
     }
     if (!listing.failure.empty()) {
       return ListingFailure{"cannot list the folder whole", "no file is removed from it"};
@@ -494,6 +504,7 @@ class Scanner {
   std::unordered_map<std::string, std::string> reachedFrom_;  // a root's folder → its parent
   RootOwners owners_;
   std::set<std::pair<dev_t, ino_t>> visited_;
+  ParallelStat stat_{kStatHelpers};
   std::unordered_set<std::string> rootParents_;  // the folders that hold a root
   std::unordered_set<std::string> namedCompared_;
   std::size_t compared_ = 0;
