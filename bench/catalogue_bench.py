@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Times the catalogue against `exifac -r --json > /dev/null` over the same files: a first index,
-a second one with nothing changed (and the files it opens, under strace), one after 1 % of the
+a second one with nothing changed against the stat floor (`find -type f -printf '%s %T@\n'`),
+with the peak memory of each (at each --jobs given: -j for both the tool and the index), the
+files the second one opens under strace, one after 1 % of the
 files changed, find and tree (one condition, a year, the year sorted by date, the first 20 of all by date,
 a year with two cameras and an ISO range), an index that upgrades a copy of the catalogue as schema 2 left it, the catalogue's bytes per file, and a first index on a cold page
 cache with -j 1, 2, 8 and 16 (as root, after sync and drop_caches).
@@ -11,7 +13,10 @@ drawn from a fixed seed; they are made in a temporary folder, removed at the end
 command runs once to warm up; the warm commands then take turns, round after round, so that a
 busy moment of the machine falls on all alike, and each ratio is taken within one round.
 
-Usage: catalogue_bench.py TOOL [--files N] [--rounds R] [--folder DIR] [--no-cold]"""
+A library of hard links (bench/link_library.sh) given as --folder reaches a million paths on
+almost no disk; made JPEGs are distinct files, which a cold cache needs.
+
+Usage: catalogue_bench.py TOOL [--files N] [--rounds R] [--folder DIR] [--jobs J]... [--no-cold]"""
 
 import argparse
 import math
@@ -32,6 +37,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "samples"))
 import make_sample as ms  # noqa: E402
 
+PHOTO_SUFFIXES = {".jpg", ".jpeg", ".jpe", ".jfif"}
 SUMMARY = re.compile(r"(\d+) read, (\d+) unchanged, (\d+) removed, (\d+) failed")
 CAMERAS = [b"Canon EOS %dD" % n for n in (5, 7, 20, 30, 40, 50, 60, 70, 80, 90)] + \
     [b"NIKON D%d" % n for n in (50, 70, 80, 90, 200, 300, 700, 750, 800, 850)] + \
@@ -73,19 +79,29 @@ def make_library(folder, count):
         target.write_bytes(photo(rng))
 
 
-def timed(command, **kwargs):
-    """Runs the command; returns (wall seconds, CPU seconds, its standard error)."""
-    before = os.times()
-    started = time.perf_counter()
-    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                          **kwargs)
-    wall = time.perf_counter() - started
-    after = os.times()
+def measured(command):
+    """Runs the command; returns (wall seconds, CPU seconds, its standard error, peak MiB). The
+    peak is GNU time's: the command's own resident set, not that of the Python process that a
+    fork of it would start from."""
+    with tempfile.NamedTemporaryFile(mode="r") as peak:
+        before = os.times()
+        started = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, *command],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        wall = time.perf_counter() - started
+        after = os.times()
+        words = peak.read().split()
+        kib = int(words[-1]) if words else 0
     if done.returncode != 0:
         sys.exit(f"{' '.join(map(str, command))} failed: {done.stderr}")
     cpu = after.children_user - before.children_user + after.children_system - \
         before.children_system
-    return wall, cpu, done.stderr
+    return wall, cpu, done.stderr, kib / 1024
+
+
+def timed(command):
+    """Runs the command; returns (wall seconds, CPU seconds, its standard error)."""
+    return measured(command)[:3]
 
 
 def counts(stderr):
@@ -108,12 +124,45 @@ def drop_caches():
     Path("/proc/sys/vm/drop_caches").write_text("3\n")
 
 
+def warm_rounds(tool, library, index, floor, fresh, files, jobs, rounds):
+    """The first index against --json and the unchanged one against the stat floor, round by
+    round, with each one's peak memory; the medians of the ratios taken within each round."""
+    j = ["-j", str(jobs)] if jobs else []
+    json_run = [tool, "-r", "--json", *j, str(library)]
+    first_run = index + j + ["-r", str(library)]
+    measured(json_run)
+    fresh()
+    measured(first_run)
+    print(f"-j {jobs or 'default'}:")
+    print(f"{'round':6} {'--json s':>9} {'index 1 s':>10} {'ratio':>6} {'index 2 s':>10} "
+          f"{'floor s':>8} {'ratio':>6}   peak MiB: --json, index 1, index 2")
+    ratios = ([], [])
+    for i in range(1, rounds + 1):
+        json = measured(json_run)
+        fresh()
+        first = measured(first_run)
+        second = measured(index + j)
+        if counts(second[2]) != (0, files, 0, 0):
+            sys.exit(f"the second index read something: {second[2]}")
+        stat = measured(floor)
+        ratios[0].append(first[0] / json[0])
+        ratios[1].append(second[0] / stat[0])
+        print(f"{i:<6} {json[0]:9.2f} {first[0]:10.2f} {ratios[0][-1]:6.2f} {second[0]:10.3f} "
+              f"{stat[0]:8.3f} {ratios[1][-1]:6.2f}   {json[3]:.1f}, {first[3]:.1f}, "
+              f"{second[3]:.1f}")
+    print(f"median: first index {statistics.median(ratios[0]):.2f} x --json, unchanged index "
+          f"{statistics.median(ratios[1]):.2f} x the stat floor")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("tool")
     parser.add_argument("--files", type=int, default=100000)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--folder", help="a folder of photos to use instead of fresh ones")
+    parser.add_argument("--jobs", action="append", type=int,
+                        help="-j of the tool and the index in the warm rounds (repeatable; "
+                        "default: their defaults)")
     parser.add_argument("--no-cold", action="store_true", help="leave out the cold-cache runs")
     args = parser.parse_args()
     tool = args.tool
@@ -124,7 +173,7 @@ def main():
         if not args.folder:
             print(f"making {args.files} JPEGs in {library}", flush=True)
             make_library(library, args.files)
-        files = sum(1 for p in library.rglob("*.jpg"))
+        files = sum(1 for p in library.rglob("*") if p.suffix.lower() in PHOTO_SUFFIXES)
         db = work / "catalogue.db"
 
         def fresh():
@@ -133,27 +182,11 @@ def main():
 
         json_run = [tool, "-r", "--json", str(library)]
         index = [tool, "index", "--db", str(db)]
-        timed(json_run)
-        fresh()
-        timed(index + ["-r", str(library)])
-        rounds = []
-        for _ in range(args.rounds):
-            json_wall, json_cpu, _ = timed(json_run)
-            fresh()
-            first = timed(index + ["-r", str(library)])
-            second = timed(index)
-            if counts(second[2]) != (0, files, 0, 0):
-                sys.exit(f"the second index read something: {second[2]}")
-            rounds.append((json_wall, json_cpu, first, second))
-
-        print(f"{files} files in {files // 100} folders, {os.cpu_count()} cores, "
-              f"load average {os.getloadavg()[0]:.1f}")
-        print(f"{'round':6} {'--json s':>9} {'index 1 s':>10} {'ratio':>6} {'index 2 s':>10} "
-              f"{'faster':>7}   (CPU s: --json, index 1, index 2)")
-        for i, (json_wall, json_cpu, first, second) in enumerate(rounds, 1):
-            print(f"{i:<6} {json_wall:9.2f} {first[0]:10.2f} {first[0] / json_wall:6.2f} "
-                  f"{second[0]:10.3f} {json_wall / second[0]:7.1f}   "
-                  f"({json_cpu:.2f}, {first[1]:.2f}, {second[1]:.2f})")
+        floor = ["find", str(library), "-type", "f", "-printf", "%s %T@\\n"]
+        print(f"{files} files in {sum(1 for p in library.iterdir())} folders, "
+              f"{len(os.sched_getaffinity(0))} cores, load average {os.getloadavg()[0]:.1f}")
+        for jobs in args.jobs or [None]:
+            warm_rounds(tool, library, index, floor, fresh, files, jobs, args.rounds)
 
         size = db.stat().st_size
         print(f"catalogue: {size} bytes, {size / files:.0f} bytes per file")

@@ -24,7 +24,7 @@ if [ "${1:-}" = "--host" ]; then
 fi
 
 if [ "${1:-}" = "--catalogue" ]; then
-  install_packages "${BASE_PACKAGES[@]}" strace
+  install_packages "${BASE_PACKAGES[@]}" strace time
   EXIFAC_WERROR=ON build_targets build/release "exifac exifac_host" -DCMAKE_BUILD_TYPE=Release
   exec python3 bench/catalogue_bench.py build/release/bin/exifac "${@:2}"
 fi

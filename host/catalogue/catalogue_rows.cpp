@@ -54,7 +54,7 @@ struct CatalogueRows::Carrier {
   std::int64_t attribute;
   std::int64_t file;
   std::int64_t folder;
-  std::string_view name;  // the Reading's, which outlives the writer
+  std::string_view name;  // the Reading's, which the writer keeps until the batch's commit
 
   bool operator<(const Carrier& other) const {
     return std::tie(attribute, file) < std::tie(other.attribute, other.file);
@@ -202,7 +202,7 @@ void CatalogueRows::remove(const StoredRow& file) {
 }
 
 void CatalogueRows::store(const Reading& reading, const FileResult& file,
-                          const std::optional<std::string>& taken) {
+                          const DerivedColumns& derived) {
   if (db_.failed()) return;  // the folders and attributes it would name may have no row
   std::vector<std::int64_t> ids;
   for (const Attribute& attribute : file.attributes) ids.push_back(rowOf(attribute).id);
@@ -213,7 +213,8 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file,
   } else {
     row.bindNull(1);
   }
-  row.bind(2, cache_->folders.at(reading.folder)).bindBlob(3, reading.name);
+  const std::int64_t folder = cache_->folders.at(reading.folder);
+  row.bind(2, folder).bindBlob(3, reading.name);
   row.bind(4, reading.stat.size).bind(5, reading.stat.mtimeNs).bind(6, reading.stat.ctimeNs);
   row.bind(7, reading.stat.device).bind(8, reading.stat.inode).bind(9, plugin_).bind(10, state);
   if (!file.failure) {
@@ -222,7 +223,7 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file,
     row.bindText(11, file.failure->message);
   }
   row.bindText(12, formatIdList(ids));
-  bindOptionalText(row, 13, taken).run();
+  bindOptionalText(row, 13, derived.taken).run();
   const std::int64_t id = reading.previous ? reading.previous->id : db_.lastInsertId();
 
   // An attribute the file kept stays counted; one it lost or gained is counted anew.
@@ -245,11 +246,14 @@ void CatalogueRows::store(const Reading& reading, const FileResult& file,
     }
   }
   for (const auto& [attributeId, position] : now) {
-    if (kept.count(attributeId)) count(*cache_->byId.at(attributeId), id, reading, position);
+    if (kept.count(attributeId)) {
+      count(*cache_->byId.at(attributeId), {attributeId, id, folder, reading.name}, reading.path,
+            position);
+    }
   }
   if (file.comment) {
     statements_->storeComment.bind(1, id).bindBlob(2, *file.comment);
-    statements_->storeComment.bindText(3, commentToUtf8(*file.comment)).run();
+    statements_->storeComment.bindText(3, derived.commentText).run();
   } else if (reading.previous) {
     statements_->removeComment.bind(1, id).run();
   }
@@ -274,9 +278,8 @@ CatalogueRows::AttributeRow& CatalogueRows::rowOf(const Attribute& attribute) {
   return counted;
 }
 
-void CatalogueRows::count(AttributeRow& counted, std::int64_t file, const Reading& reading,
+void CatalogueRows::count(AttributeRow& counted, const Carrier& carrier, const std::string& path,
                           std::int64_t position) {
-  const std::string& path = reading.path;
   const bool first =
       counted.files == 0 ||
       (counted.firstFile != 0 && (pathLess(path, counted.firstPath) ||
@@ -284,9 +287,9 @@ void CatalogueRows::count(AttributeRow& counted, std::int64_t file, const Readin
   ++counted.files;
   // The carrier's place beside it, so that find lists the files of one attribute without their
   // rows.
-  cache_->carriers.push_back({counted.id, file, cache_->folders.at(reading.folder), reading.name});
+  cache_->carriers.push_back(carrier);
   if (first) {
-    counted.firstFile = file;
+    counted.firstFile = carrier.file;
     counted.firstPosition = position;
     counted.firstPath = path;
   }
@@ -310,7 +313,7 @@ void CatalogueRows::writeCarriers() {
     for (int i = 0; i < rows; ++i) {
       const Carrier& carrier = carriers[from + static_cast<std::size_t>(i)];
       add.bind(4 * i + 1, carrier.attribute).bind(4 * i + 2, carrier.file);
-      add.bind(4 * i + 3, carrier.folder).bindBlob(4 * i + 4, carrier.name);
+      add.bind(4 * i + 3, carrier.folder).bindBlobInPlace(4 * i + 4, carrier.name);
     }
     add.run();
   };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/file_result.h"
+#include "derived_columns.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
 
@@ -33,9 +34,9 @@ class CatalogueRows {
   void addFolder(const FolderRow& folder);
   void removeFolder(std::int64_t id);
   void remove(const StoredRow& file);
-  // Stores a file read, with the capture time its record gives.
-  void store(const Reading& reading, const FileResult& file,
-             const std::optional<std::string>& taken);
+  // Stores a file read, with what its rows derive from its record; `reading` must stay in place
+  // until the batch's commit.
+  void store(const Reading& reading, const FileResult& file, const DerivedColumns& derived);
 
   // Finds the first file of each counted whose first file was removed, in a transaction of its own.
   void settleFirstFiles();
@@ -46,7 +47,8 @@ class CatalogueRows {
   struct Statements;
 
   AttributeRow& rowOf(const Attribute& attribute);
-  void count(AttributeRow& counted, std::int64_t file, const Reading& reading,
+  // Counts the file at `path` that `carrier` places beside the attribute `counted`.
+  void count(AttributeRow& counted, const Carrier& carrier, const std::string& path,
              std::int64_t position);
   void uncount(AttributeRow& counted, std::int64_t file);
   void writeCarriers();

@@ -77,14 +77,13 @@ CatalogueWriter::~CatalogueWriter() {
   }
 }
 
-bool CatalogueWriter::store(const Reading& reading, FileResult file,
-                            std::optional<std::string> taken) {
+bool CatalogueWriter::store(Reading reading, FileResult file, DerivedColumns derived) {
   std::unique_lock<std::mutex> lock(mutex_);
   ++readersWaiting_;
   changed_.wait(lock, [&] { return failure_ || queue_.size() < kQueuedBatches * batches_.files; });
   --readersWaiting_;
   if (failure_) return false;
-  queue_.push_back({&reading, std::move(file), std::move(taken)});
+  queue_.push_back({std::move(reading), std::move(file), std::move(derived)});
   const bool wake = writerWaits_;
   lock.unlock();
   if (wake) changed_.notify_all();
@@ -136,11 +135,12 @@ void CatalogueWriter::run() {
     bool ends = false;
     while (!taken.empty() && !ends) {
       if (inBatch == 0) {
+        if (checkpointer_) checkpointer_->beforeBegin();
         rows_->begin();
         batchEnd = Clock::now() + batches_.time;
       }
-      const Item& item = taken.front();
-      rows_->store(*item.reading, item.file, item.taken);
+      Item& item = taken.front();
+      rows_->store(batchReadings_.emplace_back(std::move(item.reading)), item.file, item.derived);
       taken.pop_front();
       ends = ++inBatch == batches_.files || Clock::now() >= batchEnd;
     }
@@ -150,6 +150,7 @@ void CatalogueWriter::run() {
 
 bool CatalogueWriter::commit(std::size_t& inBatch) {
   rows_->commit();
+  batchReadings_.clear();
   if (Expected<void> status = db_.status(); !status) {
     fail(std::move(status).error());
     return false;

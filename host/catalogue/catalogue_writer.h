@@ -16,6 +16,7 @@
 
 #include "core/expected.h"
 #include "core/file_result.h"
+#include "derived_columns.h"
 #include "index_plan.h"
 #include "sqlite_db.h"
 #include "wal_checkpointer.h"
@@ -42,10 +43,9 @@ class CatalogueWriter {
   CatalogueWriter(const CatalogueWriter&) = delete;
   CatalogueWriter& operator=(const CatalogueWriter&) = delete;
 
-  // Hands over a file read for `reading`, which must outlive the writer, with its capture time
-  // (derived_columns.h); waits while many are queued. False once writing has failed: the run
-  // should stop.
-  bool store(const Reading& reading, FileResult file, std::optional<std::string> taken);
+  // Hands over a file read for `reading` with what its rows derive from it; waits while
+  // many are queued. False once writing has failed: the run should stop.
+  bool store(Reading reading, FileResult file, DerivedColumns derived);
 
   // Writes what is queued, commits it and puts every attribute's first file right; fails with
   // the first failure, the catalogue being as at its last commit.
@@ -55,9 +55,9 @@ class CatalogueWriter {
 
  private:
   struct Item {
-    const Reading* reading;
+    Reading reading;
     FileResult file;
-    std::optional<std::string> taken;
+    DerivedColumns derived;
   };
 
   CatalogueWriter(Database& db, std::int64_t plugin, BatchSettings batches);
@@ -77,6 +77,9 @@ class CatalogueWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> queue_;
+  // The open batch's files, which its rows point into until the commit; a deque, so that they
+  // stay in place as it grows.
+  std::deque<Reading> batchReadings_;
   // Who sleeps on `changed_`: it is told only then, so that a file handed over costs no wake-up.
   bool writerWaits_ = false;
   std::size_t readersWaiting_ = 0;

@@ -12,6 +12,10 @@ std::optional<std::string> takenOf(const std::vector<Attribute>& attributes) {
   return sortableText(*time);
 }
 
+DerivedColumns derivedColumns(const FileResult& file) {
+  return {takenOf(file.attributes), file.comment ? commentToUtf8(*file.comment) : std::string()};
+}
+
 Statement& bindOptionalText(Statement& statement, int index,
                             const std::optional<std::string>& text) {
   return text ? statement.bindText(index, *text) : statement.bindNull(index);

@@ -15,6 +15,15 @@ namespace host::catalogue {
 // A file's `taken`: its record's capture time as sortable text; none when it gives no real one.
 std::optional<std::string> takenOf(const std::vector<Attribute>& attributes);
 
+// What a file's rows derive from its record, found on its reading thread beside the others, so
+// that the one writer thread only writes.
+struct DerivedColumns {
+  std::optional<std::string> taken;
+  std::string commentText;  // the comment's UTF-8 form; empty without one
+};
+
+DerivedColumns derivedColumns(const FileResult& file);
+
 // Binds `text` at `index`, or NULL without one.
 Statement& bindOptionalText(Statement& statement, int index,
                             const std::optional<std::string>& text);

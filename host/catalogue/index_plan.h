@@ -9,37 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "planned_reads.h"
+#include "reading.h"
+
 namespace host::catalogue {
-
-// What `stat` tells of a file; a file whose size, times and inode are as stored is not read.
-struct FileStat {
-  std::int64_t size = 0;
-  std::int64_t mtimeNs = 0;
-  std::int64_t ctimeNs = 0;
-  std::int64_t device = 0;
-  std::int64_t inode = 0;
-  bool regular = false;  // so that reading it need not look at it again
-};
-
-// The states of a file's row.
-enum FileState : std::int64_t { kReadWithoutRecord = 0, kReadWithRecord = 1, kNotRead = 2 };
-
-// A file as the catalogue holds it.
-struct StoredRow {
-  std::int64_t id = 0;
-  std::int64_t state = kNotRead;
-  std::int64_t plugin = 0;
-  FileStat stat;
-  std::vector<std::int64_t> attributes;
-};
-
-struct Reading {
-  std::string path;
-  std::string folder;
-  std::string name;
-  FileStat stat;
-  std::optional<StoredRow> previous;  // the row it replaces
-};
 
 struct FolderRow {
   std::string path;
@@ -67,7 +40,7 @@ struct IndexPlan {
   std::vector<FolderRow> folders;      // every folder listed, parents first
   std::vector<StoredRow> removals;
   std::vector<std::int64_t> foldersGone;
-  std::vector<Reading> reads;  // in the order the tool lists files
+  PlannedReads reads;  // in the order the tool lists files
   std::size_t unchanged = 0;
   std::vector<std::string> problems;  // "PATH: what", each reported; the run exits 1
 };

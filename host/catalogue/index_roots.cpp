@@ -74,6 +74,8 @@ void holdBack(ScanRoot& root, std::string why, const char* prune) {
 }
 
 void settle(Findings& findings, bool prune, IndexPlan& plan) {
+  std::vector<bool> kept;
+  std::size_t reads = 0;
   for (ScanRoot& root : findings.roots) {
     if (root.verdict == Verdict::Present && !prune && root.held > 0 && root.found == 0) {
       holdBack(root, "every file indexed under it is gone", "removes them");
@@ -84,11 +86,14 @@ void settle(Findings& findings, bool prune, IndexPlan& plan) {
     } else if (root.verdict == Verdict::Present) {
       plan.roots.push_back({root.path, root.device, root.recursive});
     }
-    if (root.verdict == Verdict::Present || root.verdict == Verdict::Gone) {
+    kept.push_back(root.verdict == Verdict::Present || root.verdict == Verdict::Gone);
+    if (kept.back()) {
       plan.unchanged += root.unchanged;
+      reads += root.reads;
     }
   }
-  keepApplied(findings, findings.reads, [&](Reading& r) { plan.reads.push_back(std::move(r)); });
+  findings.reads.keep(std::move(kept), reads);
+  plan.reads = std::move(findings.reads);
   keepApplied(findings, findings.folders,
               [&](FolderRow& f) { plan.folders.push_back(std::move(f)); });
   std::unordered_set<std::int64_t> removed;

@@ -35,6 +35,7 @@ struct ScanRoot {
   std::size_t held = 0;         // the catalogue's files that belong to it
   std::size_t found = 0;        // of them, those the walk found at their place
   std::size_t unchanged = 0;
+  std::size_t reads = 0;  // the files the walk found to read
 };
 
 // An item of the plan with the root it belongs to (an index into Findings::roots).
@@ -56,7 +57,7 @@ struct FolderGone {
 
 struct Findings {
   std::vector<ScanRoot> roots;
-  std::vector<Owned<Reading>> reads;  // in the order the tool lists files
+  PlannedReads reads;  // each with its owner
   std::vector<Owned<FolderRow>> folders;
   std::vector<Owned<Removal>> removals;
   std::vector<Owned<FolderGone>> foldersGone;

@@ -12,6 +12,7 @@
 #include "catalogue_writer.h"
 #include "core/exit_codes.h"
 #include "core/file_list.h"
+#include "core/ordered_runner.h"
 #include "derived_columns.h"
 #include "index_check.h"
 #include "index_scan.h"
@@ -36,28 +37,47 @@ std::string progressNote(const IndexPlan& plan) {
          " removed";
 }
 
-// Reads the plan's files on the runner's threads and hands each to the writer in order.
-FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, const IndexPlan& plan,
+constexpr const char* kNotReadBack = "cannot read back the files to index from a temporary file";
+
+// A file of the plan from its turn to be read until the writer has it, with what its rows derive
+// from its record.
+struct InFlight {
+  Reading reading;
+  DerivedColumns derived;
+  bool missing = false;  // the plan could not be read back here: the run stops
+};
+
+// Reads the plan's files on the runner's threads and hands each to the writer in order. The
+// files read back from the plan wait in a ring as large as the runner's window, the most it
+// holds between taking a file and handing it on.
+FileCounts readInto(CatalogueWriter& writer, const Plugin& plugin, IndexPlan& plan,
                     unsigned threads) {
   FileReading reading;
   reading.threads = threads;
   reading.note = progressNote(plan);
-  // A file's capture time is found on its reading thread, beside the others, not by the writer.
-  std::vector<std::optional<std::string>> taken(plan.reads.size());
-  reading.prepare = [&](std::size_t i, FileResult& file) { taken[i] = takenOf(file.attributes); };
+  std::vector<InFlight> ring(runWindow(threads));
+  const auto slot = [&](std::size_t i) -> InFlight& { return ring[i % ring.size()]; };
+  // What the rows derive from a record is found on its reading thread, not by the writer.
+  reading.prepare = [&](std::size_t i, FileResult& file) {
+    slot(i).derived = derivedColumns(file);
+  };
   ProgressBar bar(plan.reads.size(), isTerminal(stderr));
   std::size_t next = 0;
   return readFiles(
       plugin, reading, bar, plan.reads.size(),
       [&](std::size_t i) {
-        const Reading& file = plan.reads[i];
+        std::optional<Reading> file = plan.reads.next();
+        slot(i) = {file ? std::move(*file) : Reading{}, {}, !file};
+        if (!file) return Input{{}, Error{ErrorKind::NotRead, kNotReadBack}, {}};
+        const Reading& planned = slot(i).reading;
         std::optional<std::uint64_t> size;
-        if (file.stat.regular) size = static_cast<std::uint64_t>(file.stat.size);
-        return Input{file.path, {}, size};
+        if (planned.stat.regular) size = static_cast<std::uint64_t>(planned.stat.size);
+        return Input{planned.path, {}, size};
       },
       [&](FileResult& file) {
-        const std::size_t i = next++;
-        return writer.store(plan.reads[i], std::move(file), std::move(taken[i]));
+        InFlight& done = slot(next++);
+        if (done.missing) return false;
+        return writer.store(std::move(done.reading), std::move(file), std::move(done.derived));
       });
 }
 
@@ -93,12 +113,15 @@ BatchSettings batchesOf(const IndexSettings& settings) {
 }
 
 // Reads the plan into the catalogue `db` and tells how it went.
-Expected<int> write(Database& db, const IndexPlan& plan, const IndexSettings& settings,
+Expected<int> write(Database& db, IndexPlan& plan, const IndexSettings& settings,
                     const Plugin& plugin, std::int64_t id) {
   Expected<std::unique_ptr<CatalogueWriter>> writer =
       CatalogueWriter::start(db, id, plan, batchesOf(settings));
   if (!writer) return std::move(writer).error();
   const FileCounts counts = readInto(**writer, plugin, plan, settings.threads);
+  if (plan.reads.failed()) {
+    return Error{ErrorKind::NotWritten, kNotReadBack};
+  }
   if (Expected<void> finished = (*writer)->finish(); !finished) {
     return std::move(finished).error();
   }
@@ -142,7 +165,7 @@ Expected<int> runIndex(const std::string& path, const IndexSettings& settings,
   }
   const Expected<std::int64_t> id = pluginId(db, plugin);
   if (!id) return id.error();
-  const Expected<IndexPlan> plan = scan(db, *roots, settings, *id);
+  Expected<IndexPlan> plan = scan(db, *roots, settings, *id);
   if (!plan) return plan.error();
   return write(db, *plan, settings, plugin, *id);
 }

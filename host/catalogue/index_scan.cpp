@@ -24,11 +24,15 @@
 #include "core/text_encoding.h"
 #include "core/walk_rule.h"
 #include "index_roots.h"
+#include "parallel_stat.h"
 #include "root_owners.h"
 
 namespace host::catalogue {
 
 namespace {
+
+// Threads beside the scan's own that `stat` a folder's files: four calls in flight at a time.
+constexpr unsigned kStatHelpers = 3;
 
 // A folder is opened only as the folder it is, never through a link put in its place.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -96,6 +100,8 @@ struct StoredFolder {
   std::int64_t device;
 };
 
+using StoredFiles = std::unordered_map<std::string, StoredRow>;
+
 class Scanner {
  public:
   Scanner(Database& db, const ScanSettings& settings)
@@ -126,7 +132,10 @@ class Scanner {
   void scan(Database& db, const std::vector<RootRequest>& requests) {
     for (const RootRequest& request : requests) name(request);
     refreshNested();
-    for (ScanRoot& root : found_.roots) owners_.add(root.path, root.recursive);
+    for (ScanRoot& root : found_.roots) {
+      owners_.add(root.path, root.recursive);
+      rootParents_.insert(parentPath(root.path));
+    }
     countHeldFiles(db);
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < found_.roots.size(); ++i) {
@@ -280,12 +289,19 @@ class Scanner {
       listing = listFolder(fd);
       if (!listing.opened) return cannotList(listing.failure);
     }
-    found_.folders.push_back({ownerOr(owners_.ofFolder(folder), walker),
-                              {folder, parent, static_cast<std::int64_t>(status.st_dev)}});
+    const std::size_t owner = ownerOr(owners_.ofFolder(folder), walker);
+    found_.folders.push_back({owner, {folder, parent, static_cast<std::int64_t>(status.st_dev)}});
     const auto known = folders_.find(folder);
-    auto stored = known != folders_.end() ? storedFiles(known->second.id)
-                                          : std::unordered_map<std::string, StoredRow>();
+    StoredFiles stored = known != folders_.end() ? storedFiles(known->second.id) : StoredFiles();
     std::unordered_set<std::string> present;
+    std::vector<const std::string*> files;
+    for (const ListedEntry& entry : listing.entries) {
+      if (entry.kind != ListedKind::Folder && walkTakes(entry, recursive) == Taken::File) {
+        files.push_back(&entry.name);
+      }
+    }
+    const std::vector<StatResult> stats = stat_.statAll(fd.get(), files);
+    std::size_t nextStat = 0;
     for (const ListedEntry& entry : listing.entries) {
       const Taken taken = walkTakes(entry, recursive);
       if (entry.kind == ListedKind::Folder) {
@@ -298,12 +314,10 @@ class Scanner {
         if (entry.kind == ListedKind::File) passOver(folder, entry.name, stored, walker, present);
         continue;
       }
-      struct stat file;
-      if (fstatat(fd.get(), entry.name.c_str(), &file, 0) != 0 || !S_ISREG(file.st_mode)) {
-        continue;
-      }
+      const StatResult& file = stats[nextStat++];
+      if (!file.found || !S_ISREG(file.status.st_mode)) continue;
       present.insert(entry.name);
-      compare(folder, entry.name, file, stored, walker);
+      compare(folder, entry.name, file.status, stored, owner);
     }
     if (!listing.failure.empty()) {
       return ListingFailure{"cannot list the folder whole", "no file is removed from it"};
@@ -358,8 +372,8 @@ class Scanner {
     statement.bindBlob(1, folder).bindBlob(2, base + "/").bindBlob(3, base + "0");
   }
 
-  std::unordered_map<std::string, StoredRow> storedFiles(std::int64_t folder) {
-    std::unordered_map<std::string, StoredRow> files;
+  StoredFiles storedFiles(std::int64_t folder) {
+    StoredFiles files;
     filesOf_.bind(1, folder);
     while (filesOf_.step()) {
       StoredRow& row = files[filesOf_.bytes(1)];
@@ -420,9 +434,8 @@ class Scanner {
   // A file the walk does not take: one named as a root of its own is left to that root's look;
   // any other that the catalogue holds is removed, and counts as found, since it is there: its
   // root is not held back as one whose files are gone.
-  void passOver(const std::string& folder, const std::string& name,
-                const std::unordered_map<std::string, StoredRow>& stored, std::size_t walker,
-                std::unordered_set<std::string>& present) {
+  void passOver(const std::string& folder, const std::string& name, const StoredFiles& stored,
+                std::size_t walker, std::unordered_set<std::string>& present) {
     if (rootAt_.count(joinPath(folder, name))) {
       present.insert(name);
     } else if (stored.count(name)) {
@@ -430,35 +443,38 @@ class Scanner {
     }
   }
 
-  // Reads the file unless the catalogue holds it as it is, read by this plug-in.
+  // Reads the file unless the catalogue holds it as it is, read by this plug-in. The file belongs
+  // to `folderOwner`, the root its folder's files belong to, unless it is named as a root itself.
   void compare(const std::string& folder, const std::string& name, const struct stat& status,
-               std::unordered_map<std::string, StoredRow>& stored, std::size_t walker) {
-    std::string path = joinPath(folder, name);
-    if (!compared_.insert(path).second) return;  // named and in a folder listed too
-    const std::size_t owner = ownerOr(owners_.ofFile(folder, name), walker);
+               StoredFiles& stored, std::size_t folderOwner) {
+    std::size_t owner = folderOwner;
+    if (rootParents_.count(folder)) {
+      const auto named = rootAt_.find(joinPath(folder, name));
+      // A file named as a root may be in a folder listed too: it is compared once.
+      if (named != rootAt_.end() && !namedCompared_.insert(named->first).second) return;
+      if (named != rootAt_.end()) owner = named->second;
+    }
     ScanRoot& root = found_.roots[owner];
     const FileStat now = statOf(status);
     const auto previous = stored.find(name);
-    if (settings_.progress) settings_.progress(compared_.size());
+    if (settings_.progress) settings_.progress(++compared_);
     if (previous != stored.end()) ++root.found;
     if (previous != stored.end() && previous->second.state != kNotRead &&
         previous->second.plugin == settings_.plugin && sameFile(previous->second.stat, now)) {
       ++root.unchanged;
       return;
     }
-    Reading& reading = found_.reads.emplace_back(Owned<Reading>{owner, {}}).item;
-    reading.path = std::move(path);
-    reading.folder = folder;
-    reading.name = name;
-    reading.stat = now;
+    Reading reading{joinPath(folder, name), folder, name, now, std::nullopt};
     if (previous != stored.end()) reading.previous = std::move(previous->second);
+    found_.reads.add(owner, reading);
+    ++root.reads;
   }
 
   void scanNamedFile(std::size_t index, const struct stat& status) {
     const std::string& path = found_.roots[index].path;
     const std::string folder = parentPath(path);
     const auto known = folders_.find(folder);
-    std::unordered_map<std::string, StoredRow> stored;
+    StoredFiles stored;
     if (known != folders_.end()) {
       stored = storedFiles(known->second.id);
     } else {
@@ -488,7 +504,10 @@ class Scanner {
   std::unordered_map<std::string, std::string> reachedFrom_;  // a root's folder → its parent
   RootOwners owners_;
   std::set<std::pair<dev_t, ino_t>> visited_;
-  std::unordered_set<std::string> compared_;
+  ParallelStat stat_{kStatHelpers};
+  std::unordered_set<std::string> rootParents_;  // the folders that hold a root
+  std::unordered_set<std::string> namedCompared_;
+  std::size_t compared_ = 0;
   Findings found_;
   IndexPlan plan_;
 };

@@ -83,6 +83,8 @@ class Statement {
   Statement& bind(int index, std::int64_t value);
   Statement& bindReal(int index, double value);
   Statement& bindBlob(int index, std::string_view bytes);
+  // The same without a copy: `bytes` must stay in place until the statement is run or bound anew.
+  Statement& bindBlobInPlace(int index, std::string_view bytes);
   Statement& bindText(int index, std::string_view text);
   Statement& bindNull(int index);
 

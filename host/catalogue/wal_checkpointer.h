@@ -25,6 +25,11 @@ class WalCheckpointer {
   // Tells of a commit: what it added is copied soon, without waiting for readers or the writer.
   // A checkpoint that fails leaves the WAL to the last connection's close, which copies it all.
   void committed();
+  // Before a transaction: once the WAL has grown long, waits for the checkpoint of the last
+  // commit, so that the transaction writes the WAL from its start again. Without it the WAL of a
+  // long index only grows (each checkpoint ends behind the next commit): 1.5 GB for a million
+  // files, and the shared memory that indexes it with it.
+  void beforeBegin();
 
  private:
   WalCheckpointer(Database& writer, std::unique_ptr<Database> own);
@@ -35,7 +40,9 @@ class WalCheckpointer {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool due_ = false;
+  bool running_ = false;
   bool ending_ = false;
+  int walFrames_ = 0;  // as the last checkpoint found it
   std::thread thread_;
 };
 
