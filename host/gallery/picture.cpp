@@ -22,8 +22,9 @@ std::string causeOf(std::string held, std::string_view unsaid) {
   return held.empty() ? std::string(unsaid) : held;
 }
 
-std::string fileIn(std::string_view folder, const std::string& key) {
-  return std::string(folder) + "/" + key + ".jpg";
+std::string fileIn(std::string_view folder, const std::string& key,
+                   std::string_view ending = ".jpg") {
+  return std::string(folder) + "/" + key + std::string(ending);
 }
 
 // The frame of a picture kept in `file`, read from its first kFrameBytes or else from the whole
@@ -60,11 +61,11 @@ std::string thumbnailFile(const std::string& key) {
 }
 
 std::string failureFile(const std::string& key) {
-  return std::string(kThumbnails) + "/" + key + ".none";
+  return fileIn(kThumbnails, key, ".none");
 }
 
 std::string partlyFile(const std::string& key) {
-  return std::string(kThumbnails) + "/" + key + ".part";
+  return fileIn(kThumbnails, key, ".part");
 }
 
 std::string displayFile(const std::string& key) {
