@@ -30,27 +30,64 @@ void put(std::string& bytes, const FileStat& stat) {
   put(bytes, std::int64_t{stat.regular});
 }
 
-std::int64_t number(std::string_view& bytes) {
-  std::int64_t n = 0;
-  std::memcpy(&n, bytes.data(), sizeof n);
-  bytes.remove_prefix(sizeof n);
-  return n;
-}
+// A record read back through one bounded view: a read past its end gives zeros and empty
+// texts and leaves the view cut short, which `next` reports as a failure.
+class RecordView {
+ public:
+  explicit RecordView(std::string_view bytes) : bytes_(bytes) {}
 
-std::string text(std::string_view& bytes) {
-  const auto size = static_cast<std::size_t>(number(bytes));
-  std::string taken(bytes.substr(0, size));
-  bytes.remove_prefix(size);
-  return taken;
-}
-
-FileStat stat(std::string_view& bytes) {
-  FileStat s;
-  for (std::int64_t* n : {&s.size, &s.mtimeNs, &s.ctimeNs, &s.device, &s.inode}) {
-    *n = number(bytes);
+  std::int64_t number() {
+    std::int64_t n = 0;
+    if (bytes_.size() < sizeof n) return cut(), 0;
+    std::memcpy(&n, bytes_.data(), sizeof n);
+    bytes_.remove_prefix(sizeof n);
+    return n;
   }
-  s.regular = number(bytes) != 0;
-  return s;
+  // A count of what follows, `each` bytes apiece: none where the record cannot hold them.
+  std::size_t count(std::size_t each) {
+    const auto n = static_cast<std::uint64_t>(number());
+    if (n > bytes_.size() / each) return cut(), 0;
+    return static_cast<std::size_t>(n);
+  }
+  std::string text() {
+    const std::size_t size = count(1);
+    std::string taken(bytes_.substr(0, size));
+    bytes_.remove_prefix(size);
+    return taken;
+  }
+  FileStat stat() {
+    FileStat s;
+    for (std::int64_t* n : {&s.size, &s.mtimeNs, &s.ctimeNs, &s.device, &s.inode}) *n = number();
+    s.regular = number() != 0;
+    return s;
+  }
+  bool cutShort() const { return cutShort_; }
+
+ private:
+  void cut() {
+    cutShort_ = true;
+    bytes_ = {};
+  }
+  std::string_view bytes_;
+  bool cutShort_ = false;
+};
+
+// A file's reading from its record, past its owner; none when the record is cut short.
+std::optional<Reading> decode(RecordView& view) {
+  Reading reading;
+  reading.folder = view.text();
+  reading.name = view.text();
+  reading.path = joinPath(reading.folder, reading.name);
+  reading.stat = view.stat();
+  if (view.number() != 0) {
+    StoredRow& row = reading.previous.emplace();
+    for (std::int64_t* n : {&row.id, &row.state, &row.plugin}) *n = view.number();
+    row.stat = view.stat();
+    row.attributes.resize(view.count(sizeof(std::int64_t)));
+    for (std::int64_t& id : row.attributes) id = view.number();
+  }
+  if (view.cutShort()) return std::nullopt;
+  return reading;
 }
 
 }  // namespace
@@ -96,9 +133,9 @@ bool PlannedReads::ready(std::size_t size) {
 // The record of the next file set aside, whoever owns it; none at the end of the bytes.
 std::optional<std::string_view> PlannedReads::record() {
   if (!ready(sizeof(std::int64_t))) return std::nullopt;
-  std::string_view head(buffer_.data() + at_, sizeof(std::int64_t));
-  const auto size = static_cast<std::size_t>(number(head));
-  if (!ready(sizeof(std::int64_t) + size)) return std::nullopt;
+  const auto size =
+      static_cast<std::uint64_t>(RecordView({buffer_.data() + at_, sizeof(std::int64_t)}).number());
+  if (size > buffer_.max_size() || !ready(sizeof(std::int64_t) + size)) return std::nullopt;
   const std::string_view bytes(buffer_.data() + at_ + sizeof(std::int64_t), size);
   at_ += sizeof(std::int64_t) + size;
   return bytes;
@@ -107,31 +144,21 @@ std::optional<std::string_view> PlannedReads::record() {
 std::optional<Reading> PlannedReads::next() {
   while (given_ < count_) {
     std::optional<std::string_view> bytes = record();
-    if (!bytes) {
+    std::optional<Reading> reading;
+    if (bytes) {
+      RecordView view(*bytes);
+      const auto owner = static_cast<std::uint64_t>(view.number());
+      if (!view.cutShort() && (owner >= kept_.size() || !kept_[owner])) continue;
+      reading = decode(view);
+    }
+    if (!reading) {
       failed_ = true;
       return std::nullopt;
     }
-    const auto owner = static_cast<std::size_t>(number(*bytes));
-    if (owner >= kept_.size() || !kept_[owner]) continue;
     ++given_;
-    return decode(*bytes);
+    return reading;
   }
   return std::nullopt;
-}
-
-Reading PlannedReads::decode(std::string_view bytes) {
-  Reading reading;
-  reading.folder = text(bytes);
-  reading.name = text(bytes);
-  reading.path = joinPath(reading.folder, reading.name);
-  reading.stat = stat(bytes);
-  if (number(bytes) == 0) return reading;
-  StoredRow& row = reading.previous.emplace();
-  for (std::int64_t* n : {&row.id, &row.state, &row.plugin}) *n = number(bytes);
-  row.stat = stat(bytes);
-  row.attributes.resize(static_cast<std::size_t>(number(bytes)));
-  for (std::int64_t& id : row.attributes) id = number(bytes);
-  return reading;
 }
 
 }  // namespace host::catalogue

@@ -31,7 +31,6 @@ class PlannedReads {
   // Makes `size` bytes after `at_` ready in `buffer_`; false when the spool has no more.
   bool ready(std::size_t size);
   std::optional<std::string_view> record();
-  static Reading decode(std::string_view bytes);
 
   RowSpool spool_;
   std::vector<bool> kept_;
